@@ -1,0 +1,59 @@
+#include "hx/frame/page_frame.h"
+
+namespace hx::frame {
+
+void PageFrame::Bind(std::shared_ptr<ScriptingContext> context, bool takeRequest) {
+  context_ = std::move(context);
+  if (!context_) throw AutomationError(ErrorCode::ObjectNotSet, "ScriptingContext");
+  response_ = context_->Response();
+  if (takeRequest) request_ = context_->Request();
+}
+
+void PageFrame::EmitFirst(std::string_view piece) {
+  if (captureMode_) {
+    captureBuffer_.assign(piece);
+    return;
+  }
+  if (!response_) throw AutomationError(ErrorCode::ObjectNotSet, "Response");
+  response_->Write(piece);
+}
+
+void PageFrame::Emit(std::string_view piece) {
+  if (captureMode_) {
+    captureBuffer_.append(piece);
+    return;
+  }
+  if (!response_) throw AutomationError(ErrorCode::ObjectNotSet, "Response");
+  response_->Write(piece);
+}
+
+std::string PageFrame::ViewSource(const std::function<void()>& show) {
+  struct CaptureScope {
+    bool& mode;
+    explicit CaptureScope(bool& m) : mode(m) { mode = true; }
+    ~CaptureScope() { mode = false; }
+  } scope(captureMode_);
+  show();
+  return captureBuffer_;
+}
+
+hx::Request& PageFrame::Request() const {
+  if (!request_) throw AutomationError(ErrorCode::ObjectNotSet, "Request");
+  return *request_;
+}
+
+void PageFrame::DerivePageName() {
+  pageName_ = PageNameFromUrl(Request().ServerVariables("URL"));
+}
+
+std::string PageNameFromUrl(std::string_view url) {
+  const std::size_t slash = url.rfind('/');
+  return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
+std::string NormaliseImagePath(std::string path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace hx::frame

@@ -1,0 +1,117 @@
+#pragma once
+
+// The ordered collection behind every collection class: entries under unique text keys
+// (compared ignoring letter case), read by 1-based position or by key. Keep this interface
+// narrow; the storage behind it may change.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "hx/object.h"
+#include "hx/text.h"
+
+namespace hx::frame {
+
+enum class Placement { End, Before, After };
+
+template <class T>
+class KeyedCollection {
+ public:
+  using Element = std::shared_ptr<T>;
+
+ private:
+  struct Entry {
+    std::string key;
+    Element element;
+  };
+
+ public:
+  std::int32_t Count() const { return static_cast<std::int32_t>(entries_.size()); }
+
+  // A number names a 1-based position, a text a key; an object stands for its default value.
+  const Element& Item(const Variant& indexKey) const {
+    return entries_[PositionOf(indexKey)].element;
+  }
+
+  void Remove(const Variant& indexKey) {
+    const std::size_t position = PositionOf(indexKey);
+    byKey_.erase(FoldCase(entries_[position].key));
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+  }
+
+  // Stores the element under the key at the end, or directly before or after the entry with
+  // the neighbour key. DuplicateKey or NotFound leave the collection unchanged.
+  void AddEntry(Element element, std::string key, Placement placement = Placement::End,
+                std::string_view neighbour = {}) {
+    std::string folded = FoldCase(key);
+    if (byKey_.contains(folded)) throw AutomationError(ErrorCode::DuplicateKey, key);
+    std::size_t at = entries_.size();
+    if (placement != Placement::End) {
+      at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
+    }
+    byKey_.emplace(std::move(folded), element);
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at),
+                    Entry{std::move(key), std::move(element)});
+  }
+
+  // The element under a key (ignoring letter case), or nullptr.
+  const T* Find(std::string_view key) const {
+    const auto found = byKey_.find(FoldCase(key));
+    return found == byKey_.end() ? nullptr : found->second.get();
+  }
+
+  // The element at a 0-based position, for renderers that walk the collection in order.
+  const Element& At(std::size_t position) const { return entries_[position].element; }
+
+  // The enumerator behind NewEnum: a snapshot of the elements in position order.
+  std::shared_ptr<Enumerator> NewEnum() const {
+    std::vector<Variant> elements;
+    elements.reserve(entries_.size());
+    for (const auto& entry : entries_) elements.emplace_back(entry.element);
+    return std::make_shared<Enumerator>(std::move(elements));
+  }
+
+  // Range-for over the elements in position order.
+  class Iterator {
+   public:
+    explicit Iterator(typename std::vector<Entry>::const_iterator at) : at_(at) {}
+    const Element& operator*() const { return at_->element; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    typename std::vector<Entry>::const_iterator at_;
+  };
+  Iterator begin() const { return Iterator(entries_.begin()); }
+  Iterator end() const { return Iterator(entries_.end()); }
+
+ private:
+  std::size_t PositionOf(const Variant& indexKey) const {
+    const Variant value = indexKey.Resolved();
+    if (value.IsMissing()) throw AutomationError(ErrorCode::ArgumentNotOptional);
+    if (value.IsText()) return PositionOfKey(*value.Get<std::string>());
+    const std::int32_t position = value.ToInt32();
+    if (position < 1 || position > Count()) throw AutomationError(ErrorCode::OutOfRange);
+    return static_cast<std::size_t>(position - 1);
+  }
+
+  std::size_t PositionOfKey(std::string_view key) const {
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& e) { return EqualsIgnoringCase(e.key, key); });
+    if (found == entries_.end()) throw AutomationError(ErrorCode::NotFound, std::string(key));
+    return static_cast<std::size_t>(found - entries_.begin());
+  }
+
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, Element> byKey_;
+};
+
+}  // namespace hx::frame

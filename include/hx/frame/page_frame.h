@@ -1,0 +1,59 @@
+#pragma once
+
+// The page component frame shared by the three controls: the binding to the page host, the
+// output sink with its capture mode, ViewSource, and the PageName and ImagePath rules. Its
+// code is compiled privately into each control library; the controls hold it by value, so its
+// layout stands here.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "hx/page_context.h"
+
+namespace hx::frame {
+
+class PageFrame {
+ public:
+  // OnStartPage's first steps: keep the context, take Response and (takeRequest) Request from
+  // it, in that order. A failure asking for either is passed on and the later steps do not run.
+  void Bind(std::shared_ptr<ScriptingContext> context, bool takeRequest);
+
+  // OnEndPage drops these in the order each control gives.
+  void DropContext() { context_.reset(); }
+  void DropResponse() { response_.reset(); }
+  void DropRequest() { request_.reset(); }
+
+  // The first piece of a render: replaces the capture buffer in capture mode, else one Write.
+  void EmitFirst(std::string_view piece);
+  // Every later piece: appended to the capture buffer in capture mode, else one Write.
+  void Emit(std::string_view piece);
+
+  // Runs the control's Show in capture mode and returns what it emitted. Capture mode ends on
+  // every exit; a failure of Show is passed on.
+  std::string ViewSource(const std::function<void()>& show);
+
+  // Sets PageName from the server variable "URL"; fails with ObjectNotSet without Request.
+  void DerivePageName();
+  const std::string& PageName() const { return pageName_; }
+
+  // The request object, failing with ObjectNotSet when none is held.
+  hx::Request& Request() const;
+
+ private:
+  std::shared_ptr<ScriptingContext> context_;
+  std::shared_ptr<hx::Response> response_;
+  std::shared_ptr<hx::Request> request_;
+  bool captureMode_ = false;
+  std::string captureBuffer_;
+  std::string pageName_;
+};
+
+// Everything after the last "/" of an address, or all of it when it has none.
+std::string PageNameFromUrl(std::string_view url);
+
+// A non-empty image folder gets a "/" appended when it does not end in one.
+std::string NormaliseImagePath(std::string path);
+
+}  // namespace hx::frame

@@ -1,0 +1,48 @@
+#pragma once
+
+// The page context: the only host operations a control uses. A page host implements these for
+// real requests; MemoryContext (hx/memory_page.h) implements them in memory for tests.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hx/api.h"
+#include "hx/object.h"
+
+namespace hx {
+
+class HX_API Response : public Object {
+ public:
+  ~Response() override;
+  // Appends one piece of markup to the page's response body.
+  virtual void Write(std::string_view text) = 0;
+
+  const ClassInfo& Class() const override;
+};
+
+class HX_API Request : public Object {
+ public:
+  ~Request() override;
+  // The parameter's value as one text; empty text when the parameter is absent.
+  virtual std::string QueryString(std::string_view name) = 0;
+  // Every value of the parameter in the order they occur; nothing when it is absent.
+  virtual std::vector<std::string> QueryStringValues(std::string_view name) = 0;
+  // A server variable; the controls only ask for "URL", the page's path without query.
+  virtual std::string ServerVariables(std::string_view name) = 0;
+
+  const ClassInfo& Class() const override;
+};
+
+class HX_API ScriptingContext : public Object {
+ public:
+  ~ScriptingContext() override;
+  // Either may fail with an AutomationError; OnStartPage passes that on.
+  virtual std::shared_ptr<hx::Response> Response() = 0;
+  virtual std::shared_ptr<hx::Request> Request() = 0;
+
+  const ClassInfo& Class() const override;
+};
+
+}  // namespace hx

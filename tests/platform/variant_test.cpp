@@ -1,0 +1,135 @@
+#include "hx/variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "hx/error.h"
+
+namespace {
+
+using hx::Variant;
+
+struct TextCase {
+  Variant value;
+  const char* text;
+};
+
+TEST(VariantToText, FollowsTheAutomationRules) {
+  const TextCase cases[] = {
+      {Variant(), ""},
+      {Variant(12), "12"},
+      {Variant(-2147483647 - 1), "-2147483648"},
+      {Variant(0.1 + 0.2), "0.3"},
+      {Variant(1E20), "1E+20"},
+      {Variant(1E15), "1E+15"},
+      {Variant(123456789012345.0), "123456789012345"},
+      {Variant(2.5), "2.5"},
+      {Variant(-0.0), "0"},
+      {Variant(1.0 / 3.0), "0.333333333333333"},
+      {Variant(true), "True"},
+      {Variant(false), "False"},
+      {Variant("text"), "text"},
+      {Variant(hx::Date::FromYmd(1999, 12, 31)), "12/31/1999"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.ToText(), c.text);
+}
+
+TEST(VariantToText, RefusesValuesWithoutText) {
+  EXPECT_THROW(Variant::Missing().ToText(), hx::AutomationError);
+  try {
+    (void)Variant::Null().ToText();
+    FAIL();
+  } catch (const hx::AutomationError& e) {
+    EXPECT_EQ(e.Code(), hx::ErrorCode::InvalidUseOfNull);
+  }
+}
+
+struct IntCase {
+  Variant value;
+  std::int32_t expected;
+};
+
+TEST(VariantToInt32, RoundsHalfToEven) {
+  const IntCase cases[] = {
+      {Variant(0.5), 0},
+      {Variant(1.5), 2},
+      {Variant(2.5), 2},
+      {Variant(-2.5), -2},
+      {Variant(2.6), 3},
+      {Variant("3.5"), 4},
+      {Variant(" 12 "), 12},
+      {Variant("&HFF"), 255},
+      {Variant(true), -1},
+      {Variant(false), 0},
+      {Variant(), 0},
+      {Variant("-1e2"), -100},
+      {Variant("+7"), 7},
+      {Variant(".5"), 0},
+      {Variant("&HFFFFFFFF"), -1},
+      {Variant(2147483647.4), 2147483647},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.ToInt32(), c.expected) << c.value.ToText();
+}
+
+TEST(VariantToInt32, ReportsOverflowAndMismatch) {
+  const struct {
+    Variant value;
+    hx::ErrorCode error;
+  } cases[] = {
+      {Variant(2147483647.5), hx::ErrorCode::Overflow},
+      {Variant(-2147483649.0), hx::ErrorCode::Overflow},
+      {Variant("1E300"), hx::ErrorCode::Overflow},
+      {Variant(std::nan("")), hx::ErrorCode::Overflow},
+      {Variant("12abc"), hx::ErrorCode::TypeMismatch},
+      {Variant(""), hx::ErrorCode::TypeMismatch},
+      {Variant("1e"), hx::ErrorCode::TypeMismatch},
+      {Variant("&HG"), hx::ErrorCode::TypeMismatch},
+      {Variant::Missing(), hx::ErrorCode::TypeMismatch},
+      {Variant::Null(), hx::ErrorCode::InvalidUseOfNull},
+      {Variant(hx::ObjectRef()), hx::ErrorCode::ObjectNotSet},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)c.value.ToInt32();
+      ADD_FAILURE() << "no error";
+    } catch (const hx::AutomationError& e) {
+      EXPECT_EQ(e.Code(), c.error);
+    }
+  }
+}
+
+TEST(VariantToBool, ReadsWordsAndNumbers) {
+  EXPECT_TRUE(Variant("true").ToBool());
+  EXPECT_FALSE(Variant("False").ToBool());
+  EXPECT_TRUE(Variant("-1").ToBool());
+  EXPECT_FALSE(Variant(0.0).ToBool());
+  EXPECT_TRUE(Variant(3).ToBool());
+  EXPECT_THROW((void)Variant("yes").ToBool(), hx::AutomationError);
+}
+
+TEST(Date, CountsDaysLikeAutomationDates) {
+  EXPECT_EQ(hx::Date::FromYmd(1899, 12, 30).serial, 0);
+  EXPECT_EQ(hx::Date::FromYmd(2000, 1, 1).serial, 36526);
+  const hx::Date d = hx::Date::FromYmd(2004, 2, 29);
+  EXPECT_EQ(d.Year(), 2004);
+  EXPECT_EQ(d.Month(), 2);
+  EXPECT_EQ(d.Day(), 29);
+  EXPECT_EQ(hx::Date::FromYmd(2027, 2, 1).WeekdayFromSunday(), 2);  // a Monday
+  EXPECT_EQ(hx::Date::FromYmd(100, 1, 1).Year(), 100);
+  EXPECT_FALSE(hx::Date::IsValid(1900, 2, 29));
+  EXPECT_FALSE(hx::Date::IsValid(10000, 1, 1));
+  EXPECT_FALSE(hx::Date::IsValid(99, 12, 31));
+  EXPECT_THROW(hx::Date::FromYmd(1999, 2, 29), hx::AutomationError);
+  EXPECT_EQ(Variant("2/29/2000").ToDate(), hx::Date::FromYmd(2000, 2, 29));
+  EXPECT_THROW((void)Variant("2/30/2000").ToDate(), hx::AutomationError);
+}
+
+TEST(AutomationError, CarriesNumberAndDescription) {
+  const hx::AutomationError error(hx::ErrorCode::NotFound, "A");
+  EXPECT_EQ(error.Number(), 35601);
+  EXPECT_EQ(error.Description(), "Element not found: A");
+  EXPECT_EQ(hx::AutomationError(hx::ErrorCode::TypeMismatch).Number(), 13);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+// A small control built like the real ones, so that the platform and the frame can be tested
+// without them: a text and a number property, a method with an optional argument, a failing
+// method, and a render of three pieces through the frame.
+
+#include <memory>
+#include <string>
+
+#include "hx/api.h"
+#include "hx/frame/page_frame.h"
+#include "hx/object.h"
+
+namespace hxtest {
+
+class HX_API TestControl : public hx::Object {
+ public:
+  const std::string& Caption() const { return caption_; }
+  void Caption(std::string value) { caption_ = std::move(value); }
+  std::int32_t Width() const { return width_; }
+  void Width(std::int32_t value) { width_ = value; }
+  // Pieces the render writes; 0 renders nothing.
+  std::int32_t Pieces() const { return pieces_; }
+  void Pieces(std::int32_t value) { pieces_ = value; }
+  hx::Variant Tag() const { return tag_; }
+  void Tag(hx::Variant value) { tag_ = std::move(value); }
+
+  // "Hello, <name><punctuation>", the punctuation "!" when left out.
+  std::string Greet(const std::string& name, const hx::Variant& punctuation) const;
+  // Always fails with Overflow.
+  void Fail();
+
+  void OnStartPage(std::shared_ptr<hx::ScriptingContext> context);
+  void OnEndPage();
+  // Writes PageName, Caption and Width, one piece each; Pieces limits how many.
+  void Show();
+  std::string ViewSource();
+
+  const hx::ClassInfo& Class() const override;
+
+ private:
+  hx::frame::PageFrame frame_;
+  std::string caption_;
+  std::int32_t width_ = 0;
+  std::int32_t pieces_ = 3;
+  hx::Variant tag_;
+};
+
+}  // namespace hxtest
