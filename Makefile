@@ -1,0 +1,29 @@
+# Two commands a newcomer needs: `make test` and `make demo`. Everything goes through CMake presets.
+PORT ?= 8080
+JOBS ?= $(shell nproc)
+
+.PHONY: test demo bench release format clean
+
+# Every test, in the sanitizer build.
+test:
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	ctest --preset debug
+
+release:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+# Serves the demo site on http://127.0.0.1:$(PORT)/
+demo: release
+	./build/release/host/hxhost --port $(PORT) --site site --libraries build/release/Source
+
+# The benchmarks, optimised.
+bench: release
+	./build/release/bench/hx_bench
+
+format:
+	clang-format -i $$(git ls-files '*.h' '*.cpp')
+
+clean:
+	rm -rf build
