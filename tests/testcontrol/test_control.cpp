@@ -35,6 +35,7 @@ void TestControl::Show() {
       frame_.Emit(pieces[i]);
     }
   }
+  if (pieces_ > 3) throw hx::AutomationError(hx::ErrorCode::Overflow);
 }
 
 std::string TestControl::ViewSource() {

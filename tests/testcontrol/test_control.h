@@ -32,7 +32,8 @@ class HX_API TestControl : public hx::Object {
 
   void OnStartPage(std::shared_ptr<hx::ScriptingContext> context);
   void OnEndPage();
-  // Writes PageName, Caption and Width, one piece each; Pieces limits how many.
+  // Writes PageName, Caption and Width, one piece each; Pieces limits how many, and more than
+  // three makes the render fail after its pieces.
   void Show();
   std::string ViewSource();
 
