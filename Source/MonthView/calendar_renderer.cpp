@@ -1,0 +1,209 @@
+#include "calendar_renderer.h"
+
+#include <limits>
+#include <string_view>
+
+#include "hx/error.h"
+
+namespace hx::monthview {
+namespace {
+
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+std::string Quoted(std::int32_t number) {
+  return Quoted(std::to_string(number));
+}
+
+std::int32_t Minus(std::int32_t value, std::int32_t amount) {
+  const std::int64_t result = std::int64_t{value} - amount;
+  if (result < std::numeric_limits<std::int32_t>::min() ||
+      result > std::numeric_limits<std::int32_t>::max()) {
+    throw AutomationError(ErrorCode::Overflow);
+  }
+  return static_cast<std::int32_t>(result);
+}
+
+std::string LinkAddress(std::string_view page, std::string_view dateText,
+                        std::string_view queryString) {
+  std::string address(page);
+  address += "?MV=";
+  address += dateText;
+  address += queryString;
+  return Quoted(address);
+}
+
+void AppendOuterTableOpening(std::string& out, const CalendarLook& look) {
+  out += "<TABLE WIDTH=";
+  out += Quoted(look.width);
+  out += " HEIGHT=";
+  out += Quoted(look.height);
+  out += " BORDER=1 CELLPADDING=0 CELLSPACING=0  BORDERCOLOR=#C0C0C0>";
+  out += "<TR><TD>";
+}
+
+// The previous- and next-month arrows; `arrow` is "<" or ">".
+void AppendArrowCell(std::string& out, const CalendarLook& look, std::string_view dateText,
+                     std::string_view arrow) {
+  out += "<TD ALIGN=CENTER WIDTH=30><A CLASS=";
+  out += Quoted(look.cssClass);
+  out += " HREF=";
+  out += LinkAddress(look.pageName, dateText, look.queryString);
+  out += "><FONT COLOR=";
+  out += Quoted(look.titleForeColor);
+  out += "><B>&nbsp;";
+  out += arrow;
+  out += "&nbsp;</B></FONT></A></TD>";
+}
+
+void AppendTitleCell(std::string& out, const CalendarLook& look, const MonthGrid& grid) {
+  out += "<TD CLASS=";
+  out += Quoted(look.cssClass);
+  out += " ALIGN=CENTER WIDTH=";
+  out += Quoted(Minus(look.width, 65));
+  out += "><B><FONT COLOR=";
+  out += Quoted(look.titleForeColor);
+  out += ">";
+  out += grid.monthName;
+  out += " ";
+  out += std::to_string(grid.year);
+  out += "</FONT></B></TD>";
+}
+
+void AppendTitleTable(std::string& out, const CalendarLook& look, const MonthGrid& grid) {
+  out += "<TABLE WIDTH=100% BORDER=0 HEIGHT=28 CELLPADDING=0 CELLSPACING=0 >";
+  out += "<TR BGCOLOR=";
+  out += Quoted(look.titleBackColor);
+  out += ">";
+  AppendArrowCell(out, look, grid.previousMonthText, "<");
+  AppendTitleCell(out, look, grid);
+  AppendArrowCell(out, look, grid.nextMonthText, ">");
+  out += "</TR>";
+  out += "</TABLE>";
+}
+
+void AppendDayGridOpening(std::string& out, const CalendarLook& look) {
+  out += "<TABLE BGCOLOR=";
+  out += look.monthBackColor;
+  out += " WIDTH=100% HEIGHT=";
+  out += Quoted(Minus(look.height, 50));
+  out += " BORDER=0 CELLPADDING=0 CELLSPACING=1 >";
+}
+
+// The weekday names are fixed, whatever the server's language.
+void AppendWeekdayRow(std::string& out, const CalendarLook& look) {
+  out += "<TR>";
+  for (std::string_view name : {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}) {
+    out += "<TD CLASS=";
+    out += Quoted(look.cssClass);
+    out += " ALIGN=CENTER><FONT COLOR=";
+    out += Quoted(look.titleBackColor);
+    out += ">";
+    out += name;
+    out += "</FONT></TD>";
+  }
+  out += "</TR>";
+}
+
+// A day of the previous or next month: a link to this page showing that month.
+void AppendNeighbourCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
+  out += "<TD CLASS=";
+  out += Quoted(look.cssClass);
+  out += " ALIGN=CENTER><A STYLE=";
+  out += Quoted("text-decoration:none");
+  out += " HREF=";
+  out += LinkAddress(look.pageName, cell.dateText, look.queryString);
+  out += "><FONT COLOR=";
+  out += Quoted(look.trailingForeColor);
+  out += ">";
+  out += std::to_string(cell.day);
+  out += "</FONT></A></TD>";
+}
+
+// A day of the shown month: a link to RedirectURL carrying the day's date.
+void AppendDayCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
+  out += cell.marked ? "<TD ALIGN=CENTER ><A CLASS=" : "<TD ALIGN=CENTER><A CLASS=";
+  out += Quoted(look.cssClass);
+  out += " ";
+  out += look.targetAttribute;
+  out += " HREF=";
+  out += LinkAddress(look.redirectURL, cell.dateText, look.queryString);
+  out += " ";
+  out += look.dhtml;
+  out += " >";
+  out += std::to_string(cell.day);
+  out += "</A></TD>";
+}
+
+void AppendTodayTable(std::string& out, const CalendarLook& look, const MonthGrid& grid) {
+  out += "<TABLE BGCOLOR=";
+  out += look.monthBackColor;
+  out += " WIDTH=100% BORDER=0 CELLPADDING=0 CELLSPACING=2 >";
+  out += "<TR>";
+  out += "<TD CLASS=";
+  out += Quoted(look.cssClass);
+  out += " ALIGN=RIGHT><A STYLE=";
+  out += Quoted("text-decoration:none");
+  out += " HREF=";
+  out += LinkAddress(look.pageName, grid.todayText, look.queryString);
+  out += "><FONT COLOR=";
+  out += Quoted("#000000");
+  out += "><B>Today:&nbsp;";
+  out += grid.todayText;
+  out += "&nbsp;</B></FONT></A></TD>";
+  out += "</TR>";
+  out += "</TABLE>";
+}
+
+}  // namespace
+
+std::string CalendarPiece1(const CalendarLook& look, const MonthGrid& grid) {
+  std::string out;
+  AppendOuterTableOpening(out, look);
+  AppendTitleTable(out, look, grid);
+  AppendDayGridOpening(out, look);
+  AppendWeekdayRow(out, look);
+  out += "<TR>";  // the first week row, filled by piece 2
+  return out;
+}
+
+std::string CalendarPiece2(const CalendarLook& look, const MonthGrid& grid) {
+  std::string out;
+  for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+    const DayCell& cell = grid.cells[k];
+    if (cell.kind == CellKind::NextMonth) break;
+    if (cell.kind == CellKind::PreviousMonth) {
+      AppendNeighbourCell(out, look, cell);  // never reaches the end of the first row
+      continue;
+    }
+    const std::size_t column = k % 7 + 1;
+    if (column == 1 && k > 0) out += "<TR>";
+    AppendDayCell(out, look, cell);
+    if (column == 7) out += "</TR>";
+  }
+  return out;
+}
+
+std::string CalendarPiece3(const CalendarLook& look, const MonthGrid& grid) {
+  std::string out;
+  bool lastRowOpen = false;
+  for (const DayCell& cell : grid.cells) {
+    if (cell.kind != CellKind::NextMonth) continue;
+    AppendNeighbourCell(out, look, cell);
+    lastRowOpen = true;
+  }
+  if (lastRowOpen) out += "</TR>";
+  out += "</TABLE>";
+  if (look.showToday) AppendTodayTable(out, look, grid);
+  out += "</TD></TR>";
+  out += "</TABLE>";
+  return out;
+}
+
+}  // namespace hx::monthview

@@ -1,0 +1,38 @@
+#pragma once
+
+// The calendar's markup in its three pieces, written from the grid and the control's properties
+// after the render defaults. Each piece is one text; the control emits them in order.
+
+#include <cstdint>
+#include <string>
+
+#include "month_grid.h"
+
+namespace hx::monthview {
+
+// What the markup takes from the control besides the grid.
+struct CalendarLook {
+  std::string pageName;
+  std::string redirectURL;
+  std::string targetAttribute;  // TARGET="..." or empty
+  std::string cssClass;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::string trailingForeColor;
+  std::string titleForeColor;
+  std::string titleBackColor;
+  std::string monthBackColor;
+  std::string dhtml;
+  std::string queryString;
+  bool showToday = false;
+};
+
+// The outer table, the title table and the weekday row, ending with the first week row opened.
+// Fails with Overflow when Width - 65 or Height - 50 leaves the 32-bit range.
+std::string CalendarPiece1(const CalendarLook& look, const MonthGrid& grid);
+// The previous month's days in the first week row and the days of the shown month.
+std::string CalendarPiece2(const CalendarLook& look, const MonthGrid& grid);
+// The next month's days, the today row and the end of the tables.
+std::string CalendarPiece3(const CalendarLook& look, const MonthGrid& grid);
+
+}  // namespace hx::monthview

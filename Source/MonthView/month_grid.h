@@ -1,0 +1,43 @@
+#pragma once
+
+// Which date sits in which cell of the calendar, and the texts its links carry: computed in full
+// before any markup is written, so that emission is a plain transcription and a table of cases
+// can check the grid on its own.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hx/server_dates.h"
+
+namespace hx::monthview {
+
+enum class CellKind : std::uint8_t { PreviousMonth, ShownMonth, NextMonth };
+
+struct DayCell {
+  CellKind kind = CellKind::ShownMonth;
+  int day = 0;
+  std::string dateText;  // the MV value of the cell's link
+  bool marked = false;   // the shown month's marked day
+
+  friend bool operator==(const DayCell&, const DayCell&) = default;
+};
+
+struct MonthGrid {
+  int month = 0;
+  int year = 0;
+  std::string monthName;
+  std::string previousMonthText;  // the arrows of the title row
+  std::string nextMonthText;
+  std::string todayText;
+  // Week rows of seven cells, one row after another, Monday first: the last days of the previous
+  // month up to day 1, the days of the shown month, the first days of the next month to the end
+  // of the last week. Four to six rows, as the month needs.
+  std::vector<DayCell> cells;
+};
+
+// The marked day is the shown date's day when ShowToday is on and the shown date lies in
+// today's month. Fails with InvalidDate when a neighbouring month lies outside the date range.
+MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, bool showToday);
+
+}  // namespace hx::monthview

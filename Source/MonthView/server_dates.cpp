@@ -1,0 +1,284 @@
+#include "hx/server_dates.h"
+
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include "hx/error.h"
+#include "hx/text.h"
+
+namespace hx {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '.' || c == '-';
+}
+
+[[noreturn]] void Reject(std::string_view what, std::string_view value, std::string_view why) {
+  throw AutomationError(ErrorCode::InvalidArgument,
+                        std::string(what) + " \"" + std::string(value) + "\": " + std::string(why));
+}
+
+// Up to four digits; longer numbers are no part of any date.
+std::optional<int> Number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  int value = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// A year as written: one or two digits lie in the window 1930-2029, more are taken as they are.
+std::optional<int> Year(std::string_view digits) {
+  const std::optional<int> value = Number(digits);
+  if (!value || digits.size() > 2) return value;
+  return *value < 30 ? 2000 + *value : 1900 + *value;
+}
+
+std::optional<Date> DateIfValid(int year, int month, int day) {
+  if (!Date::IsValid(year, month, day)) return std::nullopt;
+  return Date::FromYmd(year, month, day);
+}
+
+std::string Padded(int value, std::size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+// "<Month> d, yyyy" with the full English name.
+std::optional<Date> ParseEnglish(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() &&
+         ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) {
+    ++i;
+  }
+  const std::string_view name = text.substr(0, i);
+  int month = 0;
+  for (int m = 1; m <= 12 && month == 0; ++m) {
+    if (!name.empty() && EqualsIgnoringCase(name, EnglishMonthNames()[m - 1])) month = m;
+  }
+  if (month == 0 || i == text.size() || !IsBlank(text[i])) return std::nullopt;
+  const std::string_view rest = Trim(text.substr(i));
+  const std::size_t comma = rest.find(',');
+  if (comma == std::string_view::npos || comma > 2) return std::nullopt;
+  const std::optional<int> day = Number(rest.substr(0, comma));
+  const std::optional<int> year = Year(Trim(rest.substr(comma + 1)));
+  if (!day || !year) return std::nullopt;
+  return DateIfValid(*year, month, *day);
+}
+
+struct Clock {
+  std::function<Date()> source;
+};
+
+Clock& TodayClock() {
+  static Clock clock;
+  return clock;
+}
+
+ServerDates& Setting() {
+  static ServerDates setting;
+  return setting;
+}
+
+}  // namespace
+
+const MonthNames& EnglishMonthNames() {
+  static const MonthNames names{"January",   "February", "March",    "April",
+                                "May",       "June",     "July",     "August",
+                                "September", "October",  "November", "December"};
+  return names;
+}
+
+const MonthNames& GermanMonthNames() {
+  static const MonthNames names{"Januar",    "Februar", "M\xC3\xA4rz", "April",
+                                "Mai",       "Juni",    "Juli",        "August",
+                                "September", "Oktober", "November",    "Dezember"};
+  return names;
+}
+
+ServerDates::ServerDates() : ServerDates("M/d/yyyy", EnglishMonthNames()) {}
+
+ServerDates::ServerDates(std::string_view pattern, MonthNames names)
+    : pattern_(pattern), names_(std::move(names)) {
+  // Split into runs of one letter, which must alternate with single separators.
+  std::vector<std::string_view> runs;
+  std::string separators;
+  for (std::size_t i = 0; i < pattern.size();) {
+    std::size_t j = i;
+    while (j < pattern.size() && pattern[j] == pattern[i]) ++j;
+    const std::string_view run = pattern.substr(i, j - i);
+    const bool letter = run[0] == 'd' || run[0] == 'M' || run[0] == 'y';
+    if (letter != (runs.size() == separators.size())) {
+      Reject("date pattern", pattern,
+             "fields d/dd, M/MM and yyyy must be separated by one character");
+    }
+    if (letter) {
+      runs.push_back(run);
+    } else {
+      if (run.size() != 1 || !IsSeparator(run[0])) {
+        Reject("date pattern", pattern, "the separator must be one \"/\", \".\" or \"-\"");
+      }
+      separators += run[0];
+    }
+    i = j;
+  }
+  if (runs.size() != 3 || separators.size() != 2) {
+    Reject("date pattern", pattern, "needs a day, a month and a year field");
+  }
+  if (separators[0] != separators[1]) {
+    Reject("date pattern", pattern, "both separators must be the same");
+  }
+  separator_ = separators[0];
+  bool seen[3] = {false, false, false};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string_view run = runs[k];
+    Part part{};
+    if (run == "d" || run == "dd") {
+      part = {Field::Day, run.size() == 2};
+    } else if (run == "M" || run == "MM") {
+      part = {Field::Month, run.size() == 2};
+    } else if (run == "yyyy") {
+      part = {Field::Year, true};
+    } else if (run[0] == 'y') {
+      Reject("date pattern", pattern,
+             "the year must be yyyy: fewer digits cannot name every date and read it back");
+    } else {
+      Reject("date pattern", pattern, "a day is d or dd and a month M or MM");
+    }
+    const auto index = static_cast<std::size_t>(part.field);
+    if (seen[index]) Reject("date pattern", pattern, "each field may occur only once");
+    seen[index] = true;
+    parts_[k] = part;
+  }
+  // The reader takes a leading year to be followed by month and day, and a year anywhere but at
+  // an end is no short date anyone writes.
+  const bool yearFirst = parts_[0].field == Field::Year;
+  if (parts_[1].field == Field::Year || (yearFirst && parts_[1].field != Field::Month)) {
+    Reject("date pattern", pattern,
+           "the order must be day-month-year, month-day-year or year-month-day");
+  }
+  monthFirst_ = yearFirst || parts_[0].field == Field::Month;
+  for (const std::string& name : names_) {
+    if (name.empty()) Reject("month names", "", "a month name may not be empty");
+  }
+}
+
+const std::string& ServerDates::MonthName(int month) const {
+  if (month < 1 || month > 12) throw AutomationError(ErrorCode::OutOfRange);
+  return names_[static_cast<std::size_t>(month - 1)];
+}
+
+std::string ServerDates::Format(Date date) const {
+  std::string text;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (k > 0) text += separator_;
+    const Part part = parts_[k];
+    switch (part.field) {
+      case Field::Day:
+        text += Padded(date.Day(), part.padded ? 2 : 1);
+        break;
+      case Field::Month:
+        text += Padded(date.Month(), part.padded ? 2 : 1);
+        break;
+      case Field::Year:
+        text += Padded(date.Year(), 4);
+        break;
+    }
+  }
+  return text;
+}
+
+std::optional<Date> ServerDates::Parse(std::string_view text) const {
+  text = Trim(text);
+  if (!text.empty() && !IsDigit(text[0])) return ParseEnglish(text);
+
+  std::size_t cut = 0;
+  while (cut < text.size() && IsDigit(text[cut])) ++cut;
+  if (cut == text.size() || !IsSeparator(text[cut])) return std::nullopt;
+  const char separator = text[cut];
+  const std::size_t second = text.find(separator, cut + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const std::string_view a = text.substr(0, cut);
+  const std::string_view b = text.substr(cut + 1, second - cut - 1);
+  const std::string_view c = text.substr(second + 1);
+  if (b.size() > 2) return std::nullopt;
+
+  if (a.size() >= 3) {
+    if (c.size() > 2) return std::nullopt;
+    const auto year = Number(a), month = Number(b), day = Number(c);
+    if (!year || !month || !day) return std::nullopt;
+    return DateIfValid(*year, *month, *day);
+  }
+  const auto first = Number(a), next = Number(b);
+  const auto year = Year(c);
+  if (!first || !next || !year) return std::nullopt;
+  const int month = monthFirst_ ? *first : *next;
+  const int day = monthFirst_ ? *next : *first;
+  if (auto date = DateIfValid(*year, month, day)) return date;
+  return DateIfValid(*year, day, month);
+}
+
+void SetServerDates(ServerDates dates) {
+  Setting() = std::move(dates);
+}
+
+const ServerDates& CurrentServerDates() {
+  return Setting();
+}
+
+MonthNames MonthNamesFromOption(std::string_view option) {
+  const std::string_view trimmed = Trim(option);
+  if (EqualsIgnoringCase(trimmed, "english")) return EnglishMonthNames();
+  if (EqualsIgnoringCase(trimmed, "german")) return GermanMonthNames();
+  MonthNames names;
+  std::size_t count = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = option.find(',', start);
+    const std::string_view name = Trim(option.substr(start, comma - start));
+    if (count == names.size() || name.empty()) break;
+    names[count++] = std::string(name);
+    if (comma == std::string_view::npos) {
+      if (count == names.size()) return names;
+      break;
+    }
+    start = comma + 1;
+  }
+  Reject("month names", option, "expected english, german or twelve names separated by commas");
+}
+
+void ConfigureServerDates(std::string_view pattern, std::string_view monthNames) {
+  SetServerDates(ServerDates(pattern, MonthNamesFromOption(monthNames)));
+}
+
+void SetTodaySource(std::function<Date()> source) {
+  TodayClock().source = std::move(source);
+}
+
+Date Today() {
+  if (const auto& source = TodayClock().source) return source();
+  // localtime_r rather than std::localtime: renders of several requests may run at once.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return Date::FromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+}  // namespace hx

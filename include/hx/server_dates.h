@@ -1,0 +1,98 @@
+#pragma once
+
+// The server's date setting: how the MonthView writes a date as short text, which texts it reads
+// back as dates, and how it names the months. One setting serves the whole process. A program
+// sets it once at start-up, before any page is served, and renders only read it, so it needs no
+// lock; no library reads it from the locale, a file or the environment.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hx/api.h"
+#include "hx/variant.h"
+
+namespace hx {
+
+// The full names of the months, January first.
+using MonthNames = std::array<std::string, 12>;
+
+HX_API const MonthNames& EnglishMonthNames();
+HX_API const MonthNames& GermanMonthNames();
+
+class HX_API ServerDates {
+ public:
+  // "M/d/yyyy" with English month names.
+  ServerDates();
+
+  // A short-date pattern is the three fields d or dd (day), M or MM (month, the two-letter form
+  // with a leading zero) and yyyy (year) in the order day-month-year, month-day-year or
+  // year-month-day, with one separator, "/", "." or "-", standing between them both times:
+  // "M/d/yyyy", "dd.MM.yyyy", "yyyy-MM-dd". Years always have four digits, since a two-digit year
+  // cannot name every date and the control reads its own link texts back. Throws
+  // AutomationError(InvalidArgument) saying what is wrong with the pattern or the names.
+  ServerDates(std::string_view pattern, MonthNames names);
+
+  const std::string& Pattern() const { return pattern_; }
+  const MonthNames& Names() const { return names_; }
+  // The full name of month 1 to 12.
+  const std::string& MonthName(int month) const;
+
+  // True when the date text puts the month before the day (year-first patterns do too); false
+  // when the day comes first, whatever the number of year digits.
+  bool MonthFirst() const { return monthFirst_; }
+
+  // The server date text of a date.
+  std::string Format(Date date) const;
+
+  // Reads a date, or nothing when the text is none in 1 January 100 .. 31 December 9999:
+  // - three numbers separated by "/", "." or "-" (the same one twice). A first number of three or
+  //   four digits is a year, followed by month and day. Otherwise the year comes last and the
+  //   first two numbers are read in the server's order (month, day when MonthFirst, else day,
+  //   month); when that reading is no date but the one with day and month exchanged is, the
+  //   exchanged reading counts ("31/12/99" is 31 December 1999 on every server). A year of one
+  //   or two digits means 2000-2029 for 0-29 and 1930-1999 for 30-99. This covers the server
+  //   date text of every pattern.
+  // - the English form "<Month> d, yyyy", the month's full English name in any letter case.
+  // Blanks around the text are ignored.
+  std::optional<Date> Parse(std::string_view text) const;
+
+ private:
+  enum class Field : std::uint8_t { Day, Month, Year };
+  struct Part {
+    Field field;
+    bool padded;  // dd, MM; yyyy always has four digits
+  };
+
+  std::string pattern_;
+  std::array<Part, 3> parts_{};
+  char separator_ = '/';
+  bool monthFirst_ = true;
+  MonthNames names_;
+};
+
+// Replaces the process-wide setting; call it before any page is served.
+HX_API void SetServerDates(ServerDates dates);
+// The process-wide setting every render reads.
+HX_API const ServerDates& CurrentServerDates();
+
+// The month names an option names: "english" or "german" (ignoring letter case), or twelve
+// names separated by commas, blanks around each ignored. Throws AutomationError(InvalidArgument)
+// for anything else.
+HX_API MonthNames MonthNamesFromOption(std::string_view option);
+
+// A program's start-up options in one call: a short-date pattern (see ServerDates) and a month
+// names option (see MonthNamesFromOption). Throws AutomationError(InvalidArgument) describing
+// what is wrong and then leaves the setting unchanged.
+HX_API void ConfigureServerDates(std::string_view pattern, std::string_view monthNames = "english");
+
+// Today's date: the server's local date, or what the source set here returns (tests, a demo
+// that shows a fixed day). An empty source brings the clock back. Set it like the date setting,
+// before any page is served.
+HX_API void SetTodaySource(std::function<Date()> source);
+HX_API Date Today();
+
+}  // namespace hx
