@@ -122,6 +122,10 @@ int Date::WeekdayFromSunday() const {
 
 std::string NumberToText(double value) {
   if (value == 0) return "0";  // also -0
+  // Whole numbers of up to 15 digits are the common case and print exactly.
+  if (std::abs(value) < 1e15 && value == std::trunc(value)) {
+    return std::to_string(static_cast<std::int64_t>(value));
+  }
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.15G", value);
   return buffer;
