@@ -51,7 +51,8 @@ void ASPMonthView::ApplyRenderDefaults() {
   DefaultIfEmpty(trailingForeColor_, "#C0C0C0");
   DefaultIfEmpty(redirectURL_, frame_.PageName());
   if (width_ == 0) width_ = 180;
-  if (!queryString_.empty() && queryString_.front() != '&') queryString_.insert(0, "&");
+  if (!queryString_.empty() && queryString_.front() != '&')
+    queryString_.insert(queryString_.begin(), '&');
 }
 
 void ASPMonthView::RenderCalendar() {
