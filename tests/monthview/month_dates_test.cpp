@@ -1,0 +1,210 @@
+// The MonthView's date handling and its month grid, as plain data.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hx/error.h"
+#include "month_dates.h"
+#include "month_grid.h"
+
+namespace {
+
+using hx::Date;
+using hx::ServerDates;
+using hx::monthview::CellKind;
+using hx::monthview::DayCell;
+using hx::monthview::MonthGrid;
+
+const ServerDates kDefault;
+const ServerDates kGerman("dd.MM.yyyy", hx::GermanMonthNames());
+
+TEST(MonthDates, DaysInMonth) {
+  const struct {
+    int month, year, days;
+  } cases[] = {
+      {1, 1999, 31},  {2, 1999, 28}, {2, 1900, 28}, {2, 2000, 29},  {2, 2004, 29},
+      {2, 2100, 28},  {3, 2000, 31}, {4, 2000, 30}, {6, 2000, 30},  {9, 2000, 30},
+      {11, 2000, 30}, {7, 2000, 31}, {8, 2000, 31}, {12, 9999, 31},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hx::monthview::DaysInMonth(c.month, c.year), c.days) << c.month << "/" << c.year;
+  }
+}
+
+TEST(MonthDates, FirstWeekdayCountsFromMonday) {
+  const struct {
+    int month, year, weekday;
+  } cases[] = {
+      {2, 1999, 1},  // Monday
+      {3, 2021, 1},  // Monday
+      {9, 1999, 3},  // Wednesday
+      {1, 2000, 6},  // Saturday
+      {8, 1999, 7},  // Sunday
+      {2, 2004, 7},  // Sunday
+      {1, 100, 5},   // Friday, the range's first day
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hx::monthview::FirstWeekdayOfMonth(c.month, c.year), c.weekday)
+        << c.month << "/" << c.year;
+  }
+}
+
+TEST(MonthDates, NeighbouringMonthTextsAreCutToTheMonthAndCrossYears) {
+  const struct {
+    const ServerDates& dates;
+    Date date;
+    int day;
+    const char* previous;
+    const char* next;
+  } cases[] = {
+      {kDefault, Date::FromYmd(2000, 3, 31), 0, "2/29/2000", "4/30/2000"},
+      {kDefault, Date::FromYmd(1999, 3, 31), 0, "2/28/1999", "4/30/1999"},
+      {kDefault, Date::FromYmd(1900, 3, 30), 0, "2/28/1900", "4/30/1900"},
+      {kDefault, Date::FromYmd(2004, 3, 29), 0, "2/29/2004", "4/29/2004"},
+      {kDefault, Date::FromYmd(2000, 1, 15), 0, "12/15/1999", "2/15/2000"},
+      {kDefault, Date::FromYmd(1999, 12, 31), 0, "11/30/1999", "1/31/2000"},
+      {kDefault, Date::FromYmd(2000, 1, 31), 0, "12/31/1999", "2/29/2000"},
+      {kDefault, Date::FromYmd(2029, 12, 1), 0, "11/1/2029", "1/1/2030"},
+      // A given day replaces the date's own day.
+      {kDefault, Date::FromYmd(1999, 9, 15), 30, "8/30/1999", "10/30/1999"},
+      {kDefault, Date::FromYmd(1999, 9, 15), 31, "8/31/1999", "10/31/1999"},
+      {kDefault, Date::FromYmd(1999, 9, 15), 1, "8/1/1999", "10/1/1999"},
+      // Day first with four-digit years names the very day built.
+      {kGerman, Date::FromYmd(2000, 3, 31), 0, "29.02.2000", "30.04.2000"},
+      {kGerman, Date::FromYmd(2000, 1, 2), 0, "02.12.1999", "02.02.2000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hx::monthview::PreviousMonthDateText(c.dates, c.date, c.day), c.previous)
+        << c.dates.Format(c.date) << " " << c.day;
+    EXPECT_EQ(hx::monthview::NextMonthDateText(c.dates, c.date, c.day), c.next)
+        << c.dates.Format(c.date) << " " << c.day;
+  }
+}
+
+TEST(MonthDates, NeighbouringMonthsBeyondTheRangeFail) {
+  EXPECT_EQ(hx::monthview::PreviousMonthDateText(kDefault, Date::FromYmd(9999, 12, 31), 0),
+            "11/30/9999");
+  EXPECT_EQ(hx::monthview::NextMonthDateText(kDefault, Date::FromYmd(100, 1, 1), 0), "2/1/0100");
+  try {
+    hx::monthview::NextMonthDateText(kDefault, Date::FromYmd(9999, 12, 1), 0);
+    ADD_FAILURE() << "January 10000 built";
+  } catch (const hx::AutomationError& e) {
+    EXPECT_EQ(e.Code(), hx::ErrorCode::InvalidDate);
+  }
+  EXPECT_THROW(hx::monthview::PreviousMonthDateText(kDefault, Date::FromYmd(100, 1, 31), 0),
+               hx::AutomationError);
+}
+
+TEST(MonthDates, ShownDateIsTheParsedValueOrToday) {
+  const Date today = Date::FromYmd(1999, 9, 15);
+  EXPECT_EQ(hx::monthview::ShownDate(kDefault, "3/31/2000", today), Date::FromYmd(2000, 3, 31));
+  EXPECT_EQ(hx::monthview::ShownDate(kGerman, "02.03.2000", today), Date::FromYmd(2000, 3, 2));
+  for (const char* notADate : {"", "x", "13/13/2000", "2/30/2000", "\"><script>"}) {
+    EXPECT_EQ(hx::monthview::ShownDate(kDefault, notADate, today), today) << notADate;
+  }
+}
+
+// The grid in a compact form: "p" previous month, "-" shown month, "n" next month, one letter
+// per cell, week rows separated by "|".
+std::string Layout(const MonthGrid& grid) {
+  std::string layout;
+  for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+    if (k > 0 && k % 7 == 0) layout += '|';
+    const CellKind kind = grid.cells[k].kind;
+    layout += kind == CellKind::PreviousMonth ? 'p' : kind == CellKind::ShownMonth ? '-' : 'n';
+  }
+  return layout;
+}
+
+TEST(MonthGrid, WeekRowsAsTheMonthNeeds) {
+  const Date today = Date::FromYmd(1999, 9, 15);
+  const struct {
+    Date shown;
+    const char* layout;
+    int firstDay;  // day number of the first cell
+    int lastDay;   // day number of the last cell
+  } cases[] = {
+      // February 1999 begins on a Monday and has four rows, no neighbouring days.
+      {Date::FromYmd(1999, 2, 10), "-------|-------|-------|-------", 1, 28},
+      // Begins on a Monday, ends on a Wednesday.
+      {Date::FromYmd(2021, 3, 1), "-------|-------|-------|-------|---nnnn", 1, 4},
+      // Ends on a Sunday: no next-month cells.
+      {Date::FromYmd(2004, 2, 1), "pppppp-|-------|-------|-------|-------", 26, 29},
+      // 31 days beginning on a Saturday or a Sunday: six rows.
+      {Date::FromYmd(2000, 1, 1), "ppppp--|-------|-------|-------|-------|-nnnnnn", 27, 6},
+      {Date::FromYmd(1999, 8, 1), "pppppp-|-------|-------|-------|-------|--nnnnn", 26, 5},
+      {Date::FromYmd(1999, 9, 15), "pp-----|-------|-------|-------|----nnn", 30, 3},
+  };
+  for (const auto& c : cases) {
+    const MonthGrid grid = hx::monthview::ComputeMonthGrid(kDefault, c.shown, today, true);
+    EXPECT_EQ(Layout(grid), c.layout) << kDefault.Format(c.shown);
+    EXPECT_EQ(grid.cells.front().day, c.firstDay) << kDefault.Format(c.shown);
+    EXPECT_EQ(grid.cells.back().day, c.lastDay) << kDefault.Format(c.shown);
+  }
+}
+
+TEST(MonthGrid, CellsCarryTheirDatesAndTheArrowsTheShownDay) {
+  const MonthGrid grid = hx::monthview::ComputeMonthGrid(kDefault, Date::FromYmd(2000, 3, 31),
+                                                         Date::FromYmd(1999, 9, 15), true);
+  EXPECT_EQ(grid.month, 3);
+  EXPECT_EQ(grid.year, 2000);
+  EXPECT_EQ(grid.monthName, "March");
+  EXPECT_EQ(grid.previousMonthText, "2/29/2000");
+  EXPECT_EQ(grid.nextMonthText, "4/30/2000");
+  EXPECT_EQ(grid.todayText, "9/15/1999");
+  // 1 March 2000 is a Wednesday: 28 and 29 February before it, 1 and 2 April after the 31st.
+  const std::vector<DayCell> expected_start = {
+      {CellKind::PreviousMonth, 28, "2/28/2000"},
+      {CellKind::PreviousMonth, 29, "2/29/2000"},
+      {CellKind::ShownMonth, 1, "3/1/2000"},
+      {CellKind::ShownMonth, 2, "3/2/2000"},
+  };
+  EXPECT_EQ(std::vector<DayCell>(grid.cells.begin(), grid.cells.begin() + 4), expected_start);
+  const std::vector<DayCell> expected_end = {
+      {CellKind::ShownMonth, 31, "3/31/2000"},
+      {CellKind::NextMonth, 1, "4/1/2000"},
+      {CellKind::NextMonth, 2, "4/2/2000"},
+  };
+  EXPECT_EQ(std::vector<DayCell>(grid.cells.end() - 3, grid.cells.end()), expected_end);
+
+  // Day first: each cell names its own day, not the one with day and month exchanged.
+  const MonthGrid german = hx::monthview::ComputeMonthGrid(kGerman, Date::FromYmd(2000, 1, 2),
+                                                           Date::FromYmd(1999, 9, 15), true);
+  EXPECT_EQ(german.monthName, "Januar");
+  EXPECT_EQ(german.cells[5], (DayCell{CellKind::ShownMonth, 1, "01.01.2000"}));
+  EXPECT_EQ(german.cells[6], (DayCell{CellKind::ShownMonth, 2, "02.01.2000"}));
+  EXPECT_EQ(german.cells[17], (DayCell{CellKind::ShownMonth, 13, "13.01.2000"}));
+}
+
+TEST(MonthGrid, MarkedDay) {
+  const Date today = Date::FromYmd(1999, 9, 15);
+  const struct {
+    Date shown;
+    bool showToday;
+    int marked;  // 0: none
+  } cases[] = {
+      {today, true, 15},                       // no MV: today
+      {Date::FromYmd(1999, 9, 3), true, 3},    // MV in the current month
+      {Date::FromYmd(1999, 10, 15), true, 0},  // another month
+      {Date::FromYmd(2000, 9, 15), true, 0},   // the same month of another year
+      {today, false, 0},                       // ShowToday off
+      {Date::FromYmd(1999, 9, 3), false, 0},
+  };
+  for (const auto& c : cases) {
+    const MonthGrid grid = hx::monthview::ComputeMonthGrid(kDefault, c.shown, today, c.showToday);
+    int marked = 0;
+    int count = 0;
+    for (const DayCell& cell : grid.cells) {
+      if (!cell.marked) continue;
+      marked = cell.day;
+      ++count;
+      EXPECT_EQ(cell.kind, CellKind::ShownMonth);
+    }
+    EXPECT_LE(count, 1);
+    EXPECT_EQ(marked, c.marked) << kDefault.Format(c.shown) << " " << c.showToday;
+  }
+}
+
+}  // namespace
