@@ -1,0 +1,41 @@
+#include "host_context.h"
+
+#include "hx/text.h"
+
+namespace hx::host {
+
+HostResponse::~HostResponse() = default;
+
+HostRequest::HostRequest(std::string url, QueryParameters query)
+    : url_(std::move(url)), query_(std::move(query)) {}
+HostRequest::~HostRequest() = default;
+
+std::string HostRequest::QueryString(std::string_view name) {
+  std::string joined;
+  bool first = true;
+  for (const auto& [key, value] : query_) {
+    if (!EqualsIgnoringCase(key, name)) continue;
+    if (!first) joined += ", ";
+    joined += value;
+    first = false;
+  }
+  return joined;
+}
+
+std::vector<std::string> HostRequest::QueryStringValues(std::string_view name) {
+  std::vector<std::string> values;
+  for (const auto& [key, value] : query_) {
+    if (EqualsIgnoringCase(key, name)) values.push_back(value);
+  }
+  return values;
+}
+
+std::string HostRequest::ServerVariables(std::string_view name) {
+  return EqualsIgnoringCase(name, "URL") ? url_ : std::string();
+}
+
+HostContext::HostContext(std::string url, QueryParameters query)
+    : request_(std::make_shared<HostRequest>(std::move(url), std::move(query))) {}
+HostContext::~HostContext() = default;
+
+}  // namespace hx::host

@@ -1,0 +1,202 @@
+#include "http_server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "request_target.h"
+
+namespace hx::host {
+
+HttpReply::HttpReply(HttpReply&& other) noexcept
+    : status(other.status),
+      contentType(std::move(other.contentType)),
+      body(std::move(other.body)),
+      file(std::exchange(other.file, -1)),
+      fileSize(other.fileSize),
+      headers(std::move(other.headers)) {}
+
+HttpReply& HttpReply::operator=(HttpReply&& other) noexcept {
+  if (this != &other) {
+    if (file >= 0) ::close(file);
+    status = other.status;
+    contentType = std::move(other.contentType);
+    body = std::move(other.body);
+    file = std::exchange(other.file, -1);
+    fileSize = other.fileSize;
+    headers = std::move(other.headers);
+  }
+  return *this;
+}
+
+HttpReply::~HttpReply() {
+  if (file >= 0) ::close(file);
+}
+
+HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view message) {
+  HttpReply reply;
+  reply.status = status;
+  reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>";
+  reply.body += std::to_string(status);
+  reply.body += ' ';
+  reply.body += title;
+  reply.body += "</title></head><body><h1>";
+  reply.body += title;
+  reply.body += "</h1><p>";
+  reply.body += message;
+  reply.body += "</p></body></html>\n";
+  return reply;
+}
+
+// What the server keeps per connection: the raw target of the request being read. It lives from
+// the connection's start to its close, so a request that libmicrohttpd answers by itself (a head
+// too large) leaves nothing behind.
+struct ConnectionState {
+  std::string target;
+  bool answered = false;
+};
+
+struct HttpServer::Callbacks {
+  static void OnConnection(void*, MHD_Connection*, void** socketContext,
+                           MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      *socketContext = new ConnectionState;
+    } else {
+      delete static_cast<ConnectionState*>(*socketContext);
+      *socketContext = nullptr;
+    }
+  }
+
+  // libmicrohttpd decodes the path it hands the access handler; the controls need it as sent.
+  static void* OnUri(void*, const char* uri, MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto* state = info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+    if (state) {
+      state->target = uri;
+      state->answered = false;
+    }
+    return state;
+  }
+
+  static MHD_Result CountHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto* totals = static_cast<std::pair<std::size_t, std::size_t>*>(cls);
+    totals->first += 1;
+    totals->second += std::strlen(key) + (value ? std::strlen(value) : 0);
+    return MHD_YES;
+  }
+
+  static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char*,
+                              const char* method, const char*, const char*, std::size_t* uploadSize,
+                              void** requestContext) {
+    auto& server = *static_cast<HttpServer*>(cls);
+    auto* state = static_cast<ConnectionState*>(*requestContext);
+    if (!state) return MHD_NO;
+    if (state->answered) {
+      *uploadSize = 0;  // a body nobody asked for is read and dropped
+      return MHD_YES;
+    }
+    state->answered = true;
+    HttpReply reply = server.Answer(connection, method, state->target);
+    return Queue(connection, reply);
+  }
+
+  static MHD_Result Queue(MHD_Connection* connection, HttpReply& reply) {
+    MHD_Response* response = nullptr;
+    if (reply.file >= 0) {
+      response = MHD_create_response_from_fd64(reply.fileSize, reply.file);
+      if (response) reply.file = -1;  // closed by libmicrohttpd with the response
+    } else {
+      response = MHD_create_response_from_buffer(reply.body.size(), reply.body.data(),
+                                                 MHD_RESPMEM_MUST_COPY);
+    }
+    if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : reply.headers) {
+      MHD_add_response_header(response, name.c_str(), value.c_str());
+    }
+    const MHD_Result queued = MHD_queue_response(connection, reply.status, response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+
+  static void Log(void*, const char* format, va_list arguments) {
+    std::fputs("hxhost: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+  }
+};
+
+HttpReply HttpServer::Answer(MHD_Connection* connection, std::string_view method,
+                             std::string_view target) const {
+  if (target.size() > limits_.maxTarget || SplitTarget(target).query.size() > limits_.maxQuery) {
+    return ErrorReply(414, "URI Too Long", "The request address is longer than this server takes.");
+  }
+  std::pair<std::size_t, std::size_t> totals{0, 0};
+  MHD_get_connection_values(connection, MHD_HEADER_KIND, &Callbacks::CountHeader, &totals);
+  if (totals.first > limits_.maxHeaders || totals.second > limits_.maxHeaderBytes) {
+    return ErrorReply(431, "Request Header Fields Too Large",
+                      "The request carries more header fields than this server takes.");
+  }
+  try {
+    return handler_(HttpRequest{method, target});
+  } catch (...) {
+    return ErrorReply(500, "Internal Server Error", "The server could not answer this request.");
+  }
+}
+
+HttpServer::HttpServer(const ServerOptions& options, Handler handler)
+    : limits_(options.limits), handler_(std::move(handler)) {
+  sockaddr_in address4{};
+  sockaddr_in6 address6{};
+  sockaddr* address = nullptr;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
+  if (options.logErrors) flags |= MHD_USE_ERROR_LOG;
+  if (inet_pton(AF_INET, options.bindAddress.c_str(), &address4.sin_addr) == 1) {
+    address4.sin_family = AF_INET;
+    address4.sin_port = htons(options.port);
+    address = reinterpret_cast<sockaddr*>(&address4);
+  } else if (inet_pton(AF_INET6, options.bindAddress.c_str(), &address6.sin6_addr) == 1) {
+    address6.sin6_family = AF_INET6;
+    address6.sin6_port = htons(options.port);
+    address = reinterpret_cast<sockaddr*>(&address6);
+    flags |= MHD_USE_IPv6;
+  } else {
+    throw std::runtime_error("bind address '" + options.bindAddress +
+                             "' is no numeric IPv4 or IPv6 address");
+  }
+  const unsigned threads = options.threads == 0 ? 1 : options.threads;
+  const Limits& limits = options.limits;
+
+  daemon_ = MHD_start_daemon(flags, options.port, nullptr, nullptr, &Callbacks::OnRequest, this,  //
+                             MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::Log, nullptr,                //
+                             MHD_OPTION_SOCK_ADDR, address,                                       //
+                             MHD_OPTION_THREAD_POOL_SIZE, threads,                                //
+                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,         //
+                             MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,                  //
+                             MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.maxConnectionsPerClient,  //
+                             MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,            //
+                             MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,                               //
+                             MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, nullptr,     //
+                             MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::OnUri, nullptr,             //
+                             MHD_OPTION_END);
+  if (!daemon_) {
+    throw std::runtime_error("cannot listen on " + options.bindAddress + " port " +
+                             std::to_string(options.port) +
+                             " (in use, not an address of this machine, or a limit too small)");
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  port_ = info ? info->port : options.port;
+}
+
+HttpServer::~HttpServer() {
+  if (daemon_) MHD_stop_daemon(daemon_);
+}
+
+}  // namespace hx::host

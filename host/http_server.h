@@ -1,0 +1,89 @@
+#pragma once
+
+// A thin layer over libmicrohttpd: internal polling with a thread pool, so a connection held
+// open by a slow client costs a socket and a little memory, never a thread. The layer enforces
+// the request-head limits and hands each complete request head to one handler.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct MHD_Connection;
+struct MHD_Daemon;
+
+namespace hx::host {
+
+struct Limits {
+  // Memory of one connection: request line, headers and the I/O buffers. A head that outgrows it
+  // gets 414 (request line) or 431 (headers) from libmicrohttpd itself.
+  std::size_t connectionMemory = 32 * 1024;
+  std::size_t maxTarget = 8192;        // request target (path and query), else 414
+  std::size_t maxQuery = 4096;         // query string, else 414
+  std::size_t maxHeaders = 64;         // header fields, else 431
+  std::size_t maxHeaderBytes = 16384;  // names and values together, else 431
+  unsigned maxConnections = 1000;
+  unsigned maxConnectionsPerClient = 0;  // 0: no cap (behind a reverse proxy all share one address)
+  unsigned idleTimeoutSeconds = 15;
+};
+
+struct ServerOptions {
+  std::string bindAddress = "127.0.0.1";
+  std::uint16_t port = 8080;  // 0: any free port (see HttpServer::Port)
+  unsigned threads = 4;
+  Limits limits;
+  // libmicrohttpd's own complaints (connection limit reached, ...) go to standard error.
+  bool logErrors = true;
+};
+
+struct HttpRequest {
+  std::string_view method;
+  std::string_view target;  // as the client sent it: still percent-encoded, with the query
+};
+
+struct HttpReply {
+  unsigned status = 200;
+  std::string contentType = "text/html; charset=utf-8";
+  std::string body;
+  // A static file instead of the body: the reply owns the descriptor.
+  int file = -1;
+  std::uint64_t fileSize = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  HttpReply() = default;
+  HttpReply(HttpReply&& other) noexcept;
+  HttpReply& operator=(HttpReply&& other) noexcept;
+  ~HttpReply();
+};
+
+// A small complete page for an error answer; the texts are written as they stand.
+HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view message);
+
+using Handler = std::function<HttpReply(const HttpRequest&)>;
+
+class HttpServer {
+ public:
+  // Starts serving at once; throws std::runtime_error saying why it cannot.
+  HttpServer(const ServerOptions& options, Handler handler);
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+  // Stops accepting and closes every connection.
+  ~HttpServer();
+
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  struct Callbacks;
+  HttpReply Answer(MHD_Connection* connection, std::string_view method,
+                   std::string_view target) const;
+
+  Limits limits_;
+  Handler handler_;
+  MHD_Daemon* daemon_ = nullptr;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace hx::host

@@ -1,0 +1,65 @@
+// hxhost: serves the demo site of the three controls.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "http_server.h"
+#include "options.h"
+#include "pages/demo_pages.h"
+#include "site.h"
+#include "startup.h"
+
+int main(int argc, char** argv) {
+  using namespace hx::host;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error;
+  const auto options = ParseOptions(arguments, HX_BUILT_SITE_FOLDER, error);
+  if (!options) {
+    std::cerr << "hxhost: " << error << " (see hxhost --help)\n";
+    return 2;
+  }
+  if (options->help) {
+    std::cout << Usage(HX_BUILT_SITE_FOLDER);
+    return 0;
+  }
+
+  // The request threads inherit this mask, so the signals reach only the wait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  try {
+    ConfigureDates(options->dateFormat, options->monthNames, options->today);
+    hx::Loader loader;
+    for (const auto& line : LoadControlLibraries(loader, options->libraries)) {
+      std::cerr << "hxhost: " << line << '\n';
+    }
+    if (!std::filesystem::is_directory(options->site)) {
+      std::cerr << "hxhost: site folder " << options->site << " does not exist; images and the "
+                << "style sheet will be missing\n";
+    }
+    Site site(loader, options->site);
+    AddDemoPages(site);
+    HttpServer server(options->server,
+                      [&site](const HttpRequest& request) { return site.Handle(request); });
+    const std::string& address = options->server.bindAddress;
+    const bool v6 = address.find(':') != std::string::npos;
+    std::cout << "hxhost: serving http://" << (v6 ? "[" + address + "]" : address) << ':'
+              << server.Port() << "/ with " << options->server.threads << " threads, site "
+              << options->site.string() << std::endl;
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::cout << "hxhost: stopping" << std::endl;
+  } catch (const std::exception& failure) {
+    std::cerr << "hxhost: " << failure.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,141 @@
+#include "options.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace hx::host {
+namespace {
+
+template <class T>
+bool ReadNumber(const std::string& text, T& value, T minimum) {
+  std::uint64_t number = 0;
+  const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (code != std::errc() || end != text.data() + text.size()) return false;
+  if (number < minimum || number > std::numeric_limits<T>::max()) return false;
+  value = static_cast<T>(number);
+  return true;
+}
+
+}  // namespace
+
+std::string Usage(const std::filesystem::path& defaultSite) {
+  const Limits limits;
+  const ServerOptions server;
+  return "Usage: hxhost [options]\n"
+         "Serves the Halvex Web Controls demo site.\n"
+         "\n"
+         "  --port N                  TCP port (default " +
+         std::to_string(server.port) +
+         "; 0 picks a free one and prints it)\n"
+         "  --bind ADDRESS            numeric IPv4 or IPv6 address to listen on (default " +
+         server.bindAddress +
+         ")\n"
+         "  --site DIR                folder of the static files (default " +
+         defaultSite.string() +
+         ")\n"
+         "  --libraries DIR           folder of libhxlist.so, libhxtree.so, libhxmont.so, "
+         "directly\n"
+         "                            or in ListView/, TreeView/, MonthView/ (default: this "
+         "build's)\n"
+         "  --date-format PATTERN     the server's short date: M/d/yyyy (default), MM/dd/yyyy,\n"
+         "                            d/M/yyyy, dd/MM/yyyy, dd.MM.yyyy, yyyy-MM-dd, ...\n"
+         "  --month-names NAMES       english (default), german, or twelve names separated by "
+         "commas\n"
+         "  --today YYYY-MM-DD        a fixed today for the calendar (default: the clock)\n"
+         "  --threads N               request threads (default " +
+         std::to_string(server.threads) +
+         ")\n"
+         "\n"
+         "Limits (a slow or misbehaving client never holds a thread):\n"
+         "  --max-connections N       open connections in all (default " +
+         std::to_string(limits.maxConnections) +
+         ")\n"
+         "  --max-per-client N        open connections per client address, 0 for no cap\n"
+         "                            (default " +
+         std::to_string(limits.maxConnectionsPerClient) +
+         "; behind a reverse proxy every client shares one address)\n"
+         "  --idle-timeout SECONDS    close a connection idle this long (default " +
+         std::to_string(limits.idleTimeoutSeconds) +
+         ")\n"
+         "  --connection-memory BYTES memory of one connection, request head included (default " +
+         std::to_string(limits.connectionMemory) +
+         ")\n"
+         "  --max-target BYTES        request path and query, else 414 (default " +
+         std::to_string(limits.maxTarget) +
+         ")\n"
+         "  --max-query BYTES         query string, else 414 (default " +
+         std::to_string(limits.maxQuery) +
+         ")\n"
+         "  --max-headers N           header fields, else 431 (default " +
+         std::to_string(limits.maxHeaders) +
+         ")\n"
+         "  --max-header-bytes BYTES  header names and values together, else 431 (default " +
+         std::to_string(limits.maxHeaderBytes) +
+         ")\n"
+         "  --help                    this text\n";
+}
+
+std::optional<HostOptions> ParseOptions(const std::vector<std::string>& arguments,
+                                        const std::filesystem::path& defaultSite,
+                                        std::string& error) {
+  HostOptions options;
+  options.site = defaultSite;
+  Limits& limits = options.server.limits;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& name = arguments[i];
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (i + 1 >= arguments.size()) {
+      error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unknown argument " + name;
+      return std::nullopt;
+    }
+    const std::string& value = arguments[++i];
+    bool ok = true;
+    if (name == "--port") {
+      ok = ReadNumber<std::uint16_t>(value, options.server.port, 0);
+    } else if (name == "--bind") {
+      options.server.bindAddress = value;
+    } else if (name == "--site") {
+      options.site = value;
+    } else if (name == "--libraries") {
+      options.libraries = value;
+    } else if (name == "--date-format") {
+      options.dateFormat = value;
+    } else if (name == "--month-names") {
+      options.monthNames = value;
+    } else if (name == "--today") {
+      options.today = value;
+    } else if (name == "--threads") {
+      ok = ReadNumber<unsigned>(value, options.server.threads, 1) && options.server.threads <= 256;
+    } else if (name == "--max-connections") {
+      ok = ReadNumber<unsigned>(value, limits.maxConnections, 1);
+    } else if (name == "--max-per-client") {
+      ok = ReadNumber<unsigned>(value, limits.maxConnectionsPerClient, 0);
+    } else if (name == "--idle-timeout") {
+      ok = ReadNumber<unsigned>(value, limits.idleTimeoutSeconds, 1);
+    } else if (name == "--connection-memory") {
+      ok = ReadNumber<std::size_t>(value, limits.connectionMemory, 4096);
+    } else if (name == "--max-target") {
+      ok = ReadNumber<std::size_t>(value, limits.maxTarget, 1);
+    } else if (name == "--max-query") {
+      ok = ReadNumber<std::size_t>(value, limits.maxQuery, 0);
+    } else if (name == "--max-headers") {
+      ok = ReadNumber<std::size_t>(value, limits.maxHeaders, 1);
+    } else if (name == "--max-header-bytes") {
+      ok = ReadNumber<std::size_t>(value, limits.maxHeaderBytes, 1);
+    } else {
+      error = "unknown option " + name;
+      return std::nullopt;
+    }
+    if (!ok) {
+      error = "bad value '" + value + "' for " + name;
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace hx::host

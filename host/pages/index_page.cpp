@@ -1,0 +1,80 @@
+// The start page: what the three controls are, with a link to each demo.
+
+#include "demo_pages.h"
+#include "layout.h"
+
+namespace hx::host::demo {
+namespace {
+
+struct Card {
+  std::string_view path;
+  std::string_view name;
+  std::string_view library;
+  std::string_view icon;
+  std::string_view text;
+};
+
+constexpr Card kCards[] = {
+    {"/treeview", "TreeView", "libhxtree, HXTREE.ASPTreeView", "computer32.gif",
+     "A hierarchy with plus/minus boxes and dotted tree lines, node pictures, links, tool tips, "
+     "bold and coloured nodes, in eight styles. Its open and selected nodes travel in the query "
+     "string of its links."},
+    {"/listview", "ListView", "libhxlist, HXLIST.ASPListView", "folder32.gif",
+     "Items with icons and sub-items in four views: large icons, small icons, a list and a "
+     "report table with column headers, grid lines and a background picture."},
+    {"/monthview", "MonthView", "libhxmont, HXMONT.ASPMonthView", "calendar32.gif",
+     "One month as a calendar grid with previous and next links, day links to a page of your "
+     "choice, a today row and colours, in the server's date format and month names."},
+};
+
+}  // namespace
+
+void IndexPage(Page& page, const Site& site) {
+  BeginPage(page, "Server-side HTML controls", "/");
+  page.Write(
+      "<p class=\"intro\">Three controls that a web application creates per request, fills "
+      "through properties and collections, and asks to render: the markup goes straight into "
+      "the page's response, and every interaction is an ordinary link. Nothing runs in the "
+      "browser and nothing is kept between requests.</p>\n<div class=\"cards\">");
+  for (const auto& card : kCards) {
+    bool available = false;
+    for (const auto& entry : site.Pages()) {
+      if (entry.path == card.path) available = site.Available(entry);
+    }
+    page.Write("<div class=\"card\"><img src=\"/images/");
+    page.Write(card.icon);
+    page.Write("\" width=\"32\" height=\"32\" alt=\"\"><h2>");
+    if (available) {
+      page.Write("<a href=\"");
+      page.Write(card.path);
+      page.Write("\">");
+      page.Write(card.name);
+      page.Write("</a>");
+    } else {
+      page.Write(card.name);
+      page.Write(" <span class=\"missing\">(not built)</span>");
+    }
+    page.Write("</h2><p class=\"library\">");
+    page.Write(card.library);
+    page.Write("</p><p>");
+    page.Write(card.text);
+    page.Write("</p></div>");
+  }
+  page.Write("</div>\n");
+  EndPage(page);
+}
+
+}  // namespace hx::host::demo
+
+namespace hx::host {
+
+void AddDemoPages(Site& site) {
+  using namespace demo;
+  site.Add({"/", "Overview", {}, [&site](Page& page) { IndexPage(page, site); }});
+  site.Add({"/treeview", "TreeView", {"HXTREE.ASPTreeView"}, TreeViewPage});
+  site.Add({"/listview", "ListView", {"HXLIST.ASPListView"}, ListViewPage});
+  site.Add({"/monthview", "MonthView", {"HXMONT.ASPMonthView"}, MonthViewPage});
+  site.Add({"/day", "The chosen day", {"HXMONT.ASPMonthView"}, DayPage});
+}
+
+}  // namespace hx::host

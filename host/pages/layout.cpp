@@ -1,0 +1,104 @@
+#include "layout.h"
+
+#include <charconv>
+
+#include "request_target.h"
+
+namespace hx::host::demo {
+namespace {
+
+struct NavItem {
+  std::string_view path;
+  std::string_view label;
+};
+
+constexpr NavItem kNavigation[] = {
+    {"/", "Overview"},
+    {"/treeview", "TreeView"},
+    {"/listview", "ListView"},
+    {"/monthview", "MonthView"},
+};
+
+}  // namespace
+
+void BeginPage(Page& page, std::string_view title, std::string_view current) {
+  page.Write(
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width\"><title>");
+  page.WriteText(title);
+  page.Write(
+      " - Halvex Web Controls</title><link rel=\"stylesheet\" href=\"/style.css\"></head>\n"
+      "<body><header class=\"bar\"><span class=\"brand\">Halvex Web Controls</span><nav>");
+  for (const auto& item : kNavigation) {
+    page.Write(item.path == current ? "<a class=\"here\" href=\"" : "<a href=\"");
+    page.Write(item.path);
+    page.Write("\">");
+    page.Write(item.label);
+    page.Write("</a>");
+  }
+  page.Write("</nav></header>\n<main><h1>");
+  page.WriteText(title);
+  page.Write("</h1>\n");
+}
+
+void EndPage(Page& page) {
+  page.Write(
+      "</main>\n<footer>Every piece of markup of the controls on this page was written by the "
+      "control itself; the page only sets properties and adds items.</footer>\n"
+      "</body></html>\n");
+}
+
+void SwitchRow(Page& page, std::string_view label, const std::vector<Choice>& choices) {
+  page.Write("<div class=\"switch\"><span class=\"label\">");
+  page.WriteText(label);
+  page.Write("</span>");
+  for (const auto& choice : choices) {
+    if (choice.current) {
+      page.Write("<b class=\"current\">");
+      page.WriteText(choice.label);
+      page.Write("</b>");
+    } else {
+      page.Write("<a href=\"");
+      page.WriteText(choice.href);
+      page.Write("\">");
+      page.WriteText(choice.label);
+      page.Write("</a>");
+    }
+  }
+  page.Write("</div>\n");
+}
+
+int QueryNumber(const Page& page, std::string_view name, int minimum, int maximum, int fallback) {
+  const std::string text = page.Query(name);
+  int value = 0;
+  const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || code != std::errc() || end != text.data() + text.size()) return fallback;
+  return value < minimum || value > maximum ? fallback : value;
+}
+
+void Settings::Set(std::string name, std::string value) {
+  for (auto& [known, current] : values_) {
+    if (known == name) {
+      current = std::move(value);
+      return;
+    }
+  }
+  values_.emplace_back(std::move(name), std::move(value));
+}
+
+std::string Settings::Query() const {
+  std::string query;
+  for (const auto& [name, value] : values_) {
+    if (!query.empty()) query += '&';
+    query += name + "=" + PercentEncode(value);
+  }
+  return query;
+}
+
+std::string Settings::With(std::string_view name, std::string_view value) const {
+  Settings changed = *this;
+  changed.Set(std::string(name), std::string(value));
+  return changed.Query();
+}
+
+}  // namespace hx::host::demo

@@ -1,0 +1,118 @@
+// The MonthView demo: a calendar whose day links go to a day page (RedirectURL), with the
+// today row switched on and off and four colour schemes. The day page shows the chosen date
+// and the same calendar with that day marked.
+
+#include <array>
+#include <string>
+
+#include "demo_pages.h"
+#include "layout.h"
+
+namespace hx::host::demo {
+namespace {
+
+struct Scheme {
+  std::string_view name;
+  // Empty colours leave the control's own defaults.
+  std::string_view titleBack, titleFore, monthBack, trailingFore;
+};
+
+constexpr std::array<Scheme, 4> kSchemes{{
+    {"Defaults", "", "", "", ""},
+    {"Ocean", "#1F3F66", "#FFFFFF", "#EAF3FB", "#9DB4CC"},
+    {"Forest", "#2E6B2A", "#F5F0E1", "#F1F8EF", "#A8C3A0"},
+    {"Sunset", "#C0392B", "#FFF4E0", "#FFF8F0", "#E0A890"},
+}};
+
+struct CalendarSettings {
+  int scheme = 0;
+  int showToday = 1;
+  int wide = 0;
+  Settings query;
+};
+
+CalendarSettings ReadSettings(const Page& page) {
+  CalendarSettings s;
+  s.scheme = QueryNumber(page, "scheme", 0, 3, 0);
+  s.showToday = QueryNumber(page, "today", 0, 1, 1);
+  s.wide = QueryNumber(page, "wide", 0, 1, 0);
+  s.query.Set("scheme", std::to_string(s.scheme));
+  s.query.Set("today", std::to_string(s.showToday));
+  s.query.Set("wide", std::to_string(s.wide));
+  return s;
+}
+
+// Creates, sets up and shows the calendar; every day link goes to the day page.
+void ShowCalendar(Page& page, const CalendarSettings& s) {
+  const Scheme& scheme = kSchemes[s.scheme];
+  Dispatch calendar = page.Create("HXMONT.ASPMonthView");
+  calendar.Let("RedirectURL", "day");
+  calendar.Let("ShowToday", s.showToday == 1);
+  calendar.Let("Class", "mv");
+  if (s.wide == 1) calendar.Let("Width", 320);
+  if (!scheme.titleBack.empty()) {
+    calendar.Let("TitleBackColor", scheme.titleBack);
+    calendar.Let("TitleForeColor", scheme.titleFore);
+    calendar.Let("MonthBackColor", scheme.monthBack);
+    calendar.Let("TrailingForeColor", scheme.trailingFore);
+  }
+  // Carried by every link after the date, so the settings survive navigation.
+  calendar.Let("QueryString", s.query.Query());
+  page.Write("<div class=\"panel calendar\" id=\"calendar\">");
+  calendar.Call("Show");
+  page.Write("</div>\n");
+}
+
+void Switches(Page& page, const CalendarSettings& s, std::string_view target) {
+  const std::string base = std::string(target) + "?";
+  page.Write("<div class=\"switches\">");
+  std::vector<Choice> schemes;
+  for (int i = 0; i < static_cast<int>(kSchemes.size()); ++i) {
+    schemes.push_back({base + s.query.With("scheme", std::to_string(i)),
+                       std::string(kSchemes[i].name), i == s.scheme});
+  }
+  SwitchRow(page, "Colours", schemes);
+  SwitchRow(page, "ShowToday",
+            {{base + s.query.With("today", "1"), "True", s.showToday == 1},
+             {base + s.query.With("today", "0"), "False", s.showToday == 0}});
+  SwitchRow(page, "Width",
+            {{base + s.query.With("wide", "0"), "default (180)", s.wide == 0},
+             {base + s.query.With("wide", "1"), "320", s.wide == 1}});
+  page.Write("</div>\n");
+}
+
+}  // namespace
+
+void MonthViewPage(Page& page) {
+  const CalendarSettings settings = ReadSettings(page);
+  BeginPage(page, "MonthView", "/monthview");
+  page.Write(
+      "<p class=\"intro\">The arrows move to the previous and the next month; a day opens the "
+      "day page (RedirectURL). The month travels in the link's MV parameter, written in the "
+      "server's short date, which this host takes from its --date-format option.</p>\n");
+  Switches(page, settings, "monthview");
+  ShowCalendar(page, settings);
+  EndPage(page);
+}
+
+void DayPage(Page& page) {
+  const CalendarSettings settings = ReadSettings(page);
+  const std::string chosen = page.Query("MV");
+  BeginPage(page, "The chosen day", "/monthview");
+  if (chosen.empty()) {
+    page.Write("<p class=\"chosen\" id=\"chosen\">No day was chosen.</p>\n");
+  } else {
+    page.Write("<p class=\"chosen\">You chose <b id=\"chosen\">");
+    page.WriteText(chosen);
+    page.Write("</b>, marked in the calendar below.</p>\n");
+  }
+  ShowCalendar(page, settings);
+  Settings back = settings.query;
+  if (!chosen.empty()) back.Set("MV", chosen);
+  page.Write("<p><a href=\"");
+  page.WriteText("monthview?" + back.Query());
+  page.Write("\">Back to the calendar</a></p>\n");
+  EndPage(page);
+}
+
+}  // namespace hx::host::demo

@@ -1,0 +1,49 @@
+#pragma once
+
+// The site: maps a request onto a page or a static file and answers everything else with a
+// clear error page. Each page runs against its own page context; its markup is buffered, so a
+// page that fails is answered with a 500 page instead of half its markup.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http_server.h"
+#include "hx/loader.h"
+#include "page.h"
+
+namespace hx::host {
+
+using PageFunction = std::function<void(Page&)>;
+
+struct PageEntry {
+  std::string path;   // as a client sends it, for example "/treeview"
+  std::string title;  // for the index
+  // Programmatic identifiers the page creates; without them it answers "not built" (503).
+  std::vector<std::string> needs;
+  PageFunction run;
+};
+
+class Site {
+ public:
+  Site(const hx::Loader& loader, std::filesystem::path folder);
+
+  void Add(PageEntry page) { pages_.push_back(std::move(page)); }
+  const std::vector<PageEntry>& Pages() const { return pages_; }
+  // True when every control the page needs is registered by a loaded library.
+  bool Available(const PageEntry& page) const;
+  const hx::Loader& Loader() const { return loader_; }
+
+  HttpReply Handle(const HttpRequest& request) const;
+
+ private:
+  HttpReply RunPage(const PageEntry& page, std::string_view path, QueryParameters query) const;
+
+  const hx::Loader& loader_;
+  std::filesystem::path folder_;
+  std::vector<PageEntry> pages_;
+};
+
+}  // namespace hx::host

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the host program does before it serves: the date setting and the control libraries.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hx/loader.h"
+
+namespace hx::host {
+
+// Sets the MonthView library's process-wide date setting (and a fixed today when given as
+// yyyy-mm-dd); throws std::runtime_error saying what is wrong. Without the MonthView library in
+// this build, only the defaults are accepted.
+void ConfigureDates(const std::string& format, const std::string& monthNames,
+                    const std::string& today);
+
+// The MonthView library file this program is linked with (for the date setting), if any. The
+// loader must open exactly this file: a second copy would carry a second, unset date setting.
+std::optional<std::filesystem::path> LinkedMonthViewLibrary();
+
+// Loads the three control libraries, from the folder when given, else from where this build
+// made them; a library that is missing is reported and its pages answer "not built". Returns
+// one line per library saying what was loaded from where.
+std::vector<std::string> LoadControlLibraries(hx::Loader& loader,
+                                              const std::filesystem::path& folder);
+
+}  // namespace hx::host
