@@ -1,0 +1,145 @@
+#include <string>
+
+#include "hx/class_builder.h"
+#include "tree_internal.h"
+
+namespace hx {
+namespace {
+
+using frame::Placement;
+
+// Add copies its optional arguments one by one; one that is missing or does not convert leaves
+// its field as it was and the others still go in.
+void CopyText(const Variant& argument, std::string& field) {
+  try {
+    field = argument.ToText();
+  } catch (const AutomationError&) {
+  }
+}
+
+void CopyNumber(const Variant& argument, std::int32_t& field) {
+  try {
+    field = argument.ToInt32();
+  } catch (const AutomationError&) {
+  }
+}
+
+}  // namespace
+
+ASPNodes::ASPNodes() {
+  fields_.block = std::make_shared<tree::NodeBlock>();
+}
+
+ASPNodes::~ASPNodes() = default;
+
+std::shared_ptr<ASPNode> ASPNodes::Item(const Variant& indexKey) const {
+  return fields_.items.Item(indexKey);
+}
+
+std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& Relationship,
+                                       const Variant& Key, const Variant& Text,
+                                       const Variant& Image, const Variant& ExpandedImage,
+                                       const Variant& URL, const Variant& Target,
+                                       const Variant& ToolTipText) {
+  tree::NodeBlock& block = *fields_.block;
+  block.nodes.push_back(std::unique_ptr<ASPNode>(new ASPNode(block)));
+  ASPNode& node = *block.nodes.back();
+  std::shared_ptr<ASPNode> handle(block.shared_from_this(), &node);
+  tree::NodeFields& f = node.fields_;
+  const std::int32_t count = Count();
+
+  try {
+    CopyText(Relative, f.parentKey);
+    CopyNumber(Relationship, f.relationship);
+    CopyText(Key, f.key);
+    CopyText(Text, f.text);
+    CopyText(Image, f.image);
+    CopyText(ExpandedImage, f.expandedImage);
+    CopyText(URL, f.url);
+    CopyText(Target, f.target);
+    CopyText(ToolTipText, f.toolTipText);
+
+    // An omitted Key counts as an empty one.
+    if (f.key.empty()) f.key = std::to_string(count + 1);
+    f.index = count + 1;
+    if (count >= 1) f.root = &tree::NodeAt(*this, 0);
+
+    if (f.parentKey.empty()) {
+      fields_.items.AddEntry(handle, f.key);
+    } else {
+      ASPNode* parent = tree::FindNode(*this, f.parentKey);
+      if (!parent) throw AutomationError(ErrorCode::NotFound, f.parentKey);
+      tree::NodeFields& p = parent->fields_;
+      ++p.children;
+      f.level = p.level + 1;
+      f.parent = parent;
+      if (p.children == 1) p.child = &node;
+      // A Relationship outside 1 to 4 places the node as a child too: left out of the
+      // collection, it would be counted by its parent yet never drawn or found.
+      InsertChild(node, handle);
+    }
+  } catch (...) {
+    // The parent's Child may already name the rejected node; then it has to stay in the block.
+    const bool named = f.parent && f.parent->fields_.child == &node;
+    if (!named) block.nodes.pop_back();
+    throw;
+  }
+
+  fields_.lastAdded = &node;
+  return handle;
+}
+
+// Puts a new child directly after its parent's last descendant so far. LastAdded moves over
+// the nodes the search inspects, and stays where the search left it if the insert fails.
+void ASPNodes::InsertChild(ASPNode& node, std::shared_ptr<ASPNode> handle) {
+  const tree::NodeFields& f = node.fields_;
+  ASPNode*& last = fields_.lastAdded;
+  const auto insert = [&](Placement placement, const ASPNode& neighbour) {
+    fields_.items.AddEntry(std::move(handle), f.key, placement, neighbour.fields_.key);
+  };
+  // Unreachable: a collection with a parent in it has completed an Add.
+  if (!last) throw AutomationError(ErrorCode::ObjectNotSet, "LastAdded");
+
+  // The previous node added is a sibling (it has no descendants yet) or the parent.
+  if (last->fields_.parentKey == f.parentKey) return insert(Placement::After, *last);
+  if (last->fields_.key == f.parentKey) return insert(Placement::After, *last);
+
+  // The parent's last child so far, searched backwards; position 0 when there is none.
+  const std::int32_t count = Count();
+  std::int32_t sibling = 0;
+  for (std::int32_t position = count; position >= 1; --position) {
+    last = &tree::NodeAt(*this, static_cast<std::size_t>(position - 1));
+    if (last->fields_.parentKey == f.parentKey) {
+      sibling = position;
+      break;
+    }
+  }
+  if (sibling == 0) last = f.parent;
+
+  if (last->fields_.children == 0) return insert(Placement::After, *last);
+  if (sibling == 0) return insert(Placement::After, *last);
+
+  // Past the sibling's subtree: the first later node that is not deeper than the new one.
+  for (std::int32_t position = sibling + 1; position <= count; ++position) {
+    last = &tree::NodeAt(*this, static_cast<std::size_t>(position - 1));
+    if (last->fields_.level <= f.level) return insert(Placement::Before, *last);
+  }
+  insert(Placement::After, tree::NodeAt(*this, static_cast<std::size_t>(count - 1)));
+}
+
+const ClassInfo& ASPNodes::Class() const {
+  static const ClassInfo info =
+      ClassBuilder<ASPNodes>("ASPNodes", "{7C927271-D7E9-45D9-880E-5209D9488509}",
+                             "{AFA41209-CC32-4332-9A50-FDA19832263B}")
+          .Method("Add", &ASPNodes::Add)
+          .Get("Item", &ASPNodes::Item)
+          .Default()
+          .Get("Count", &ASPNodes::Count)
+          .Method("Remove", &ASPNodes::Remove)
+          .Method("NewEnum", &ASPNodes::NewEnum)
+          .Hidden()
+          .Build();
+  return info;
+}
+
+}  // namespace hx

@@ -1,0 +1,221 @@
+#pragma once
+
+// The TreeView control: ASPTreeView, its node collection ASPNodes and the nodes, ASPNode.
+// The collection keeps its nodes in depth-first display order as they are added; the control
+// reads the request's query string into the nodes' open/selected state and writes the tree as
+// HTML with toggle links that carry that state to the next request.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hx/api.h"
+#include "hx/frame/keyed_collection.h"
+#include "hx/frame/page_frame.h"
+#include "hx/object.h"
+#include "hx/variant.h"
+
+namespace hx {
+
+// Which parts a node line has.
+enum HxTreeStyle : std::int32_t {
+  tvwTextOnly = 0,
+  tvwPictureText = 1,
+  tvwPlusMinusText = 2,
+  tvwPlusPictureText = 3,
+  tvwTreelinesText = 4,
+  tvwTreelinesPictureText = 5,
+  tvwTreelinesPlusMinusText = 6,
+  tvwTreelinesPlusMinusPictureText = 7,
+};
+
+// Whether root nodes get tree lines and toggles of their own.
+enum HxTreeLineStyle : std::int32_t {
+  tvwTreeLines = 0,
+  tvwRootLines = 1,
+};
+
+// Where Nodes.Add places a node relative to another.
+enum HxTreeRelationship : std::int32_t {
+  tvwChild = 4,
+};
+
+class ASPNode;
+class ASPNodes;
+class ASPTreeView;
+
+// The library's own view of its objects. Only the library (and its tests) define and use these
+// accessors; scripts and programs see the automation members alone.
+namespace tree {
+
+// The one allocation that holds every node a collection ever created.
+struct NodeBlock;
+
+struct NodeFields {
+  std::string parentKey;  // the Relative given to Add
+  std::int32_t relationship = 0;
+  std::string key;
+  std::string text;
+  std::string image;
+  std::string expandedImage;
+  std::string url;
+  std::string target;
+  std::string toolTipText;
+  std::int32_t children = 0;
+  std::int32_t level = 0;
+  std::string foreColor;
+  std::string fullPath;
+  bool bold = false;
+  bool expanded = false;
+  std::string dhtml;
+  // Nodes of the same block: alive as long as the block is.
+  ASPNode* root = nullptr;
+  ASPNode* parent = nullptr;
+  ASPNode* child = nullptr;
+  bool lastSibling = false;
+  std::int32_t listPosition = 0;
+  std::int32_t index = 0;
+};
+
+struct NodesFields {
+  std::shared_ptr<NodeBlock> block;
+  frame::KeyedCollection<ASPNode> items;
+  ASPNode* lastAdded = nullptr;
+};
+
+struct TreeViewFields {
+  std::shared_ptr<ASPNodes> nodes;
+  std::shared_ptr<ASPNode> selectedItem;
+  std::string imagePath;
+  std::string pathSeparator;
+  bool autoScrolling = false;
+  std::string className;
+  std::string classText;
+  bool singleSelect = false;
+  std::int32_t style = 0;
+  std::int32_t effectiveLineStyle = 0;
+  std::int32_t lineStyle = 0;
+  std::string stateQuery;
+  std::string queryString;
+};
+
+NodeFields& Internal(ASPNode& node);
+const NodeFields& Internal(const ASPNode& node);
+NodesFields& Internal(ASPNodes& nodes);
+const NodesFields& Internal(const ASPNodes& nodes);
+TreeViewFields& Internal(ASPTreeView& tree);
+const TreeViewFields& Internal(const ASPTreeView& tree);
+
+}  // namespace tree
+
+// One node of the tree, handed out by ASPNodes.Add; scripts cannot create one.
+class HX_API ASPNode : public Object {
+ public:
+  ~ASPNode() override;
+
+  std::int32_t Index() const { return fields_.index; }
+  std::shared_ptr<ASPNode> Child() const;
+  std::shared_ptr<ASPNode> Parent() const;
+  std::shared_ptr<ASPNode> Root() const;
+  bool Expanded() const { return fields_.expanded; }
+  bool Bold() const { return fields_.bold; }
+  void Bold(bool value) { fields_.bold = value; }
+  void ExpandedImage(std::string value) { fields_.expandedImage = std::move(value); }
+  const std::string& ExpandedImage() const { return fields_.expandedImage; }
+  const std::string& FullPath() const { return fields_.fullPath; }
+  const std::string& ForeColor() const { return fields_.foreColor; }
+  void ForeColor(std::string value) { fields_.foreColor = std::move(value); }
+  std::int32_t Children() const { return fields_.children; }
+  void Target(std::string value) { fields_.target = std::move(value); }
+  const std::string& Target() const { return fields_.target; }
+  void URL(std::string value) { fields_.url = std::move(value); }
+  const std::string& URL() const { return fields_.url; }
+  void Image(std::string value) { fields_.image = std::move(value); }
+  const std::string& Image() const { return fields_.image; }
+  void Text(std::string value) { fields_.text = std::move(value); }
+  const std::string& Text() const { return fields_.text; }
+  // Changing the key does not re-key the collection, which finds the node under its old key.
+  void Key(std::string value) { fields_.key = std::move(value); }
+  const std::string& Key() const { return fields_.key; }
+  void ToolTipText(std::string value) { fields_.toolTipText = std::move(value); }
+  const std::string& ToolTipText() const { return fields_.toolTipText; }
+  // Marks the node open; the next Show opens its ancestors (and closes it again unless clicked).
+  void EnsureVisible() { fields_.expanded = true; }
+  void DHTML(std::string value) { fields_.dhtml = std::move(value); }
+  const std::string& DHTML() const { return fields_.dhtml; }
+
+  const ClassInfo& Class() const override;
+
+ private:
+  friend class ASPNodes;
+  friend tree::NodeFields& tree::Internal(ASPNode&);
+  friend const tree::NodeFields& tree::Internal(const ASPNode&);
+
+  explicit ASPNode(tree::NodeBlock& block) : block_(&block) {}
+  // A counted reference to a node of this node's block (none for nullptr).
+  std::shared_ptr<ASPNode> Handle(ASPNode* node) const;
+
+  tree::NodeBlock* block_;
+  tree::NodeFields fields_;
+};
+
+// The TreeView's nodes, in display order: every node is followed by its descendants.
+class HX_API ASPNodes : public Object {
+ public:
+  ASPNodes();
+  ~ASPNodes() override;
+
+  // Creates a node, links it under the node keyed Relative (if given) and inserts it after its
+  // parent's last descendant. Arguments that are missing or do not convert are left out.
+  std::shared_ptr<ASPNode> Add(
+      const Variant& Relative = Variant::Missing(),
+      const Variant& Relationship = Variant::Missing(), const Variant& Key = Variant::Missing(),
+      const Variant& Text = Variant::Missing(), const Variant& Image = Variant::Missing(),
+      const Variant& ExpandedImage = Variant::Missing(), const Variant& URL = Variant::Missing(),
+      const Variant& Target = Variant::Missing(), const Variant& ToolTipText = Variant::Missing());
+  // A number is a 1-based position, a text a key (ignoring letter case).
+  std::shared_ptr<ASPNode> Item(const Variant& indexKey) const;
+  std::int32_t Count() const { return fields_.items.Count(); }
+  void Remove(const Variant& indexKey) { fields_.items.Remove(indexKey); }
+  std::shared_ptr<Enumerator> NewEnum() const { return fields_.items.NewEnum(); }
+
+  auto begin() const { return fields_.items.begin(); }
+  auto end() const { return fields_.items.end(); }
+
+  const ClassInfo& Class() const override;
+
+ private:
+  friend tree::NodesFields& tree::Internal(ASPNodes&);
+  friend const tree::NodesFields& tree::Internal(const ASPNodes&);
+
+  // Steps of Add after the parent is linked: finds the place and inserts the node there.
+  void InsertChild(ASPNode& node, std::shared_ptr<ASPNode> handle);
+
+  tree::NodesFields fields_;
+};
+
+// The creatable TreeView control, HXTREE.ASPTreeView.
+class HX_API ASPTreeView : public Object {
+ public:
+  ASPTreeView();
+  ~ASPTreeView() override;
+
+  // Reading creates an empty collection when none is held.
+  std::shared_ptr<ASPNodes> Nodes();
+  // Takes the collection and clears every node's Expanded, LastSibling and FullPath.
+  void Nodes(std::shared_ptr<ASPNodes> nodes);
+
+  void OnStartPage(std::shared_ptr<ScriptingContext> context);
+  void OnEndPage();
+
+  const ClassInfo& Class() const override;
+
+ private:
+  friend tree::TreeViewFields& tree::Internal(ASPTreeView&);
+  friend const tree::TreeViewFields& tree::Internal(const ASPTreeView&);
+
+  frame::PageFrame frame_;
+  tree::TreeViewFields fields_;
+};
+
+}  // namespace hx

@@ -1,0 +1,263 @@
+// Nodes.Add against a plain transcription of its algorithm, step by step, over many random
+// trees: random add orders, letter cases of Relative, removals and keys changed after Add.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hx/text.h"
+#include "tree_internal.h"
+
+namespace {
+
+using hx::ErrorCode;
+using hx::Variant;
+
+// The algorithm as written, over plain data: nodes are numbers into `all`, which keeps every
+// node ever created (a rejected child may still be its parent's Child).
+struct Reference {
+  struct Node {
+    std::string parentKey;
+    std::int32_t relationship = 0;
+    std::string key;
+    std::string text;
+    std::int32_t children = 0;
+    std::int32_t level = 0;
+    std::int32_t index = 0;
+    int root = -1;
+    int parent = -1;
+    int child = -1;
+  };
+  struct Entry {
+    std::string key;
+    int node;
+  };
+  enum class Place { End, Before, After };
+
+  std::vector<Node> all;
+  std::vector<Entry> entries;
+  int lastAdded = -1;
+
+  int Lookup(const std::string& key) const {
+    for (const Entry& e : entries) {
+      if (hx::EqualsIgnoringCase(e.key, key)) return e.node;
+    }
+    return -1;
+  }
+
+  std::optional<ErrorCode> AddEntry(int node, Place place, const std::string& neighbour) {
+    const std::string& key = all[node].key;
+    for (const Entry& e : entries) {
+      if (hx::EqualsIgnoringCase(e.key, key)) return ErrorCode::DuplicateKey;
+    }
+    std::size_t at = entries.size();
+    if (place != Place::End) {
+      std::size_t found = 0;
+      while (found < entries.size() && !hx::EqualsIgnoringCase(entries[found].key, neighbour)) {
+        ++found;
+      }
+      if (found == entries.size()) return ErrorCode::NotFound;
+      at = found + (place == Place::After ? 1 : 0);
+    }
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, node});
+    return std::nullopt;
+  }
+
+  // Arguments left out are nullopt.
+  std::optional<ErrorCode> Add(const std::optional<std::string>& relative,
+                               const std::optional<std::int32_t>& relationship,
+                               const std::optional<std::string>& key, const std::string& text) {
+    const auto count = static_cast<std::int32_t>(entries.size());
+    // 1. A new node.
+    const int n = static_cast<int>(all.size());
+    all.emplace_back();
+    // 2. The arguments, those left out skipped.
+    if (relative) all[n].parentKey = *relative;
+    if (relationship) all[n].relationship = *relationship;
+    if (key) all[n].key = *key;
+    all[n].text = text;
+    // 3. An empty (or omitted) key is generated.
+    if (!key || key->empty()) all[n].key = std::to_string(count + 1);
+    // 4.
+    all[n].index = count + 1;
+    // 5.
+    if (count >= 1) all[n].root = entries[0].node;
+    // 6. A root goes at the end.
+    if (all[n].parentKey.empty()) {
+      if (auto failed = AddEntry(n, Place::End, "")) return failed;
+      lastAdded = n;
+      return std::nullopt;
+    }
+    // 7. Link under the parent.
+    const int parent = Lookup(all[n].parentKey);
+    if (parent < 0) return ErrorCode::NotFound;
+    all[parent].children += 1;
+    all[n].level = all[parent].level + 1;
+    all[n].parent = parent;
+    if (all[parent].children == 1) all[parent].child = n;
+    // 8. The insertion place; any Relationship counts as tvwChild.
+    const std::string& parentKey = all[n].parentKey;
+    std::optional<ErrorCode> failed;
+    if (all[lastAdded].parentKey == parentKey) {  // 8.1
+      failed = AddEntry(n, Place::After, all[lastAdded].key);
+    } else if (all[lastAdded].key == parentKey) {  // 8.2
+      failed = AddEntry(n, Place::After, all[lastAdded].key);
+    } else {
+      int i = 0;  // 8.3
+      for (int position = count; position >= 1; --position) {
+        lastAdded = entries[position - 1].node;
+        if (all[lastAdded].parentKey == parentKey) {
+          i = position;
+          break;
+        }
+      }
+      if (i == 0) lastAdded = parent;
+      if (all[lastAdded].children == 0) {  // 8.4
+        failed = AddEntry(n, Place::After, all[lastAdded].key);
+      } else if (i == 0) {  // 8.5
+        failed = AddEntry(n, Place::After, all[lastAdded].key);
+      } else {  // 8.6
+        bool placed = false;
+        for (int position = i + 1; position <= count; ++position) {
+          lastAdded = entries[position - 1].node;
+          if (all[lastAdded].level <= all[n].level) {
+            failed = AddEntry(n, Place::Before, all[lastAdded].key);
+            placed = true;
+            break;
+          }
+        }
+        if (!placed) failed = AddEntry(n, Place::After, all[entries[count - 1].node].key);
+      }
+    }
+    if (failed) return failed;
+    // 9.
+    lastAdded = n;
+    return std::nullopt;
+  }
+};
+
+std::string Label(const std::shared_ptr<hx::ASPNode>& node) {
+  return node ? node->Text() : "(none)";
+}
+std::string Label(const Reference& ref, int node) {
+  return node < 0 ? "(none)" : ref.all[node].text;
+}
+
+// Both sides hold the same nodes in the same order with the same fields and links.
+void ExpectSame(const Reference& ref, const hx::ASPNodes& nodes, const std::string& where) {
+  ASSERT_EQ(nodes.Count(), static_cast<std::int32_t>(ref.entries.size())) << where;
+  for (std::size_t i = 0; i < ref.entries.size(); ++i) {
+    const auto node = nodes.Item(static_cast<std::int32_t>(i + 1));
+    const Reference::Node& r = ref.all[ref.entries[i].node];
+    const hx::tree::NodeFields& f = hx::tree::Internal(*node);
+    const std::string at = where + ", position " + std::to_string(i + 1);
+    ASSERT_EQ(node->Text(), r.text) << at;
+    EXPECT_EQ(node->Key(), r.key) << at;
+    EXPECT_EQ(f.parentKey, r.parentKey) << at;
+    EXPECT_EQ(f.relationship, r.relationship) << at;
+    EXPECT_EQ(node->Index(), r.index) << at;
+    EXPECT_EQ(node->Children(), r.children) << at;
+    EXPECT_EQ(f.level, r.level) << at;
+    EXPECT_EQ(Label(node->Root()), Label(ref, r.root)) << at;
+    EXPECT_EQ(Label(node->Parent()), Label(ref, r.parent)) << at;
+    EXPECT_EQ(Label(node->Child()), Label(ref, r.child)) << at;
+    // Through an entry's key, as stored.
+    EXPECT_EQ(nodes.Item(ref.entries[i].key), node) << at;
+  }
+  const hx::ASPNode* last = hx::tree::Internal(nodes).lastAdded;
+  EXPECT_EQ(last ? last->Text() : "(none)", Label(ref, ref.lastAdded)) << where;
+}
+
+std::string RandomCase(std::string text, std::mt19937& random) {
+  for (char& c : text) {
+    if (random() % 3 == 0) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : hx::FoldCase(c));
+  }
+  return text;
+}
+
+TEST(NodesAddDifferential, MatchesTheAlgorithmOnRandomTrees) {
+  std::mt19937 random(20240611);
+  const auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+  int failures = 0;
+  int added = 0;
+
+  for (int round = 0; round < 400; ++round) {
+    Reference ref;
+    hx::ASPNodes nodes;
+    const unsigned keyPool = 8 + random() % 40;  // small pools make duplicates
+    const auto randomKey = [&] {
+      if (chance(10)) return std::to_string(1 + random() % 12);  // collides with generated ones
+      return RandomCase("k" + std::to_string(random() % keyPool), random);
+    };
+
+    for (int step = 0; step < 60; ++step) {
+      const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step);
+      const auto count = static_cast<std::int32_t>(ref.entries.size());
+      const unsigned op = random() % 100;
+
+      if (op < 75 || count == 0) {
+        std::optional<std::string> relative;
+        if (count > 0 && chance(70)) {
+          const Reference::Entry& e = ref.entries[random() % static_cast<unsigned>(count)];
+          // The stored key, the node's current key, or a key nobody has; in any letter case.
+          relative = chance(85)   ? RandomCase(e.key, random)
+                     : chance(50) ? ref.all[e.node].key
+                                  : std::string("nobody");
+        } else if (chance(30)) {
+          relative = "";
+        }
+        std::optional<std::int32_t> relationship;
+        if (chance(80))
+          relationship = hx::tvwChild;
+        else if (chance(50))
+          relationship = static_cast<std::int32_t>(random() % 8);
+        std::optional<std::string> key;
+        if (chance(85))
+          key = randomKey();
+        else if (chance(50))
+          key = "";
+        const std::string text = "n" + std::to_string(ref.all.size());
+
+        const auto expected = ref.Add(relative, relationship, key, text);
+        std::optional<ErrorCode> actual;
+        try {
+          nodes.Add(relative ? Variant(*relative) : Variant::Missing(),
+                    relationship ? Variant(*relationship) : Variant::Missing(),
+                    key ? Variant(*key) : Variant::Missing(), text);
+        } catch (const hx::AutomationError& e) {
+          actual = e.Code();
+        }
+        ASSERT_EQ(actual.has_value(), expected.has_value()) << where;
+        if (expected) {
+          EXPECT_EQ(*actual, *expected) << where;
+          ++failures;
+        } else {
+          ++added;
+        }
+      } else if (op < 87) {
+        const unsigned position = random() % static_cast<unsigned>(count);
+        if (chance(50)) {
+          nodes.Remove(static_cast<std::int32_t>(position + 1));
+        } else {
+          nodes.Remove(RandomCase(ref.entries[position].key, random));
+        }
+        ref.entries.erase(ref.entries.begin() + position);
+      } else {
+        const unsigned position = random() % static_cast<unsigned>(count);
+        const std::string key = randomKey();
+        nodes.Item(static_cast<std::int32_t>(position + 1))->Key(key);
+        ref.all[ref.entries[position].node].key = key;
+      }
+      ExpectSame(ref, nodes, where);
+      if (HasFatalFailure() || HasFailure()) return;
+    }
+  }
+  // The random trees reach both outcomes often enough to mean something.
+  EXPECT_GT(failures, 1000);
+  EXPECT_GT(added, 5000);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The TreeView as a page script reaches it: created by programmatic identifier from the shared
+// library and driven by member names only.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hx/loader.h"
+#include "hx/memory_page.h"
+
+namespace {
+
+using hx::InvokeKind;
+using hx::Variant;
+
+class TreeByName : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loader.Load(HX_TREE_LIBRARY);
+    tree = loader.Create("hxtree.asptreeview");
+    hx::Invoke(*tree, "OnStartPage", InvokeKind::Method, std::vector<Variant>{Variant(context)});
+  }
+
+  Variant Call(const Variant& object, std::string_view name, InvokeKind kind,
+               std::vector<Variant> args = {}) {
+    return hx::Invoke(object, name, kind, args);
+  }
+
+  hx::Loader loader;
+  hx::ObjectRef tree;
+  std::shared_ptr<hx::MemoryContext> context = std::make_shared<hx::MemoryContext>();
+};
+
+std::vector<std::string> Slots(const hx::ClassInfo& info) {
+  static const char* const kinds[] = {"get", "let", "set", "method"};
+  std::vector<std::string> slots;
+  for (const auto& member : info.members) {
+    slots.push_back(member.name + " " + kinds[static_cast<int>(member.kind)] +
+                    (member.hidden ? " hidden" : "") + (member.isDefault ? " default" : ""));
+  }
+  return slots;
+}
+
+TEST_F(TreeByName, IsRegisteredAsTheTreeViewComponent) {
+  ASSERT_EQ(loader.Classes().size(), 1u);
+  const hx::ClassEntry& entry = loader.Classes().front();
+  EXPECT_STREQ(entry.programmaticId, "HXTREE.ASPTreeView");
+  EXPECT_STREQ(entry.typeLibrary, "HXTREE");
+  EXPECT_STREQ(entry.helpString, "Halvex TreeView Component");
+  EXPECT_EQ(tree->Class().name, "ASPTreeView");
+  EXPECT_EQ(tree->Class().interfaceName, "_ASPTreeView");
+  EXPECT_EQ(tree->Class().classId, entry.classId);
+  EXPECT_EQ(tree->Class().interfaceId, entry.interfaceId);
+}
+
+TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
+  const Variant nodes = Call(tree, "Nodes", InvokeKind::Get);
+  const Variant node = Call(nodes, "Add", InvokeKind::Method);
+  const hx::ClassInfo& nodesClass = nodes.ToObject()->Class();
+  const hx::ClassInfo& nodeClass = node.ToObject()->Class();
+  EXPECT_EQ(nodesClass.interfaceName, "_ASPNodes");
+  EXPECT_EQ(nodeClass.interfaceName, "_ASPNode");
+  EXPECT_EQ(Slots(nodesClass),
+            (std::vector<std::string>{"Add method", "Item get default", "Count get",
+                                      "Remove method", "NewEnum method hidden"}));
+  EXPECT_EQ(Slots(nodeClass), (std::vector<std::string>{"Index get",         "Child get",
+                                                        "Parent get",        "Root get",
+                                                        "Expanded get",      "Bold get",
+                                                        "Bold let",          "ExpandedImage let",
+                                                        "ExpandedImage get", "FullPath get",
+                                                        "ForeColor get",     "ForeColor let",
+                                                        "Children get",      "Target let",
+                                                        "Target get",        "URL let",
+                                                        "URL get",           "Image let",
+                                                        "Image get",         "Text let default",
+                                                        "Text get default",  "Key let",
+                                                        "Key get",           "ToolTipText let",
+                                                        "ToolTipText get",   "EnsureVisible method",
+                                                        "DHTML let",         "DHTML get"}));
+  // Every class has identifiers of its own.
+  EXPECT_NE(nodesClass.classId, nodeClass.classId);
+  EXPECT_NE(nodesClass.classId, tree->Class().classId);
+  EXPECT_NE(nodesClass.interfaceId, nodeClass.interfaceId);
+}
+
+TEST_F(TreeByName, ScriptBuildsAndWalksATree) {
+  const Variant nodes = Call(tree, "nodes", InvokeKind::Get);
+  // Add(Relative, Relationship, Key, Text): leading and trailing arguments left out.
+  Call(nodes, "Add", InvokeKind::Method, {Variant::Missing(), Variant::Missing(), "A", "Alpha"});
+  Call(nodes, "Add", InvokeKind::Method, {Variant::Missing(), Variant::Missing(), "B", "Beta"});
+  const Variant child = Call(nodes, "ADD", InvokeKind::Method, {"a", 4, "A1", "Alpha one"});
+
+  EXPECT_EQ(Call(nodes, "Count", InvokeKind::Get).ToInt32(), 3);
+  EXPECT_EQ(Call(nodes, "", InvokeKind::Get, {"b"}).ToText(), "Beta");  // Item, then Text
+  EXPECT_EQ(Call(Call(child, "Parent", InvokeKind::Get), "Key", InvokeKind::Get).ToText(), "A");
+  EXPECT_TRUE(
+      Call(Call(nodes, "Item", InvokeKind::Get, {"B"}), "Parent", InvokeKind::Get).ToObject() ==
+      nullptr);
+
+  std::vector<std::string> texts;
+  hx::ForEach(nodes, [&](const Variant& node) { texts.push_back(node.ToText()); });
+  EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "Alpha one", "Beta"}));
+
+  Call(nodes, "Remove", InvokeKind::Method, {1});
+  EXPECT_EQ(Call(Call(child, "Parent", InvokeKind::Get), "Text", InvokeKind::Get).ToText(),
+            "Alpha");
+}
+
+TEST_F(TreeByName, NodesAssignmentTakesOnlyANodeCollection) {
+  const Variant nodes = Call(tree, "Nodes", InvokeKind::Get);
+  const hx::ObjectRef other = loader.Create("HXTREE.ASPTreeView");
+  const Variant otherNodes = Call(other, "Nodes", InvokeKind::Get);
+  Call(otherNodes, "Add", InvokeKind::Method, {Variant::Missing(), Variant::Missing(), "X"});
+
+  Call(tree, "Nodes", InvokeKind::Set, {otherNodes});
+  EXPECT_EQ(Call(tree, "Nodes", InvokeKind::Get).ToObject(), otherNodes.ToObject());
+  try {
+    Call(tree, "Nodes", InvokeKind::Set, {Variant(other)});
+    ADD_FAILURE() << "a control taken for a node collection";
+  } catch (const hx::AutomationError& e) {
+    EXPECT_EQ(e.Number(), 13);
+  }
+  EXPECT_EQ(Call(tree, "Nodes", InvokeKind::Get).ToObject(), otherNodes.ToObject());
+}
+
+}  // namespace
