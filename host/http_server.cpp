@@ -59,6 +59,7 @@ HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view m
 // too large) leaves nothing behind.
 struct ConnectionState {
   std::string target;
+  bool headSeen = false;
   bool answered = false;
 };
 
@@ -80,6 +81,7 @@ struct HttpServer::Callbacks {
     auto* state = info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
     if (state) {
       state->target = uri;
+      state->headSeen = false;
       state->answered = false;
     }
     return state;
@@ -98,12 +100,24 @@ struct HttpServer::Callbacks {
     auto& server = *static_cast<HttpServer*>(cls);
     auto* state = static_cast<ConnectionState*>(*requestContext);
     if (!state) return MHD_NO;
-    if (state->answered) {
+    if (!state->headSeen) {
+      // The head is complete. What is refused anyway is refused now, before any body is read;
+      // a refusal this early closes the connection.
+      state->headSeen = true;
+      if (auto refusal = server.Refusal(connection, method, state->target)) {
+        state->answered = true;
+        return Queue(connection, *refusal);
+      }
+      return MHD_YES;
+    }
+    if (*uploadSize != 0) {
       *uploadSize = 0;  // a body nobody asked for is read and dropped
       return MHD_YES;
     }
+    if (state->answered) return MHD_YES;
+    // Answering once the whole request is read keeps the connection open for the next one.
     state->answered = true;
-    HttpReply reply = server.Answer(connection, method, state->target);
+    HttpReply reply = server.Answer(method, state->target);
     return Queue(connection, reply);
   }
 
@@ -133,8 +147,13 @@ struct HttpServer::Callbacks {
   }
 };
 
-HttpReply HttpServer::Answer(MHD_Connection* connection, std::string_view method,
-                             std::string_view target) const {
+std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::string_view method,
+                                             std::string_view target) const {
+  if (method != "GET" && method != "HEAD") {
+    HttpReply reply = ErrorReply(405, "Method Not Allowed", "This server answers GET and HEAD.");
+    reply.headers.emplace_back("Allow", "GET, HEAD");
+    return reply;
+  }
   if (target.size() > limits_.maxTarget || SplitTarget(target).query.size() > limits_.maxQuery) {
     return ErrorReply(414, "URI Too Long", "The request address is longer than this server takes.");
   }
@@ -144,6 +163,10 @@ HttpReply HttpServer::Answer(MHD_Connection* connection, std::string_view method
     return ErrorReply(431, "Request Header Fields Too Large",
                       "The request carries more header fields than this server takes.");
   }
+  return std::nullopt;
+}
+
+HttpReply HttpServer::Answer(std::string_view method, std::string_view target) const {
   try {
     return handler_(HttpRequest{method, target});
   } catch (...) {

@@ -2,11 +2,13 @@
 
 // A thin layer over libmicrohttpd: internal polling with a thread pool, so a connection held
 // open by a slow client costs a socket and a little memory, never a thread. The layer enforces
-// the request-head limits and hands each complete request head to one handler.
+// the request-head limits, answers only GET and HEAD, and hands each complete request to one
+// handler.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,8 +27,12 @@ struct Limits {
   std::size_t maxQuery = 4096;         // query string, else 414
   std::size_t maxHeaders = 64;         // header fields, else 431
   std::size_t maxHeaderBytes = 16384;  // names and values together, else 431
+  // Beyond this many open connections nothing more is accepted: new ones wait in the listen
+  // queue until one closes.
   unsigned maxConnections = 1000;
-  unsigned maxConnectionsPerClient = 0;  // 0: no cap (behind a reverse proxy all share one address)
+  // Beyond this many from one address, new ones are closed at once. 0: no cap (behind a reverse
+  // proxy every client shares the proxy's address).
+  unsigned maxConnectionsPerClient = 0;
   unsigned idleTimeoutSeconds = 15;
 };
 
@@ -77,8 +83,10 @@ class HttpServer {
 
  private:
   struct Callbacks;
-  HttpReply Answer(MHD_Connection* connection, std::string_view method,
-                   std::string_view target) const;
+  // 405 for a method other than GET and HEAD, 414 or 431 for a head beyond the limits.
+  std::optional<HttpReply> Refusal(MHD_Connection* connection, std::string_view method,
+                                   std::string_view target) const;
+  HttpReply Answer(std::string_view method, std::string_view target) const;
 
   Limits limits_;
   Handler handler_;

@@ -48,10 +48,12 @@ std::string Usage(const std::filesystem::path& defaultSite) {
          ")\n"
          "\n"
          "Limits (a slow or misbehaving client never holds a thread):\n"
-         "  --max-connections N       open connections in all (default " +
+         "  --max-connections N       open connections in all; further ones wait in the listen\n"
+         "                            queue (default " +
          std::to_string(limits.maxConnections) +
          ")\n"
-         "  --max-per-client N        open connections per client address, 0 for no cap\n"
+         "  --max-per-client N        open connections per client address, further ones are\n"
+         "                            closed at once; 0 for no cap\n"
          "                            (default " +
          std::to_string(limits.maxConnectionsPerClient) +
          "; behind a reverse proxy every client shares one address)\n"

@@ -34,6 +34,10 @@ std::string Page::Query(std::string_view name) const {
   return context_->Incoming().QueryString(name);
 }
 
+std::vector<std::string> Page::QueryValues(std::string_view name) const {
+  return context_->Incoming().QueryStringValues(name);
+}
+
 void Page::End() {
   std::vector<hx::ObjectRef> started = std::move(started_);
   for (const auto& control : started) hx::Invoke(*control, "OnEndPage", hx::InvokeKind::Method);

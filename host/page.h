@@ -98,6 +98,8 @@ class Page {
 
   // A query parameter, decoded; several values joined with ", "; empty when absent.
   std::string Query(std::string_view name) const;
+  // Every value of a parameter, in the order they occur.
+  std::vector<std::string> QueryValues(std::string_view name) const;
   // The request path as the client sent it.
   const std::string& Url() const { return context_->Incoming().Url(); }
 

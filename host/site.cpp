@@ -22,11 +22,6 @@ bool Site::Available(const PageEntry& page) const {
 }
 
 HttpReply Site::Handle(const HttpRequest& request) const {
-  if (request.method != "GET" && request.method != "HEAD") {
-    HttpReply reply = ErrorReply(405, "Method Not Allowed", "This server answers GET and HEAD.");
-    reply.headers.emplace_back("Allow", "GET, HEAD");
-    return reply;
-  }
   const Target target = SplitTarget(request.target);
   if (!IsValidPath(target.path)) {
     return ErrorReply(400, "Bad Request",

@@ -1,0 +1,318 @@
+// The host over real sockets: each page request against its own page context, and a clear
+// answer to every bad request. Pages here use the test control, so this runs without the three
+// control libraries.
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "http_server.h"
+#include "hx/error.h"
+#include "raw_http.h"
+#include "request_target.h"
+#include "site.h"
+
+namespace {
+
+using hx::host::Dispatch;
+using hx::host::Page;
+using hxtest::Exchange;
+using hxtest::Get;
+
+// A site folder with one file of each kind, and a secret beside it that must stay out of reach.
+class SiteFolder {
+ public:
+  SiteFolder() {
+    root_ = std::filesystem::temp_directory_path() /
+            ("hxhost-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::create_directories(root_ / "site" / "images");
+    Write("site/style.css", "body { color: red }\n");
+    Write("site/images/dot.gif", std::string("GIF89a\x01\x00\x01\x00", 10));
+    Write("secret.txt", "secret\n");
+    std::filesystem::create_symlink(root_ / "secret.txt", root_ / "site" / "link.txt");
+    std::filesystem::create_directories(root_ / "site" / "folder.css");
+  }
+  ~SiteFolder() { std::filesystem::remove_all(root_); }
+  std::filesystem::path Site() const { return root_ / "site"; }
+
+ private:
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(root_ / name, std::ios::binary) << text;
+  }
+  static inline int counter_ = 0;
+  std::filesystem::path root_;
+};
+
+class Server : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loader.Load(HX_TEST_CONTROL_LIBRARY);
+    site = std::make_unique<hx::host::Site>(loader, folder.Site());
+    // Writes the control's pieces: PageName (from the raw URL), [Caption], <Width>.
+    const auto control = [](Page& page) {
+      Dispatch control = page.Create("HXTEST.TestControl");
+      control.Let("Caption", page.Query("caption"));
+      control.Call("Show");
+    };
+    site->Add({"/control", "", {"HXTEST.TestControl"}, control});
+    site->Add({"/x%22%3E", "", {"HXTEST.TestControl"}, control});
+    // Each value of v, escaped again, so the test sees the exact decoded bytes.
+    site->Add({"/values", "", {}, [](Page& page) {
+                 page.Write(hx::host::PercentEncode(page.Query("v")));
+                 for (const auto& value : page.QueryValues("v")) {
+                   page.Write("|" + hx::host::PercentEncode(value));
+                 }
+               }});
+    // The control writes its three pieces and then fails.
+    site->Add({"/fails", "", {"HXTEST.TestControl"}, [](Page& page) {
+                 page.Write("<p>before</p>");
+                 Dispatch control = page.Create("HXTEST.TestControl");
+                 control.Let("Pieces", 4);
+                 control.Call("Show");
+               }});
+    site->Add({"/throws", "", {}, [](Page& page) {
+                 page.Write("partial");
+                 throw hx::AutomationError(hx::ErrorCode::InvalidArgument,
+                                           "<script>alert(\"x\")</script> & more");
+               }});
+    site->Add({"/crashes", "", {}, [](Page&) { throw std::runtime_error("internal detail"); }});
+    site->Add({"/missing", "", {"HXNONE.Nothing"}, [](Page&) {}});
+    Start();
+  }
+
+  void Start() {
+    hx::host::ServerOptions options;
+    options.port = 0;
+    options.threads = threads;
+    options.limits = limits;
+    options.logErrors = false;
+    server.reset();
+    server = std::make_unique<hx::host::HttpServer>(
+        options, [this](const hx::host::HttpRequest& request) { return site->Handle(request); });
+  }
+
+  std::uint16_t Port() const { return server->Port(); }
+
+  hx::Loader loader;
+  SiteFolder folder;
+  std::unique_ptr<hx::host::Site> site;
+  unsigned threads = 2;
+  hx::host::Limits limits = [] {
+    hx::host::Limits l;
+    l.connectionMemory = 16 * 1024;
+    l.maxTarget = 1024;
+    l.maxQuery = 512;
+    l.maxHeaders = 20;
+    l.maxHeaderBytes = 2048;
+    return l;
+  }();
+  std::unique_ptr<hx::host::HttpServer> server;
+};
+
+TEST_F(Server, PageGetsTheRawPathAndTheDecodedQuery) {
+  const auto reply = Exchange(Port(), Get("/control?caption=a+b%26c"));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "control[a b&c]<100>");
+  EXPECT_NE(reply.head.find("Content-Type: text/html; charset=utf-8"), std::string::npos);
+  EXPECT_NE(reply.head.find("Cache-Control: no-store"), std::string::npos);
+}
+
+TEST_F(Server, EscapedQuoteAndBracketInThePathStayEscaped) {
+  const auto reply = Exchange(Port(), Get("/x%22%3E"));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "x%22%3E[]<100>");  // PageName as sent; the brackets are the control's
+}
+
+TEST_F(Server, RepeatedValuesJoinedOrEnumerated) {
+  const auto reply = Exchange(Port(), Get("/values?v=1&w=x&V=two+words&v=%22%3C%3E&v="));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body,
+            hx::host::PercentEncode("1, two words, \"<>, ") + "|1|two%20words|%22%3C%3E|");
+}
+
+TEST_F(Server, BadRequestsGetClearAnswers) {
+  const struct {
+    std::string request;
+    int status;
+  } cases[] = {
+      {Get("/a\"b"), 400},
+      {Get("/a<b>"), 400},
+      {Get("/x\"><script>"), 400},
+      {Get("/caf\xC3\xA9"), 400},
+      {Get("/a%2"), 400},
+      {Get("/%zz"), 400},
+      {Get("http://test/control"), 400},
+      {Get("/control?caption=%zz"), 400},
+      {Get("/control?caption=%C3%28"), 400},
+      {Get("/control?caption=%C0%80"), 400},
+      {Get("/nowhere"), 404},
+      {Get("/x%22%3E/more"), 404},
+      {Get("/control/"), 404},
+      {"POST /control HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc",
+       405},
+      {Get("/missing"), 503},
+  };
+  for (const auto& c : cases) {
+    const auto reply = Exchange(Port(), c.request);
+    EXPECT_EQ(reply.status, c.status) << c.request;
+    EXPECT_EQ(reply.body.find("<script>"), std::string::npos) << c.request;
+  }
+}
+
+TEST_F(Server, HeadsBeyondTheLimitsGet414Or431) {
+  const std::string longPath = "/" + std::string(2000, 'a');
+  const std::string longQuery = "/control?caption=" + std::string(600, 'q');
+  std::string manyHeaders;
+  for (int i = 0; i < 30; ++i) manyHeaders += "X-Field-" + std::to_string(i) + ": 1\r\n";
+  const std::string bigHeader = "X-Big: " + std::string(3000, 'h') + "\r\n";
+  const struct {
+    std::string request;
+    int status;
+  } cases[] = {
+      {Get(longPath), 414},                       // our target limit
+      {Get("/" + std::string(40000, 'a')), 414},  // beyond the connection memory
+      {Get(longQuery), 414},                      // our query limit
+      {Get("/control", manyHeaders), 431},        // header count
+      {Get("/control", bigHeader), 431},          // header bytes
+      {Get("/control", "X-Huge: " + std::string(40000, 'h') + "\r\n"), 431},  // memory
+      {Get("/control?caption=" + std::string(400, 'q')), 200},                // within every limit
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Exchange(Port(), c.request).status, c.status) << c.request.substr(0, 60);
+  }
+}
+
+TEST_F(Server, FailingPageGetsAn500PageInsteadOfItsMarkup) {
+  auto reply = Exchange(Port(), Get("/fails"));
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_NE(reply.body.find("Error 6: Overflow"), std::string::npos) << reply.body;
+  EXPECT_EQ(reply.body.find("before"), std::string::npos);  // no partial markup
+  EXPECT_EQ(reply.body.find("[]"), std::string::npos);
+
+  reply = Exchange(Port(), Get("/throws"));
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_NE(reply.body.find("Error 5: "), std::string::npos);
+  EXPECT_NE(reply.body.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; more"),
+            std::string::npos)
+      << reply.body;
+  EXPECT_EQ(reply.body.find("<script>"), std::string::npos);
+  EXPECT_EQ(reply.body.find("partial"), std::string::npos);
+
+  reply = Exchange(Port(), Get("/crashes"));
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body.find("internal detail"), std::string::npos);  // nothing of the process
+}
+
+TEST_F(Server, StaticFilesOnlyFromTheSiteFolder) {
+  auto reply = Exchange(Port(), Get("/style.css"));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "body { color: red }\n");
+  EXPECT_NE(reply.head.find("Content-Type: text/css; charset=utf-8"), std::string::npos);
+  EXPECT_NE(reply.head.find("X-Content-Type-Options: nosniff"), std::string::npos);
+  reply = Exchange(Port(), Get("/images/dot.gif"));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.head.find("Content-Type: image/gif"), std::string::npos);
+  EXPECT_EQ(reply.body.size(), 10u);
+
+  for (const char* target :
+       {"/../secret.txt", "/images/../../secret.txt", "/%2e%2e/secret.txt",
+        "/images/%2e%2e/%2e%2e/secret.txt", "/images/..%2f..%2fsecret.txt", "/%2e%2e%5csecret.txt",
+        "/link.txt", "/folder.css", "/images/missing.gif", "/style.css%00.gif"}) {
+    reply = Exchange(Port(), Get(target));
+    EXPECT_NE(reply.status, 200) << target;
+    EXPECT_EQ(reply.body.find("secret"), std::string::npos) << target;
+  }
+}
+
+TEST_F(Server, HeadAnswersWithoutBody) {
+  const auto reply =
+      Exchange(Port(), "HEAD /control HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_TRUE(reply.body.empty());
+}
+
+TEST_F(Server, KeepAliveServesSeveralRequestsOnOneConnection) {
+  const int s = hxtest::Connect(Port());
+  ASSERT_GE(s, 0);
+  const std::string two =
+      "GET /control?caption=1 HTTP/1.1\r\nHost: t\r\n\r\n" + Get("/control?caption=2");
+  ASSERT_EQ(::send(s, two.data(), two.size(), MSG_NOSIGNAL), static_cast<ssize_t>(two.size()));
+  const auto reply = hxtest::ReadReply(s);
+  ::close(s);
+  EXPECT_NE(reply.body.find("control[1]<100>"), std::string::npos);
+  EXPECT_NE(reply.body.find("control[2]<100>"), std::string::npos);
+}
+
+// A client that sends half a request head and waits holds a connection, never the only thread.
+TEST_F(Server, SlowClientDoesNotStopOthers) {
+  threads = 1;
+  Start();
+  std::vector<int> slow;
+  for (int i = 0; i < 20; ++i) {
+    const int s = hxtest::Connect(Port());
+    ASSERT_GE(s, 0);
+    ::send(s, "GET /control HTTP/1.1\r\nHo", 25, MSG_NOSIGNAL);
+    slow.push_back(s);
+  }
+  EXPECT_EQ(Exchange(Port(), Get("/control?caption=fast")).body, "control[fast]<100>");
+  for (const int s : slow) ::close(s);
+}
+
+TEST_F(Server, IdleConnectionsAreClosed) {
+  limits.idleTimeoutSeconds = 1;
+  Start();
+  const int s = hxtest::Connect(Port());
+  ASSERT_GE(s, 0);
+  ::send(s, "GET /control HTTP/1.1\r\n", 23, MSG_NOSIGNAL);
+  EXPECT_TRUE(hxtest::ClosedByServer(s));  // within the ten seconds a receive waits
+  ::close(s);
+}
+
+// Beyond the total, the server accepts nothing more: a new connection waits in the listen queue
+// and is served once another closes.
+TEST_F(Server, ConnectionsAreCappedInTotal) {
+  threads = 1;
+  limits.maxConnections = 2;
+  Start();
+  const int a = hxtest::Connect(Port(), "127.0.0.2");
+  const int b = hxtest::Connect(Port(), "127.0.0.3");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const int c = hxtest::Connect(Port(), "127.0.0.4");
+  ASSERT_GE(c, 0);
+  const std::string request = Get("/control");
+  ::send(c, request.data(), request.size(), MSG_NOSIGNAL);
+  pollfd waiting{c, POLLIN, 0};
+  EXPECT_EQ(::poll(&waiting, 1, 300), 0) << "answered beyond the connection cap";
+  ::close(a);
+  EXPECT_EQ(hxtest::ReadReply(c).status, 200);
+  for (const int s : {b, c}) ::close(s);
+}
+
+TEST_F(Server, ConnectionsAreCappedPerClientAddress) {
+  threads = 1;
+  limits.maxConnectionsPerClient = 2;
+  Start();
+  const int a = hxtest::Connect(Port());
+  const int b = hxtest::Connect(Port());
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const int c = hxtest::Connect(Port());
+  ASSERT_GE(c, 0);
+  EXPECT_TRUE(hxtest::ClosedByServer(c));
+  ::close(c);
+  // Another address is still served.
+  const int d = hxtest::Connect(Port(), "127.0.0.2");
+  ASSERT_GE(d, 0);
+  const std::string request = Get("/control");
+  ::send(d, request.data(), request.size(), MSG_NOSIGNAL);
+  EXPECT_EQ(hxtest::ReadReply(d).status, 200);
+  for (const int s : {a, b, d}) ::close(s);
+}
+
+}  // namespace
