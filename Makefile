@@ -16,7 +16,7 @@ release:
 
 # Serves the demo site on http://127.0.0.1:$(PORT)/
 demo: release
-	./build/release/host/hxhost --port $(PORT) --site site --libraries build/release/Source
+	./build/release/host/hxhost --port $(PORT)
 
 # The benchmarks, optimised.
 bench: release
