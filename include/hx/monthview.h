@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "hx/api.h"
 #include "hx/frame/page_frame.h"

@@ -41,9 +41,9 @@ class HX_API ServerDates {
   // The full name of month 1 to 12.
   const std::string& MonthName(int month) const;
 
-  // True when the date text puts the month before the day (year-first patterns do too); false
-  // when the day comes first, whatever the number of year digits.
-  bool MonthFirst() const { return monthFirst_; }
+  // The server date order: true when the date text puts the month before the day (year-first
+  // patterns do too), false when the day comes first, whatever the number of year digits.
+  bool IsMonthFirstOrder() const { return monthFirst_; }
 
   // The server date text of a date.
   std::string Format(Date date) const;
@@ -51,8 +51,8 @@ class HX_API ServerDates {
   // Reads a date, or nothing when the text is none in 1 January 100 .. 31 December 9999:
   // - three numbers separated by "/", "." or "-" (the same one twice). A first number of three or
   //   four digits is a year, followed by month and day. Otherwise the year comes last and the
-  //   first two numbers are read in the server's order (month, day when MonthFirst, else day,
-  //   month); when that reading is no date but the one with day and month exchanged is, the
+  //   first two numbers are read in the server's order (month, day when IsMonthFirstOrder, else
+  //   day, month); when that reading is no date but the one with day and month exchanged is, the
   //   exchanged reading counts ("31/12/99" is 31 December 1999 on every server). A year of one
   //   or two digits means 2000-2029 for 0-29 and 1930-1999 for 30-99. This covers the server
   //   date text of every pattern.

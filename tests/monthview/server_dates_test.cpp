@@ -41,7 +41,7 @@ TEST(ServerDatesPattern, FormatsEveryFieldAndKnowsItsOrder) {
     EXPECT_EQ(dates.Format(Date::FromYmd(2000, 1, 2)), c.secondOfJanuary) << c.pattern;
     EXPECT_EQ(dates.Format(Date::FromYmd(1999, 12, 31)), c.lastOfDecember) << c.pattern;
     EXPECT_EQ(dates.Format(Date::FromYmd(100, 1, 1)), c.firstDay) << c.pattern;
-    EXPECT_EQ(dates.MonthFirst(), c.monthFirst) << c.pattern;
+    EXPECT_EQ(dates.IsMonthFirstOrder(), c.monthFirst) << c.pattern;
   }
 }
 
