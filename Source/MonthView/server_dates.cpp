@@ -84,13 +84,9 @@ std::optional<Date> ParseEnglish(std::string_view text) {
   return DateIfValid(*year, month, *day);
 }
 
-struct Clock {
-  std::function<Date()> source;
-};
-
-Clock& TodayClock() {
-  static Clock clock;
-  return clock;
+std::function<Date()>& TodaySource() {
+  static std::function<Date()> source;
+  return source;
 }
 
 ServerDates& Setting() {
@@ -269,11 +265,11 @@ void ConfigureServerDates(std::string_view pattern, std::string_view monthNames)
 }
 
 void SetTodaySource(std::function<Date()> source) {
-  TodayClock().source = std::move(source);
+  TodaySource() = std::move(source);
 }
 
 Date Today() {
-  if (const auto& source = TodayClock().source) return source();
+  if (const auto& source = TodaySource()) return source();
   // localtime_r rather than std::localtime: renders of several requests may run at once.
   const std::time_t now = std::time(nullptr);
   std::tm local{};
