@@ -43,8 +43,8 @@ void BeginPage(Page& page, std::string_view title, std::string_view current) {
 
 void EndPage(Page& page) {
   page.Write(
-      "</main>\n<footer>Every piece of markup of the controls on this page was written by the "
-      "control itself; the page only sets properties and adds items.</footer>\n"
+      "</main>\n<footer>Served by hxhost. The controls write their own markup; the pages only "
+      "set their properties, add their items and ask them to show.</footer>\n"
       "</body></html>\n");
 }
 

@@ -49,6 +49,7 @@ void ShowCalendar(Page& page, const CalendarSettings& s) {
   calendar.Let("RedirectURL", "day");
   calendar.Let("ShowToday", s.showToday == 1);
   calendar.Let("Class", "mv");
+  calendar.Let("Height", s.wide == 1 ? 240 : 180);
   if (s.wide == 1) calendar.Let("Width", 320);
   if (!scheme.titleBack.empty()) {
     calendar.Let("TitleBackColor", scheme.titleBack);
@@ -104,7 +105,7 @@ void DayPage(Page& page) {
   } else {
     page.Write("<p class=\"chosen\">You chose <b id=\"chosen\">");
     page.WriteText(chosen);
-    page.Write("</b>, marked in the calendar below.</p>\n");
+    page.Write("</b>.</p>\n");
   }
   ShowCalendar(page, settings);
   Settings back = settings.query;

@@ -1,0 +1,196 @@
+// Clicks through the demo site in headless Chromium, as a person evaluating the controls would:
+// opens every page, expands and collapses a tree node by its plus/minus image, moves the
+// calendar forward and back and opens a day, switches the list through its four views, and
+// saves a screenshot of each page.
+//
+// Environment: HXHOST (the host program, required), HX_SCREENSHOTS (folder for the screenshots,
+// default ./screenshots), CHROMIUM (the browser, default the chromium found on PATH).
+
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { delimiter, join } from 'node:path';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  console.error(
+    'tests/browser/node_modules is missing: run `npm ci --prefix tests/browser` ' +
+      '(tools/install-deps.sh does it) and try again.');
+  process.exit(1);
+}
+
+function findOnPath(names) {
+  for (const folder of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of names) {
+      const candidate = join(folder, name);
+      if (folder && existsSync(candidate)) return candidate;
+    }
+  }
+  return undefined;
+}
+
+const hostProgram = process.env.HXHOST;
+const browserPath = process.env.CHROMIUM || findOnPath(['chromium', 'chromium-browser']);
+const screenshots = process.env.HX_SCREENSHOTS || join(process.cwd(), 'screenshots');
+const runningAsRoot = process.getuid?.() === 0;
+
+let host;
+let base;
+let browser;
+
+// Starts the host on a free port with a fixed today, so the calendar's months are known.
+function startHost() {
+  return new Promise((resolve, reject) => {
+    host = spawn(hostProgram, ['--port', '0', '--today', '2024-02-15'], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let output = '';
+    const timer = setTimeout(() => reject(new Error(`hxhost did not start:\n${output}`)), 30000);
+    const listen = (chunk) => {
+      output += chunk;
+      const match = output.match(/serving (http:\/\/[^/]+\/)/);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]);
+      }
+    };
+    host.stdout.on('data', listen);
+    host.stderr.on('data', (chunk) => { output += chunk; });
+    host.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`hxhost exited with ${code}:\n${output}`));
+    });
+  });
+}
+
+before(async () => {
+  assert.ok(hostProgram && existsSync(hostProgram), 'HXHOST must name the built hxhost');
+  assert.ok(browserPath, 'no chromium on PATH (install Debian\'s chromium, or set CHROMIUM)');
+  mkdirSync(screenshots, { recursive: true });
+  base = await startHost();
+  browser = await chromium.launch({
+    executablePath: browserPath,
+    headless: true,
+    // The sandbox stays on unless we run as root, where Chromium will not start with it.
+    chromiumSandbox: !runningAsRoot,
+    // Playwright gives the browser a new empty profile; these keep it off the network, which
+    // a closed machine refuses many times a second otherwise.
+    args: [
+      '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync',
+    ],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  host?.kill('SIGTERM');
+});
+
+async function open(path) {
+  const page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
+  const response = await page.goto(new URL(path, base).href);
+  assert.equal(response.status(), 200, `${path} answered ${response.status()}`);
+  return page;
+}
+
+async function imagesLoaded(page, selector) {
+  const broken = await page.$$eval(selector, (images) =>
+    images.filter((img) => !img.complete || img.naturalWidth === 0).map((img) => img.src));
+  assert.deepEqual(broken, [], 'images that did not load');
+}
+
+test('the overview links every control', async () => {
+  const page = await open('/');
+  for (const name of ['TreeView', 'ListView', 'MonthView']) {
+    assert.ok(await page.locator('.card h2 a', { hasText: name }).count(), `${name} not linked`);
+  }
+  await page.screenshot({ path: join(screenshots, 'index.png'), fullPage: true });
+  await page.close();
+});
+
+test('the tree opens and closes a node by its plus and minus images', async () => {
+  const page = await open('/treeview');
+  const tree = page.locator('#tree');
+  await imagesLoaded(page, '#tree img');
+  assert.equal(await tree.getByText('System (C:)').count(), 0, 'child shown before opening');
+
+  // The first toggle: the plus image of the first root, Computer.
+  await Promise.all([page.waitForNavigation(), tree.locator('a img[src*="tv_plus"]').first().click()]);
+  assert.ok(await tree.getByText('System (C:)').isVisible(), 'child not shown after the plus');
+  assert.ok(await tree.locator('a img[src*="tv_minus"]').count(), 'no minus image');
+  assert.equal(await page.locator('#full-path').textContent(), 'Computer');
+  await imagesLoaded(page, '#tree img');
+
+  // Deeper: open the first drive too, for a screenshot with lines, pictures and open folders.
+  await Promise.all([page.waitForNavigation(), tree.locator('a img[src*="tv_plus"]').first().click()]);
+  assert.ok(await tree.getByText('Programs').isVisible(), 'grandchild not shown');
+  assert.match(await page.locator('#full-path').textContent(), /^Computer\\System \(C:\)$/);
+  await page.screenshot({ path: join(screenshots, 'treeview.png'), fullPage: true });
+
+  // Close Computer again by its minus image: its children go.
+  await Promise.all([page.waitForNavigation(), tree.locator('a img[src*="tv_minus"]').first().click()]);
+  assert.equal(await tree.getByText('System (C:)').count(), 0, 'child still shown after closing');
+  assert.equal(await tree.locator('a img[src*="tv_minus"]').count(), 0);
+  await page.close();
+});
+
+test('the tree switches its styles', async () => {
+  const page = await open('/treeview');
+  for (const style of ['0 Text only', '2 Plus/minus, text', '5 Lines, picture, text']) {
+    await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: style }).click()]);
+    assert.equal(await page.locator('.switch b.current').first().textContent(), style);
+    assert.ok(await page.locator('#tree').getByText('Computer').isVisible());
+  }
+  await page.close();
+});
+
+test('the calendar moves between months and opens a day', async () => {
+  const page = await open('/monthview');
+  const title = page.locator('#calendar').getByText(/^(January|February|March) 2024$/);
+  assert.equal(await title.textContent(), 'February 2024');
+  await page.screenshot({ path: join(screenshots, 'monthview.png'), fullPage: true });
+
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: /^\s*>\s*$/ }).click()]);
+  assert.equal(await title.textContent(), 'March 2024');
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: /^\s*<\s*$/ }).click()]);
+  assert.equal(await title.textContent(), 'February 2024');
+
+  // 29 February: the leap day of the shown month.
+  await Promise.all([
+    page.waitForNavigation(),
+    page.locator('#calendar a[href^="day?"]', { hasText: /^29$/ }).click(),
+  ]);
+  assert.equal(new URL(page.url()).pathname, '/day');
+  assert.equal(await page.locator('#chosen').textContent(), '2/29/2024');
+  await page.screenshot({ path: join(screenshots, 'day.png'), fullPage: true });
+  await page.close();
+});
+
+test('the list shows its four views', async () => {
+  const page = await open('/listview');
+  const list = page.locator('#list');
+  const views = [
+    { name: '0 Icon', file: 'listview-icon.png', images: '32.gif' },
+    { name: '1 SmallIcon', file: 'listview-smallicon.png', images: '16.gif' },
+    { name: '2 List', file: 'listview-list.png', images: '16.gif' },
+    { name: '3 Report', file: 'listview-report.png', images: '16.gif' },
+  ];
+  for (const view of views) {
+    await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: view.name }).click()]);
+    assert.equal(await page.locator('.switch b.current').first().textContent(), view.name);
+    assert.ok(await list.getByText('README.md').isVisible(), `${view.name}: item missing`);
+    assert.ok(await list.locator(`img[src$="${view.images}"]`).count(), `${view.name}: icons`);
+    await imagesLoaded(page, '#list img');
+    const headers = await list.getByText('Modified', { exact: true }).count();
+    assert.equal(headers > 0, view.name === '3 Report', `${view.name}: column headers`);
+    await page.screenshot({ path: join(screenshots, view.file), fullPage: true });
+  }
+  // A folder item links to its own list.
+  await Promise.all([page.waitForNavigation(), list.getByRole('link', { name: 'Source', exact: true }).click()]);
+  assert.ok(await list.getByText('main.cpp').isVisible());
+  await page.close();
+});

@@ -1,0 +1,147 @@
+// The demo pages against the real control libraries, through the site as the host runs it:
+// every page answers, a toggle link leads to the opened node, outside input never reaches the
+// markup raw, and the date setting set through the linked MonthView library is the one the
+// loaded library renders with.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "hx/server_dates.h"
+#include "hx/variant.h"
+#include "pages/demo_pages.h"
+#include "site.h"
+
+namespace {
+
+using hx::host::Dispatch;
+using hx::host::HttpReply;
+using hx::host::Omit;
+
+class DemoPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* library : {HX_LIST_LIBRARY, HX_TREE_LIBRARY, HX_MONT_LIBRARY}) {
+      if (*library) loader.Load(library);
+    }
+    hx::host::AddDemoPages(site);
+  }
+
+  HttpReply Fetch(std::string_view target) const { return site.Handle({"GET", target}); }
+  static bool ListBuilt() { return *HX_LIST_LIBRARY != 0; }
+
+  hx::Loader loader;
+  hx::host::Site site{loader, "."};
+};
+
+TEST_F(DemoPages, EveryPageAnswers) {
+  for (const char* target : {"/", "/treeview", "/listview", "/monthview", "/day?MV=2/29/2024"}) {
+    if (!ListBuilt() && std::string_view(target) == "/listview") continue;
+    const HttpReply reply = Fetch(target);
+    EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
+    EXPECT_NE(reply.body.find("</html>"), std::string::npos) << target;
+  }
+  if (ListBuilt()) {
+    EXPECT_EQ(Fetch("/").body.find("not built"), std::string::npos);
+  }
+}
+
+TEST_F(DemoPages, SwitchesAndFoldersGiveTheirViews) {
+  for (int style = 0; style < 8; ++style) {
+    for (const char* lines : {"0", "1"}) {
+      const std::string target = "/treeview?style=" + std::to_string(style) + "&lines=" + lines +
+                                 "&single=1&scroll=1&class=2&sNode=c-users&Exp=Y";
+      EXPECT_EQ(Fetch(target).status, 200u) << target;
+    }
+  }
+  for (int view = 0; view < 4 && ListBuilt(); ++view) {
+    for (const char* folder : {"computer", "c", "c-users-anna-pictures", "d-archive", "junk"}) {
+      const std::string target = "/listview?view=" + std::to_string(view) + "&folder=" + folder +
+                                 "&grid=1&headers=1&picture=1";
+      EXPECT_EQ(Fetch(target).status, 200u) << target;
+    }
+  }
+}
+
+// The first plus toggle of a fresh tree opens the first root: its minus image and its children.
+TEST_F(DemoPages, FirstPlusToggleLeadsToTheOpenedNode) {
+  const HttpReply first = Fetch("/treeview");
+  ASSERT_EQ(first.status, 200u);
+  std::smatch toggle;
+  const std::regex plusToggle(R"re(HREF="([^"]*)" ><IMG [^>]*SRC="images/tv_plus)re");
+  ASSERT_TRUE(std::regex_search(first.body, toggle, plusToggle)) << first.body;
+  EXPECT_EQ(first.body.find("System (C:)"), std::string::npos);
+
+  const HttpReply opened = Fetch("/" + toggle[1].str());
+  ASSERT_EQ(opened.status, 200u) << toggle[1];
+  EXPECT_NE(opened.body.find("images/tv_minusdotst.gif"), std::string::npos);
+  EXPECT_NE(opened.body.find("System (C:)"), std::string::npos);
+  EXPECT_NE(opened.body.find("Data (D:)"), std::string::npos);
+  EXPECT_NE(opened.body.find("<dd id=\"full-path\">Computer</dd>"), std::string::npos);
+}
+
+// Quotes and angle brackets a client puts in the path or in Node and sNode never reach the
+// markup raw: the path stays percent-encoded, the values name no node. %22zq%3Cxss%3E is the
+// marker "zq<xss>; the pages' own markup has neither "zq nor <xss.
+TEST_F(DemoPages, OutsideInputNeverReachesTheMarkupRaw) {
+  const auto expectNoMarker = [](const HttpReply& reply, std::string_view target) {
+    EXPECT_EQ(reply.status, 200u) << target;
+    EXPECT_EQ(reply.body.find("<xss"), std::string::npos) << target;
+    EXPECT_EQ(reply.body.find("\"zq"), std::string::npos) << target;
+  };
+  site.Add({"/tree%22zq%3Cxss%3E", "", {"HXTREE.ASPTreeView"}, hx::host::demo::TreeViewPage});
+  const std::string encodedPath = "/tree%22zq%3Cxss%3E?sNode=computer&Exp=Y";
+  const HttpReply tree = Fetch(encodedPath);
+  expectNoMarker(tree, encodedPath);
+  EXPECT_NE(tree.body.find("HREF=\"tree%22zq%3Cxss%3E?"), std::string::npos);
+
+  for (const char* target : {
+           "/treeview?Node=%22zq%3Cxss%3E&sNode=%22zq%3Cxss%3E&Exp=Y",
+           "/treeview?scroll=1&Node=computer&Node=%22zq%3Cxss%3E&sNode=%22zq%3Cxss%3E&Exp=N",
+           "/treeview?single=1&Node=%22zq%3Cxss%3E&sNode=computer&Exp=Y",
+           "/monthview?MV=%22zq%3Cxss%3E&scheme=%22zq",
+           "/day?MV=%22zq%3Cxss%3E",
+       }) {
+    expectNoMarker(Fetch(target), target);
+  }
+  if (ListBuilt()) {
+    expectNoMarker(Fetch("/listview?folder=%22zq%3Cxss%3E&view=%22zq"), "/listview");
+  }
+  EXPECT_NE(Fetch("/day?MV=%22zq%3Cxss%3E").body.find("&quot;zq&lt;xss&gt;"), std::string::npos);
+}
+
+// Keys holding a quote or angle brackets, opened and carried forward in Node values.
+TEST_F(DemoPages, AwkwardKeysTravelEncoded) {
+  site.Add({"/keys", "", {"HXTREE.ASPTreeView"}, [](hx::host::Page& page) {
+              Dispatch tree = page.Create("HXTREE.ASPTreeView");
+              tree.Let("AutoScrolling", true);
+              Dispatch nodes = tree.Get("Nodes");
+              nodes.Call("Add", Omit, Omit, "a\"b", "A");
+              nodes.Call("Add", "a\"b", 4, "<c>", "C");
+              nodes.Call("Add", "<c>", 4, "d'&", "D");
+              nodes.Call("Add", "d'&", 4, "e", "E");
+              tree.Call("Show");
+            }});
+  const HttpReply reply = Fetch("/keys?Node=a%22b&sNode=%3Cc%3E&Exp=Y");
+  ASSERT_EQ(reply.status, 200u);
+  EXPECT_NE(reply.body.find("&nbsp;D"), std::string::npos) << reply.body;  // <c> is open
+  for (const char* raw : {"a\"b", "<c>", "d'&"}) {
+    EXPECT_EQ(reply.body.find(raw), std::string::npos) << raw << " in\n" << reply.body;
+  }
+}
+
+// The host sets the date setting through the linked library; the loader opened the same file,
+// so the calendar the page creates by name renders with it.
+TEST_F(DemoPages, DateSettingReachesTheLoadedCalendar) {
+  hx::ConfigureServerDates("dd.MM.yyyy", "german");
+  hx::SetTodaySource([] { return hx::Date::FromYmd(2024, 2, 15); });
+  const HttpReply reply = Fetch("/monthview");
+  hx::ConfigureServerDates("M/d/yyyy", "english");
+  hx::SetTodaySource({});
+  ASSERT_EQ(reply.status, 200u);
+  EXPECT_NE(reply.body.find("Februar 2024"), std::string::npos) << reply.body;
+  EXPECT_NE(reply.body.find("MV=15.03.2024"), std::string::npos);
+  EXPECT_NE(reply.body.find("day?MV=29.02.2024"), std::string::npos);
+}
+
+}  // namespace
