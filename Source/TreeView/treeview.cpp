@@ -1,11 +1,22 @@
 #include "hx/class_builder.h"
 #include "hx/registration.h"
+#include "request_state.h"
 #include "tree_internal.h"
+#include "tree_render.h"
 
 namespace hx {
 
 ASPTreeView::ASPTreeView() = default;
 ASPTreeView::~ASPTreeView() = default;
+
+void ASPTreeView::ImagePath(std::string value) {
+  fields_.imagePath = frame::NormaliseImagePath(std::move(value));
+}
+
+void ASPTreeView::LineStyle(std::int32_t value) {
+  fields_.lineStyle = value;
+  fields_.effectiveLineStyle = value;
+}
 
 std::shared_ptr<ASPNodes> ASPTreeView::Nodes() {
   if (!fields_.nodes) fields_.nodes = std::make_shared<ASPNodes>();
@@ -40,17 +51,50 @@ void ASPTreeView::OnEndPage() {
   fields_.nodes.reset();
 }
 
+Variant ASPTreeView::Show() {
+  frame_.DerivePageName();
+  hx::Request& request = frame_.Request();
+  const tree::RequestValues values{request.QueryString("sNode"), request.QueryString("Exp"),
+                                   request.QueryStringValues("Node")};
+  const std::shared_ptr<ASPNodes> nodes = Nodes();
+  tree::RunRequestStatePass(fields_, *nodes, values);
+  tree::RenderTree(fields_, *nodes, frame_.PageName(), frame_);
+  return Variant();
+}
+
+std::string ASPTreeView::ViewSource() {
+  return frame_.ViewSource([this] { Show(); });
+}
+
 const ClassInfo& ASPTreeView::Class() const {
   static const ClassInfo info =
       ClassBuilder<ASPTreeView>("ASPTreeView", "{6EEBF934-DE5C-4520-80A0-009334D8ED1B}",
                                 "{B6AF3AF2-EAD0-4378-BC7A-AE73D80E18C3}")
+          .Let("SingleSelect", &ASPTreeView::SingleSelect)
+          .Get("SingleSelect", &ASPTreeView::SingleSelect)
+          .Let("PathSeparator", &ASPTreeView::PathSeparator)
+          .Get("PathSeparator", &ASPTreeView::PathSeparator)
+          .Let("AutoScrolling", &ASPTreeView::AutoScrolling)
+          .Get("AutoScrolling", &ASPTreeView::AutoScrolling)
+          .Let("ImagePath", &ASPTreeView::ImagePath)
+          .Get("ImagePath", &ASPTreeView::ImagePath)
+          .Let("Class", &ASPTreeView::ClassName)
+          .Get("Class", &ASPTreeView::ClassName)
+          .Let("Style", &ASPTreeView::Style)
+          .Get("Style", &ASPTreeView::Style)
+          .Let("LineStyle", &ASPTreeView::LineStyle)
+          .Get("LineStyle", &ASPTreeView::LineStyle)
           .Get("Nodes", [](ASPTreeView& self) { return self.Nodes(); })
           .Set("Nodes", [](ASPTreeView& self,
                            std::shared_ptr<ASPNodes> nodes) { self.Nodes(std::move(nodes)); })
+          .Get("SelectedItem", &ASPTreeView::SelectedItem)
           .Method("OnStartPage", &ASPTreeView::OnStartPage)
           .Hidden()
           .Method("OnEndPage", &ASPTreeView::OnEndPage)
           .Hidden()
+          .Method("Show", &ASPTreeView::Show)
+          .Method("ViewSource", &ASPTreeView::ViewSource)
+          .Let("QueryString", &ASPTreeView::QueryString)
           .Build();
   return info;
 }

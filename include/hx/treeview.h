@@ -90,12 +90,12 @@ struct TreeViewFields {
   std::string pathSeparator;
   bool autoScrolling = false;
   std::string className;
-  std::string classText;
+  std::string classText;  // Class="..." once a render saw Class set
   bool singleSelect = false;
   std::int32_t style = 0;
-  std::int32_t effectiveLineStyle = 0;
-  std::int32_t lineStyle = 0;
-  std::string stateQuery;
+  std::int32_t effectiveLineStyle = 0;  // what renders use; styles 0 and 1 force root lines
+  std::int32_t lineStyle = 0;           // as the script last set it
+  std::string stateQuery;               // the query every toggle link carries
   std::string queryString;
 };
 
@@ -200,13 +200,43 @@ class HX_API ASPTreeView : public Object {
   ASPTreeView();
   ~ASPTreeView() override;
 
+  // Only the clicked node's branch is open; Node query values open nothing.
+  void SingleSelect(bool value) { fields_.singleSelect = value; }
+  bool SingleSelect() const { return fields_.singleSelect; }
+  // Joins the texts of the selected node's FullPath.
+  void PathSeparator(std::string value) { fields_.pathSeparator = std::move(value); }
+  const std::string& PathSeparator() const { return fields_.pathSeparator; }
+  // Toggle links carry an anchor that brings the browser back to the clicked node.
+  void AutoScrolling(bool value) { fields_.autoScrolling = value; }
+  bool AutoScrolling() const { return fields_.autoScrolling; }
+  // Folder of every image; a "/" is appended when missing.
+  void ImagePath(std::string value);
+  const std::string& ImagePath() const { return fields_.imagePath; }
+  // The style-sheet class, "Class" to scripts (Class() is the automation class description).
+  void ClassName(std::string value) { fields_.className = std::move(value); }
+  const std::string& ClassName() const { return fields_.className; }
+  // HxTreeStyle; any whole number is stored.
+  void Style(std::int32_t value) { fields_.style = value; }
+  std::int32_t Style() const { return fields_.style; }
+  // HxTreeLineStyle; any whole number is stored. A write also sets the line style renders use.
+  void LineStyle(std::int32_t value);
+  std::int32_t LineStyle() const { return fields_.lineStyle; }
+
   // Reading creates an empty collection when none is held.
   std::shared_ptr<ASPNodes> Nodes();
   // Takes the collection and clears every node's Expanded, LastSibling and FullPath.
   void Nodes(std::shared_ptr<ASPNodes> nodes);
+  // The node the last render selected, or none.
+  std::shared_ptr<ASPNode> SelectedItem() const { return fields_.selectedItem; }
 
   void OnStartPage(std::shared_ptr<ScriptingContext> context);
   void OnEndPage();
+  // Reads the request's tree state into the nodes and writes the tree; returns empty.
+  Variant Show();
+  // The markup Show writes, as text.
+  std::string ViewSource();
+  // The page's own query text, carried by every toggle link after the tree's state.
+  void QueryString(std::string value) { fields_.queryString = std::move(value); }
 
   const ClassInfo& Class() const override;
 

@@ -54,6 +54,31 @@ TEST_F(TreeByName, IsRegisteredAsTheTreeViewComponent) {
   EXPECT_EQ(tree->Class().interfaceId, entry.interfaceId);
 }
 
+TEST_F(TreeByName, ControlInterfaceInSlotOrder) {
+  EXPECT_EQ(Slots(tree->Class()), (std::vector<std::string>{"SingleSelect let",
+                                                            "SingleSelect get",
+                                                            "PathSeparator let",
+                                                            "PathSeparator get",
+                                                            "AutoScrolling let",
+                                                            "AutoScrolling get",
+                                                            "ImagePath let",
+                                                            "ImagePath get",
+                                                            "Class let",
+                                                            "Class get",
+                                                            "Style let",
+                                                            "Style get",
+                                                            "LineStyle let",
+                                                            "LineStyle get",
+                                                            "Nodes get",
+                                                            "Nodes set",
+                                                            "SelectedItem get",
+                                                            "OnStartPage method hidden",
+                                                            "OnEndPage method hidden",
+                                                            "Show method",
+                                                            "ViewSource method",
+                                                            "QueryString let"}));
+}
+
 TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
   const Variant nodes = Call(tree, "Nodes", InvokeKind::Get);
   const Variant node = Call(nodes, "Add", InvokeKind::Method);
@@ -105,6 +130,40 @@ TEST_F(TreeByName, ScriptBuildsAndWalksATree) {
   Call(nodes, "Remove", InvokeKind::Method, {1});
   EXPECT_EQ(Call(Call(child, "Parent", InvokeKind::Get), "Text", InvokeKind::Get).ToText(),
             "Alpha");
+}
+
+TEST_F(TreeByName, PropertiesAndAShow) {
+  // OnStartPage's defaults.
+  EXPECT_EQ(Call(tree, "Style", InvokeKind::Get).ToInt32(), 7);
+  EXPECT_EQ(Call(tree, "LineStyle", InvokeKind::Get).ToInt32(), 1);
+  EXPECT_EQ(Call(tree, "PathSeparator", InvokeKind::Get).ToText(), "\\");
+  EXPECT_FALSE(Call(tree, "SingleSelect", InvokeKind::Get).ToBool());
+  EXPECT_TRUE(Call(tree, "SelectedItem", InvokeKind::Get).ToObject() == nullptr);
+
+  Call(tree, "ImagePath", InvokeKind::Let, {"images"});
+  EXPECT_EQ(Call(tree, "ImagePath", InvokeKind::Get).ToText(), "images/");
+  Call(tree, "Class", InvokeKind::Let, {"menu"});
+  EXPECT_EQ(Call(tree, "Class", InvokeKind::Get).ToText(), "menu");
+  Call(tree, "Style", InvokeKind::Let, {"0"});
+  Call(tree, "QueryString", InvokeKind::Let, {"&id=5"});
+  try {
+    Call(tree, "QueryString", InvokeKind::Get);
+    ADD_FAILURE() << "QueryString is write-only";
+  } catch (const hx::AutomationError& e) {
+    EXPECT_EQ(e.Code(), hx::ErrorCode::UnknownMember);
+  }
+
+  const Variant nodes = Call(tree, "Nodes", InvokeKind::Get);
+  Call(nodes, "Add", InvokeKind::Method, {Variant::Missing(), Variant::Missing(), "A", "Alpha"});
+  context->request->url = "/site/tree.asp";
+  EXPECT_TRUE(Call(tree, "Show", InvokeKind::Method).IsEmpty());
+  EXPECT_EQ(context->response->writes,
+            (std::vector<std::string>{R"(<NOBR><SPAN Class="menu" >)", "&nbsp;Alpha<BR>",
+                                      "</SPAN></NOBR>"}));
+  EXPECT_EQ(Call(Call(tree, "SelectedItem", InvokeKind::Get), "FullPath", InvokeKind::Get).ToText(),
+            "Alpha");
+  EXPECT_EQ(Call(tree, "ViewSource", InvokeKind::Method).ToText(),
+            R"(<NOBR><SPAN Class="menu" >&nbsp;Alpha<BR></SPAN></NOBR>)");
 }
 
 TEST_F(TreeByName, NodesAssignmentTakesOnlyANodeCollection) {

@@ -1,0 +1,180 @@
+#include "tree_render.h"
+
+#include "link_text.h"
+
+namespace hx::tree {
+namespace {
+
+std::string Quoted(std::string_view value) {
+  return "\"" + std::string(value) + "\"";
+}
+
+// Styles 1, 3, 5 and 7 draw the node's picture.
+bool HasPicture(std::int32_t style) {
+  return style == tvwPictureText || style == tvwPlusPictureText ||
+         style == tvwTreelinesPictureText || style == tvwTreelinesPlusMinusPictureText;
+}
+
+// Builds the three parts of one node's line, template piece by template piece.
+class NodeLineBuilder {
+ public:
+  NodeLineBuilder(const TreeViewFields& tree, const std::string& pageName,
+                  const VisibleNode& visible)
+      : tree_(tree), f_(Internal(*visible.node)), lines_(visible.lines) {
+    // Keys are percent-encoded in addresses and escaped in NAME, so that any key comes back
+    // as it went out and none breaks out of the markup.
+    selectParam_ = (tree.stateQuery.empty() ? "?sNode=" : "&sNode=") + PercentEncode(f_.key);
+    if (tree.autoScrolling) {
+      anchorName_ = "NAME=" + Quoted(EscapeHtml(f_.key));
+      anchorRef_ = "#" + PercentEncode(f_.key);
+    }
+    if (!f_.target.empty()) targetText_ = "TARGET=" + Quoted(f_.target);
+    if (!f_.toolTipText.empty()) {
+      altText_ = "ALT=" + Quoted(f_.toolTipText);
+      titleText_ = "TITLE=" + Quoted(f_.toolTipText);
+    }
+    toggleAddress_ = pageName + tree.stateQuery + selectParam_ +
+                     (f_.expanded ? "&Exp=N" : "&Exp=Y") + anchorRef_;
+  }
+
+  std::string BuildNodeLine() {
+    const std::int32_t style = tree_.style;
+    const std::int32_t level = f_.level;
+    const std::int32_t lineStyle = tree_.effectiveLineStyle;
+    switch (style) {
+      case tvwTextOnly:
+      case tvwPictureText:
+        AppendIndent();
+        OpenNodeLink(0, 0);
+        break;
+      case tvwPlusMinusText:
+      case tvwPlusPictureText:
+        AppendPlusMinus();
+        OpenNodeLink(level, lineStyle);
+        break;
+      case tvwTreelinesText:
+      case tvwTreelinesPictureText:
+        AppendTreeLines();
+        OpenNodeLink(0, 0);
+        break;
+      case tvwTreelinesPlusMinusText:
+      case tvwTreelinesPlusMinusPictureText:
+        AppendTreeLines();
+        OpenNodeLink(level, lineStyle);
+        break;
+      default:
+        return "";
+    }
+    if (HasPicture(style)) AppendPicture();
+    AppendText();
+    return leadPart_ + picturePart_ + textPart_;
+  }
+
+ private:
+  std::string UrlLink() const {
+    return "<A " + tree_.classText + " HREF=" + Quoted(f_.url) + " " + titleText_ + " " +
+           targetText_ + " " + f_.dhtml + " >";
+  }
+
+  std::string ToggleLink() const {
+    return "<A " + tree_.classText + " " + anchorName_ + " HREF=" + Quoted(toggleAddress_) + " >";
+  }
+
+  std::string Image(std::string_view file) const {
+    return "<IMG ALIGN=ABSMIDDLE SRC=" + Quoted(tree_.imagePath + std::string(file)) +
+           " WIDTH=16 HEIGHT=20 BORDER=0>";
+  }
+
+  std::string ToggleImage(std::string_view file) const {
+    return "<A " + anchorName_ + " HREF=" + Quoted(toggleAddress_) + " >" + Image(file) + "</A>";
+  }
+
+  void AppendIndent() {
+    const std::int64_t levels = tree_.effectiveLineStyle == tvwRootLines ? f_.level : f_.level - 1;
+    const std::int64_t width = f_.level == 0 ? 0 : 16 * levels;
+    if (width <= 0) return;
+    leadPart_ += "<IMG ALIGN=ABSMIDDLE SRC=" + Quoted(tree_.imagePath + "tv_space.gif") +
+                 " WIDTH=" + std::to_string(width) + " HEIGHT=20 BORDER=0>";
+  }
+
+  void AppendPlusMinus() {
+    // A root under tvwTreeLines has no toggle image; its picture or text becomes the toggle.
+    if (f_.level == 0 && tree_.effectiveLineStyle != tvwRootLines) return;
+    AppendIndent();
+    if (f_.children > 0) {
+      leadPart_ += ToggleImage(f_.expanded ? "tv_minus.gif" : "tv_plus.gif");
+    } else {
+      leadPart_ += Image("tv_space.gif");
+    }
+  }
+
+  void AppendTreeLines() {
+    for (const LineColumn column : lines_.columns) {
+      leadPart_ += Image(column == LineColumn::Space ? "tv_space.gif" : "tv_dotsl.gif");
+    }
+    if (lines_.connector.empty()) return;
+    leadPart_ += lines_.toggle ? ToggleImage(lines_.connector) : Image(lines_.connector);
+  }
+
+  // A link to the node's URL, or where the line has no toggle image of its own (a parent in
+  // styles 0, 1, 4 and 5; a root parent under tvwTreeLines), the toggle link.
+  void OpenNodeLink(std::int32_t level, std::int32_t lineStyle) {
+    if (level != 0 || lineStyle != 0 || f_.children <= 0) {
+      if (f_.url.empty()) return;
+      leadPart_ += UrlLink();
+      linkOpen_ = true;
+      return;
+    }
+    leadPart_ += ToggleLink();
+    altText_.clear();
+    linkOpen_ = true;
+    if (HasPicture(tree_.style)) pictureInToggle_ = true;
+  }
+
+  void AppendPicture() {
+    if (f_.image.empty()) return;
+    const std::string& file =
+        f_.expanded && !f_.expandedImage.empty() ? f_.expandedImage : f_.image;
+    picturePart_ += "<IMG ALIGN=ABSMIDDLE " + altText_ + " SRC=" + Quoted(tree_.imagePath + file) +
+                    " WIDTH=16 HEIGHT=16 BORDER=0>";
+  }
+
+  void AppendText() {
+    if (pictureInToggle_) {
+      textPart_ += "</A>";
+      linkOpen_ = !f_.url.empty();
+      if (linkOpen_) textPart_ += UrlLink();
+    }
+    textPart_ += "&nbsp;";
+    if (!f_.foreColor.empty()) textPart_ += "<FONT Color=" + f_.foreColor + " >";
+    textPart_ += f_.bold ? "<B>" + f_.text + "</B>" : f_.text;
+    if (!f_.foreColor.empty()) textPart_ += "</FONT>";
+    if (linkOpen_) textPart_ += "</A>";
+  }
+
+  const TreeViewFields& tree_;
+  const NodeFields& f_;
+  const TreeLines& lines_;
+  std::string selectParam_, anchorName_, anchorRef_, targetText_, altText_, titleText_;
+  std::string toggleAddress_;
+  std::string leadPart_, picturePart_, textPart_;
+  bool linkOpen_ = false;
+  bool pictureInToggle_ = false;
+};
+
+}  // namespace
+
+std::string NodePiece(const TreeViewFields& tree, const std::string& pageName,
+                      const VisibleNode& visible) {
+  return NodeLineBuilder(tree, pageName, visible).BuildNodeLine() + "<BR>";
+}
+
+void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::string& pageName,
+                frame::PageFrame& frame) {
+  frame.EmitFirst("<NOBR><SPAN " + tree.classText + " >");
+  TreeWalk walk(nodes, tree.style, tree.effectiveLineStyle);
+  while (const auto visible = walk.Next()) frame.Emit(NodePiece(tree, pageName, *visible));
+  frame.Emit("</SPAN></NOBR>");
+}
+
+}  // namespace hx::tree
