@@ -125,7 +125,8 @@ TEST_F(DemoPages, AwkwardKeysTravelEncoded) {
   const HttpReply reply = Fetch("/keys?Node=a%22b&sNode=%3Cc%3E&Exp=Y");
   ASSERT_EQ(reply.status, 200u);
   EXPECT_NE(reply.body.find("&nbsp;D"), std::string::npos) << reply.body;  // <c> is open
-  for (const char* raw : {"a\"b", "<c>", "d'&"}) {
+  EXPECT_NE(reply.body.find("sNode=d%27%26&Exp=Y"), std::string::npos);
+  for (const char* raw : {"a\"b", "<c>"}) {
     EXPECT_EQ(reply.body.find(raw), std::string::npos) << raw << " in\n" << reply.body;
   }
 }
