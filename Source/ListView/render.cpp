@@ -1,0 +1,107 @@
+#include "render.h"
+
+#include "list_internal.h"
+
+namespace hx::list {
+
+const ASPListItems& Render::ListItems() const {
+  const auto& items = Internal::HeldListItems(view);
+  if (!items) throw AutomationError(ErrorCode::ObjectNotSet, "ListItems");
+  return *items;
+}
+
+const ASPColumnHeaders& Render::ColumnHeaders() const {
+  const auto& headers = Internal::HeldColumnHeaders(view);
+  if (!headers) throw AutomationError(ErrorCode::ObjectNotSet, "ColumnHeaders");
+  return *headers;
+}
+
+Render PrepareRender(ASPListView& view) {
+  Attributes attr;
+  if (!view.BackColor().empty()) attr.backColorAttr = "BGCOLOR=" + view.BackColor();
+  if (view.GridLines()) attr.gridAttr = "BORDER=1 BORDERCOLOR=C0C0C0";
+  if (!view.CssClass().empty()) attr.classAttr = "CLASS=\"" + view.CssClass() + "\"";
+  if (!view.Picture().empty())
+    attr.backgroundAttr = "BACKGROUND=" + view.ImagePath() + view.Picture();
+  if (view.Width() == 0) view.Width(350);
+  if (view.Height() == 0) view.Height(200);
+  if (!view.LabelWrap()) attr.noWrapAttr = "NOWRAP";
+  return Render{view, Internal::Sink(view), std::move(attr)};
+}
+
+std::string TableStart(const Render& render, std::string_view opening, std::int32_t size,
+                       std::string_view spacing) {
+  std::string out;
+  Append(out, {opening, Number(size), spacing, render.attr.backColorAttr, " ", render.attr.gridAttr,
+               " ", render.attr.backgroundAttr, " >"});
+  return out;
+}
+
+std::string AltAttr(const std::string& toolTipText) {
+  return toolTipText.empty() ? std::string() : "ALT=\"" + toolTipText + "\"";
+}
+
+void AppendItemImage(std::string& out, const Render& render, const std::string& file,
+                     const std::string& altAttr, std::string_view tail) {
+  Append(out, {"<IMG SRC=\"", render.view.ImagePath(), file, "\" ", altAttr, tail});
+}
+
+void AppendStyledText(std::string& out, const std::string& foreColor, bool bold,
+                      const std::string& text) {
+  if (!foreColor.empty()) Append(out, {"<FONT COLOR=", foreColor, " >"});
+  if (bold) out += "<B>";
+  out += text;
+  if (bold) out += "</B>";
+  if (!foreColor.empty()) out += "</FONT>";
+}
+
+namespace {
+
+// The three pieces in which the large and the small label differ.
+struct LabelPieces {
+  const std::string& (ASPListItem::*image)() const;
+  std::string_view imageTail;
+  std::string_view separator;
+  std::string_view ghostedOpening;
+};
+
+constexpr LabelPieces kLarge{&ASPListItem::Icon, " WIDTH=32 HEIGHT=32 BORDER=0 >", "<BR>",
+                             "<BR><FONT COLOR=C0C0C0 >"};
+constexpr LabelPieces kSmall{&ASPListItem::SmallIcon,
+                             " ALIGN=ABSMIDDLE WIDTH=16 HEIGHT=16 BORDER=0 >", "&nbsp;",
+                             "&nbsp;<FONT COLOR=C0C0C0 >"};
+
+void AppendLabelImage(std::string& out, const Render& render, const ASPListItem& item,
+                      const std::string& altAttr, const LabelPieces& form) {
+  const std::string& image = (item.*form.image)();
+  if (!image.empty()) AppendItemImage(out, render, image, altAttr, form.imageTail);
+}
+
+// <A CLASS HREF="URL" TARGET="Target" TITLE="ToolTipText" DHTML >, the last three when set.
+void AppendLinkOpening(std::string& out, const Render& render, const ASPListItem& item) {
+  Append(out, {"<A ", render.attr.classAttr, " HREF=\"", item.URL(), "\""});
+  if (!item.Target().empty()) Append(out, {" TARGET=\"", item.Target(), "\""});
+  if (!item.ToolTipText().empty()) Append(out, {" TITLE=\"", item.ToolTipText(), "\""});
+  if (!item.DHTML().empty()) Append(out, {" ", item.DHTML()});
+  out += " >";
+}
+
+}  // namespace
+
+void AppendItemLabel(std::string& out, const Render& render, const ASPListItem& item,
+                     const std::string& altAttr, LabelForm form) {
+  const LabelPieces& pieces = form == LabelForm::Large ? kLarge : kSmall;
+  if (item.Ghosted()) {
+    AppendLabelImage(out, render, item, altAttr, pieces);
+    Append(out, {pieces.ghostedOpening, item.Text(), "</FONT>"});
+    return;
+  }
+  const bool linked = !item.URL().empty();
+  if (linked) AppendLinkOpening(out, render, item);
+  AppendLabelImage(out, render, item, altAttr, pieces);
+  out += pieces.separator;
+  AppendStyledText(out, item.ForeColor(), item.Bold(), item.Text());
+  if (linked) out += "</A>";
+}
+
+}  // namespace hx::list
