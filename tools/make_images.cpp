@@ -507,7 +507,6 @@ Canvas Background() {
   Canvas c(64, 64);
   c.Fill(0, 0, 63, 63, Cream);
   for (int y = 7; y < 64; y += 8) c.Fill(0, y, 63, y, Silver);
-  c.Fill(10, 0, 10, 63, LightRed);
   return c;
 }
 

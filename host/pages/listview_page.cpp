@@ -1,6 +1,6 @@
 // The ListView demo: one folder of the demo computer in any of the four views, with column
 // widths, alignments and icons, sub-items, ghosted (hidden) and bold (recent) items, grid lines,
-// hidden headers and a background picture. Folders link to their own list.
+// hidden headers, label wrapping and a background picture. Folders link to their own list.
 
 #include <array>
 #include <string>
@@ -28,7 +28,7 @@ void AddColumns(const Dispatch& headers) {
   headers.Call("Add", Omit, "name", "Name", 210, lvwLeft, "document16.gif");
   headers.Call("Add", Omit, "size", "Size", 90, lvwRight);
   headers.Call("Add", Omit, "type", "Type", 170, lvwCenter);
-  headers.Call("Add", Omit, "modified", "Modified", 0, lvwLeft, "calendar16.gif");
+  headers.Call("Add", Omit, "modified", "Modified", 130, lvwLeft, "calendar16.gif");
 }
 
 void AddItem(const Dispatch& items, const Entry& entry, const Settings& settings) {
@@ -80,6 +80,7 @@ void ListViewPage(Page& page) {
   const int grid = QueryNumber(page, "grid", 0, 1, 0);
   const int hideHeaders = QueryNumber(page, "headers", 0, 1, 0);
   const int picture = QueryNumber(page, "picture", 0, 1, 0);
+  const int labelWrap = QueryNumber(page, "wrap", 0, 1, 1);
 
   Settings settings;
   settings.Set("folder", folderKey);
@@ -87,6 +88,7 @@ void ListViewPage(Page& page) {
   settings.Set("grid", std::to_string(grid));
   settings.Set("headers", std::to_string(hideHeaders));
   settings.Set("picture", std::to_string(picture));
+  settings.Set("wrap", std::to_string(labelWrap));
 
   BeginPage(page, "ListView", "/listview");
   page.Write(
@@ -105,6 +107,9 @@ void ListViewPage(Page& page) {
   SwitchRow(page, "HideColumnHeaders",
             {{"listview?" + settings.With("headers", "0"), "False", hideHeaders == 0},
              {"listview?" + settings.With("headers", "1"), "True", hideHeaders == 1}});
+  SwitchRow(page, "LabelWrap",
+            {{"listview?" + settings.With("wrap", "0"), "False", labelWrap == 0},
+             {"listview?" + settings.With("wrap", "1"), "True", labelWrap == 1}});
   SwitchRow(page, "Picture",
             {{"listview?" + settings.With("picture", "0"), "(none)", picture == 0},
              {"listview?" + settings.With("picture", "1"), "background.gif", picture == 1}});
@@ -115,7 +120,8 @@ void ListViewPage(Page& page) {
   list.Let("ImagePath", "images");
   list.Let("View", view);
   list.Let("Width", 620);
-  list.Let("Height", 320);
+  list.Let("Height", 160);
+  list.Let("LabelWrap", labelWrap == 1);
   list.Let("Class", "lv");
   list.Let("GridLines", grid == 1);
   list.Let("HideColumnHeaders", hideHeaders == 1);

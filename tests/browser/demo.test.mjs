@@ -190,7 +190,7 @@ test('the list shows its four views', async () => {
     await page.screenshot({ path: join(screenshots, view.file), fullPage: true });
   }
   // A folder item links to its own list.
-  await Promise.all([page.waitForNavigation(), list.getByRole('link', { name: 'Source', exact: true }).click()]);
+  await Promise.all([page.waitForNavigation(), list.locator('a', { hasText: /^\s*Source$/ }).click()]);
   assert.ok(await list.getByText('main.cpp').isVisible());
   await page.close();
 });
