@@ -9,8 +9,10 @@ namespace {
 using frame::Placement;
 
 // Add copies its optional arguments one by one; one that is missing or does not convert leaves
-// its field as it was and the others still go in.
+// its field as it was and the others still go in. Omitted ones are common, so they are passed
+// over before any conversion is tried.
 void CopyText(const Variant& argument, std::string& field) {
+  if (argument.IsMissing()) return;
   try {
     field = argument.ToText();
   } catch (const AutomationError&) {
@@ -18,6 +20,7 @@ void CopyText(const Variant& argument, std::string& field) {
 }
 
 void CopyNumber(const Variant& argument, std::int32_t& field) {
+  if (argument.IsMissing()) return;
   try {
     field = argument.ToInt32();
   } catch (const AutomationError&) {

@@ -123,12 +123,12 @@ std::string BuildStateQuery(const ASPNode& selected, const ASPNodes& nodes,
     if (IsKeyOfNodeOrAncestor(value, selected)) continue;
     const ASPNode* m = FindNode(nodes, value);
     if (!m || InsideClosedSelection(*m, selected)) continue;
-    query += "&Node=" + PercentEncode(value);
+    query.append("&Node=").append(PercentEncode(value));
   }
   if (s.expanded) {
-    query += "&Node=" + PercentEncode(s.key);
+    query.append("&Node=").append(PercentEncode(s.key));
   } else if (s.parent) {
-    query += "&Node=" + PercentEncode(Internal(*s.parent).key);
+    query.append("&Node=").append(PercentEncode(Internal(*s.parent).key));
   }
   if (!query.empty() && query.front() == '&') query.front() = '?';
 

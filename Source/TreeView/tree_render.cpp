@@ -1,12 +1,27 @@
 #include "tree_render.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "link_text.h"
 
 namespace hx::tree {
 namespace {
 
+// Pieces written one after another, in the template's order.
+void Append(std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) out.append(piece);
+}
+
+std::string Join(std::initializer_list<std::string_view> pieces) {
+  std::string joined;
+  Append(joined, pieces);
+  return joined;
+}
+
+// A value in double quotes.
 std::string Quoted(std::string_view value) {
-  return "\"" + std::string(value) + "\"";
+  return Join({"\"", value, "\""});
 }
 
 // Styles 1, 3, 5 and 7 draw the node's picture.
@@ -23,18 +38,18 @@ class NodeLineBuilder {
       : tree_(tree), f_(Internal(*visible.node)), lines_(visible.lines) {
     // Keys are percent-encoded in addresses and escaped in NAME, so that any key comes back
     // as it went out and none breaks out of the markup.
-    selectParam_ = (tree.stateQuery.empty() ? "?sNode=" : "&sNode=") + PercentEncode(f_.key);
+    selectParam_ = Join({tree.stateQuery.empty() ? "?sNode=" : "&sNode=", PercentEncode(f_.key)});
     if (tree.autoScrolling) {
-      anchorName_ = "NAME=" + Quoted(EscapeHtml(f_.key));
-      anchorRef_ = "#" + PercentEncode(f_.key);
+      anchorName_ = Join({"NAME=", Quoted(EscapeHtml(f_.key))});
+      anchorRef_ = Join({"#", PercentEncode(f_.key)});
     }
-    if (!f_.target.empty()) targetText_ = "TARGET=" + Quoted(f_.target);
+    if (!f_.target.empty()) targetText_ = Join({"TARGET=", Quoted(f_.target)});
     if (!f_.toolTipText.empty()) {
-      altText_ = "ALT=" + Quoted(f_.toolTipText);
-      titleText_ = "TITLE=" + Quoted(f_.toolTipText);
+      altText_ = Join({"ALT=", Quoted(f_.toolTipText)});
+      titleText_ = Join({"TITLE=", Quoted(f_.toolTipText)});
     }
-    toggleAddress_ = pageName + tree.stateQuery + selectParam_ +
-                     (f_.expanded ? "&Exp=N" : "&Exp=Y") + anchorRef_;
+    toggleAddress_ = Join(
+        {pageName, tree.stateQuery, selectParam_, f_.expanded ? "&Exp=N" : "&Exp=Y", anchorRef_});
   }
 
   std::string BuildNodeLine() {
@@ -67,34 +82,37 @@ class NodeLineBuilder {
     }
     if (HasPicture(style)) AppendPicture();
     AppendText();
-    return leadPart_ + picturePart_ + textPart_;
+    return Join({leadPart_, picturePart_, textPart_});
   }
 
  private:
-  std::string UrlLink() const {
-    return "<A " + tree_.classText + " HREF=" + Quoted(f_.url) + " " + titleText_ + " " +
-           targetText_ + " " + f_.dhtml + " >";
+  void AppendUrlLink(std::string& out) const {
+    Append(out, {"<A ", tree_.classText, " HREF=", Quoted(f_.url), " ", titleText_, " ",
+                 targetText_, " ", f_.dhtml, " >"});
   }
 
-  std::string ToggleLink() const {
-    return "<A " + tree_.classText + " " + anchorName_ + " HREF=" + Quoted(toggleAddress_) + " >";
+  void AppendToggleLink(std::string& out) const {
+    Append(out, {"<A ", tree_.classText, " ", anchorName_, " HREF=", Quoted(toggleAddress_), " >"});
   }
 
-  std::string Image(std::string_view file) const {
-    return "<IMG ALIGN=ABSMIDDLE SRC=" + Quoted(tree_.imagePath + std::string(file)) +
-           " WIDTH=16 HEIGHT=20 BORDER=0>";
+  // A 16 by 20 image of the ImagePath folder.
+  void AppendImage(std::string& out, std::string_view file) const {
+    Append(out, {"<IMG ALIGN=ABSMIDDLE SRC=", Quoted(Join({tree_.imagePath, file})),
+                 " WIDTH=16 HEIGHT=20 BORDER=0>"});
   }
 
-  std::string ToggleImage(std::string_view file) const {
-    return "<A " + anchorName_ + " HREF=" + Quoted(toggleAddress_) + " >" + Image(file) + "</A>";
+  void AppendToggleImage(std::string& out, std::string_view file) const {
+    Append(out, {"<A ", anchorName_, " HREF=", Quoted(toggleAddress_), " >"});
+    AppendImage(out, file);
+    out += "</A>";
   }
 
   void AppendIndent() {
     const std::int64_t levels = tree_.effectiveLineStyle == tvwRootLines ? f_.level : f_.level - 1;
     const std::int64_t width = f_.level == 0 ? 0 : 16 * levels;
     if (width <= 0) return;
-    leadPart_ += "<IMG ALIGN=ABSMIDDLE SRC=" + Quoted(tree_.imagePath + "tv_space.gif") +
-                 " WIDTH=" + std::to_string(width) + " HEIGHT=20 BORDER=0>";
+    Append(leadPart_, {"<IMG ALIGN=ABSMIDDLE SRC=", Quoted(Join({tree_.imagePath, "tv_space.gif"})),
+                       " WIDTH=", std::to_string(width), " HEIGHT=20 BORDER=0>"});
   }
 
   void AppendPlusMinus() {
@@ -102,18 +120,22 @@ class NodeLineBuilder {
     if (f_.level == 0 && tree_.effectiveLineStyle != tvwRootLines) return;
     AppendIndent();
     if (f_.children > 0) {
-      leadPart_ += ToggleImage(f_.expanded ? "tv_minus.gif" : "tv_plus.gif");
+      AppendToggleImage(leadPart_, f_.expanded ? "tv_minus.gif" : "tv_plus.gif");
     } else {
-      leadPart_ += Image("tv_space.gif");
+      AppendImage(leadPart_, "tv_space.gif");
     }
   }
 
   void AppendTreeLines() {
     for (const LineColumn column : lines_.columns) {
-      leadPart_ += Image(column == LineColumn::Space ? "tv_space.gif" : "tv_dotsl.gif");
+      AppendImage(leadPart_, column == LineColumn::Space ? "tv_space.gif" : "tv_dotsl.gif");
     }
     if (lines_.connector.empty()) return;
-    leadPart_ += lines_.toggle ? ToggleImage(lines_.connector) : Image(lines_.connector);
+    if (lines_.toggle) {
+      AppendToggleImage(leadPart_, lines_.connector);
+    } else {
+      AppendImage(leadPart_, lines_.connector);
+    }
   }
 
   // A link to the node's URL, or where the line has no toggle image of its own (a parent in
@@ -121,11 +143,11 @@ class NodeLineBuilder {
   void OpenNodeLink(std::int32_t level, std::int32_t lineStyle) {
     if (level != 0 || lineStyle != 0 || f_.children <= 0) {
       if (f_.url.empty()) return;
-      leadPart_ += UrlLink();
+      AppendUrlLink(leadPart_);
       linkOpen_ = true;
       return;
     }
-    leadPart_ += ToggleLink();
+    AppendToggleLink(leadPart_);
     altText_.clear();
     linkOpen_ = true;
     if (HasPicture(tree_.style)) pictureInToggle_ = true;
@@ -143,11 +165,15 @@ class NodeLineBuilder {
     if (pictureInToggle_) {
       textPart_ += "</A>";
       linkOpen_ = !f_.url.empty();
-      if (linkOpen_) textPart_ += UrlLink();
+      if (linkOpen_) AppendUrlLink(textPart_);
     }
     textPart_ += "&nbsp;";
-    if (!f_.foreColor.empty()) textPart_ += "<FONT Color=" + f_.foreColor + " >";
-    textPart_ += f_.bold ? "<B>" + f_.text + "</B>" : f_.text;
+    if (!f_.foreColor.empty()) Append(textPart_, {"<FONT Color=", f_.foreColor, " >"});
+    if (f_.bold) {
+      Append(textPart_, {"<B>", f_.text, "</B>"});
+    } else {
+      textPart_ += f_.text;
+    }
     if (!f_.foreColor.empty()) textPart_ += "</FONT>";
     if (linkOpen_) textPart_ += "</A>";
   }
@@ -166,12 +192,14 @@ class NodeLineBuilder {
 
 std::string NodePiece(const TreeViewFields& tree, const std::string& pageName,
                       const VisibleNode& visible) {
-  return NodeLineBuilder(tree, pageName, visible).BuildNodeLine() + "<BR>";
+  std::string piece = NodeLineBuilder(tree, pageName, visible).BuildNodeLine();
+  piece += "<BR>";
+  return piece;
 }
 
 void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::string& pageName,
                 frame::PageFrame& frame) {
-  frame.EmitFirst("<NOBR><SPAN " + tree.classText + " >");
+  frame.EmitFirst(Join({"<NOBR><SPAN ", tree.classText, " >"}));
   TreeWalk walk(nodes, tree.style, tree.effectiveLineStyle);
   while (const auto visible = walk.Next()) frame.Emit(NodePiece(tree, pageName, *visible));
   frame.Emit("</SPAN></NOBR>");

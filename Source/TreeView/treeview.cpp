@@ -41,7 +41,7 @@ void ASPTreeView::OnStartPage(std::shared_ptr<ScriptingContext> context) {
   fields_.lineStyle = tvwRootLines;
   fields_.effectiveLineStyle = tvwRootLines;
   fields_.style = tvwTreelinesPlusMinusPictureText;
-  fields_.pathSeparator = "\\";
+  fields_.pathSeparator.assign(1, '\\');
 }
 
 void ASPTreeView::OnEndPage() {
