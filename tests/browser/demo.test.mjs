@@ -152,6 +152,11 @@ test('the calendar moves between months and opens a day', async () => {
   const page = await open('/monthview');
   const title = page.locator('#calendar').getByText(/^(January|February|March) 2024$/);
   assert.equal(await title.textContent(), 'February 2024');
+  // A colour scheme and a wider calendar; the month and the settings travel in every link.
+  for (const choice of ['Ocean', '320']) {
+    await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: choice }).click()]);
+    assert.equal(await title.textContent(), 'February 2024');
+  }
   await page.screenshot({ path: join(screenshots, 'monthview.png'), fullPage: true });
 
   await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: /^\s*>\s*$/ }).click()]);
@@ -166,6 +171,7 @@ test('the calendar moves between months and opens a day', async () => {
   ]);
   assert.equal(new URL(page.url()).pathname, '/day');
   assert.equal(await page.locator('#chosen').textContent(), '2/29/2024');
+  assert.match(new URL(page.url()).search, /scheme=1&today=1&wide=1/);
   await page.screenshot({ path: join(screenshots, 'day.png'), fullPage: true });
   await page.close();
 });
