@@ -111,7 +111,7 @@ struct HttpServer::Callbacks {
       return MHD_YES;
     }
     if (*uploadSize != 0) {
-      *uploadSize = 0;  // a body nobody asked for is read and dropped
+      *uploadSize = 0;  // not reached: a request with a body is refused above
       return MHD_YES;
     }
     if (state->answered) return MHD_YES;
@@ -156,6 +156,13 @@ std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::st
   }
   if (target.size() > limits_.maxTarget || SplitTarget(target).query.size() > limits_.maxQuery) {
     return ErrorReply(414, "URI Too Long", "The request address is longer than this server takes.");
+  }
+  // Pages take no body: one announced is refused before it is read.
+  const char* length =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  if ((length && std::string_view(length) != "0") ||
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING)) {
+    return ErrorReply(413, "Content Too Large", "This server takes no request body.");
   }
   std::pair<std::size_t, std::size_t> totals{0, 0};
   MHD_get_connection_values(connection, MHD_HEADER_KIND, &Callbacks::CountHeader, &totals);

@@ -83,7 +83,8 @@ class HttpServer {
 
  private:
   struct Callbacks;
-  // 405 for a method other than GET and HEAD, 414 or 431 for a head beyond the limits.
+  // 405 for a method other than GET and HEAD, 413 for a request with a body, 414 or 431 for a
+  // head beyond the limits.
   std::optional<HttpReply> Refusal(MHD_Connection* connection, std::string_view method,
                                    std::string_view target) const;
   HttpReply Answer(std::string_view method, std::string_view target) const;

@@ -155,6 +155,9 @@ TEST_F(Server, BadRequestsGetClearAnswers) {
       {Get("/control/"), 404},
       {"POST /control HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc",
        405},
+      {Get("/control", "Content-Length: 5\r\n") + "hello", 413},
+      {Get("/control", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n", 413},
+      {Get("/control", "Content-Length: 0\r\n"), 200},
       {Get("/missing"), 503},
   };
   for (const auto& c : cases) {
