@@ -53,7 +53,7 @@ void CheckMarkup(const std::string& markup) {
   }
 }
 
-void BuildTree(hx::ASPNodes& nodes, bool removeOnlyChild) {
+void BuildTree(hx::ASPNodes& nodes, bool removeOnlyChild, bool removeParent) {
   const hx::Variant none = hx::Variant::Missing();
   nodes.Add(none, none, "r", "Root");
   nodes.Add("r", hx::tvwChild, "c 1", "Child one");
@@ -66,6 +66,7 @@ void BuildTree(hx::ASPNodes& nodes, bool removeOnlyChild) {
   nodes.Add(none, none, "p", "Parent");
   nodes.Add("p", hx::tvwChild, "q", "Only child");
   if (removeOnlyChild) nodes.Remove("q");
+  if (removeParent) nodes.Remove("C 1");
 }
 
 }  // namespace
@@ -97,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tree.AutoScrolling((flags & 2) != 0);
   tree.SingleSelect((flags & 4) != 0);
   if (flags & 8) tree.ClassName("tree");
-  BuildTree(*tree.Nodes(), (flags & 16) != 0);
+  const bool removeOnlyChild = (flags & 16) != 0;
+  const bool removeParent = (style & 0x40) != 0;
+  BuildTree(*tree.Nodes(), removeOnlyChild, removeParent);
   if (flags & 32) tree.Nodes()->Item(1 + (flags >> 6))->EnsureVisible();
   if (style & 0x80) tree.QueryString("&id=5");
 
@@ -106,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       CheckMarkup(tree.ViewSource());
     } catch (const hx::AutomationError&) {
-      // Only the tree that lost a child may fail, and only in the tree-line styles.
-      Check((flags & 16) != 0 && style % 10 >= 4 && style % 10 <= 7);
+      // Only a tree that lost a node may fail: a parent's only child (in the tree-line
+      // styles), or the parent of a node still in the collection.
+      Check((removeOnlyChild && style % 10 >= 4 && style % 10 <= 7) || removeParent);
     }
   }
   return 0;

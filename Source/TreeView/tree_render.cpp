@@ -138,8 +138,9 @@ class NodeLineBuilder {
     }
   }
 
-  // A link to the node's URL, or where the line has no toggle image of its own (a parent in
-  // styles 0, 1, 4 and 5; a root parent under tvwTreeLines), the toggle link.
+  // The link that opens before the picture or text. Called with level and line style 0 (styles
+  // 0, 1, 4 and 5, and roots under tvwTreeLines), a parent has no toggle image of its own and
+  // gets the toggle link here; every other node links to its URL when it has one.
   void OpenNodeLink(std::int32_t level, std::int32_t lineStyle) {
     if (level != 0 || lineStyle != 0 || f_.children <= 0) {
       if (f_.url.empty()) return;
@@ -157,8 +158,8 @@ class NodeLineBuilder {
     if (f_.image.empty()) return;
     const std::string& file =
         f_.expanded && !f_.expandedImage.empty() ? f_.expandedImage : f_.image;
-    picturePart_ += "<IMG ALIGN=ABSMIDDLE " + altText_ + " SRC=" + Quoted(tree_.imagePath + file) +
-                    " WIDTH=16 HEIGHT=16 BORDER=0>";
+    Append(picturePart_, {"<IMG ALIGN=ABSMIDDLE ", altText_, " SRC=",
+                          Quoted(Join({tree_.imagePath, file})), " WIDTH=16 HEIGHT=16 BORDER=0>"});
   }
 
   void AppendText() {
