@@ -72,7 +72,7 @@ TEST_F(DemoPages, FirstPlusToggleLeadsToTheOpenedNode) {
   ASSERT_TRUE(std::regex_search(first.body, toggle, plusToggle)) << first.body;
   EXPECT_EQ(first.body.find("System (C:)"), std::string::npos);
 
-  const HttpReply opened = Fetch("/" + toggle[1].str());
+  const HttpReply opened = Fetch(std::string("/").append(toggle[1].str()));
   ASSERT_EQ(opened.status, 200u) << toggle[1];
   EXPECT_NE(opened.body.find("images/tv_minusdotst.gif"), std::string::npos);
   EXPECT_NE(opened.body.find("System (C:)"), std::string::npos);

@@ -65,7 +65,8 @@ class Server : public ::testing::Test {
     site->Add({"/values", "", {}, [](Page& page) {
                  page.Write(hx::host::PercentEncode(page.Query("v")));
                  for (const auto& value : page.QueryValues("v")) {
-                   page.Write("|" + hx::host::PercentEncode(value));
+                   page.Write("|");
+                   page.Write(hx::host::PercentEncode(value));
                  }
                }});
     // The control writes its three pieces and then fails.
