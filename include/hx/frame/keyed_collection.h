@@ -104,10 +104,17 @@ class KeyedCollection {
   }
 
   std::size_t PositionOfKey(std::string_view key) const {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const Entry& e) { return EqualsIgnoringCase(e.key, key); });
-    if (found == entries_.end()) throw AutomationError(ErrorCode::NotFound, std::string(key));
-    return static_cast<std::size_t>(found - entries_.begin());
+    // The key map finds the element; its position is then found by pointer, from the back,
+    // where neighbours of new entries usually stand.
+    const auto found = byKey_.find(FoldCase(key));
+    if (found != byKey_.end()) {
+      for (std::size_t i = entries_.size(); i-- > 0;) {
+        if (entries_[i].element == found->second && EqualsIgnoringCase(entries_[i].key, key)) {
+          return i;
+        }
+      }
+    }
+    throw AutomationError(ErrorCode::NotFound, std::string(key));
   }
 
   std::vector<Entry> entries_;
