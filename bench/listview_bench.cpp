@@ -43,7 +43,7 @@ void BM_ListViewReport1000(benchmark::State& state) {
   view.OnStartPage(std::make_shared<hx::MemoryContext>());
   view.View(hx::lvwReport);
   view.ImagePath("images");
-  view.CssClass("list");
+  view.Class("list");
   view.ColumnHeaders()->Add(kNone, kNone, "Name", 150);
   view.ColumnHeaders()->Add(kNone, kNone, "Size", 80, hx::lvwRight);
   view.ColumnHeaders()->Add(kNone, kNone, "Type", 0);

@@ -19,7 +19,7 @@ void BM_MonthViewRender(benchmark::State& state) {
   page->SetQuery("MV=9/3/1999");
   hx::ASPMonthView view;
   view.OnStartPage(page);
-  view.CssClass("cal");
+  view.Class("cal");
   view.QueryString("lang=en");
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -11,7 +11,7 @@ class Box : public hx::Object {
   std::int32_t Width() const { return width_; }
   void Width(std::int32_t value) { width_ = value; }
 
-  const hx::ClassInfo& Class() const override {
+  const hx::ClassInfo& Describe() const override {
     static const hx::ClassInfo info = hx::ClassBuilder<Box>("Box", "{}", "{}")
                                           .Get("Caption", [](Box&) { return std::string(); })
                                           .Get("Height", [](Box&) { return 0; })

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tree.LineStyle(flags & 1);
   tree.AutoScrolling((flags & 2) != 0);
   tree.SingleSelect((flags & 4) != 0);
-  if (flags & 8) tree.ClassName("tree");
+  if (flags & 8) tree.Class("tree");
   const bool removeOnlyChild = (flags & 16) != 0;
   const bool removeParent = (style & 0x40) != 0;
   BuildTree(*tree.Nodes(), removeOnlyChild, removeParent);

@@ -34,7 +34,7 @@ std::shared_ptr<ASPColumnHeader> ASPColumnHeaders::Add(const Variant& index, con
   return header;
 }
 
-const ClassInfo& ASPColumnHeader::Class() const {
+const ClassInfo& ASPColumnHeader::Describe() const {
   using T = ASPColumnHeader;
   static const ClassInfo info =
       ClassBuilder<T>("ASPColumnHeader", "{6F69701B-8157-478C-8FBE-15DE59255E51}",
@@ -60,7 +60,7 @@ const ClassInfo& ASPColumnHeader::Class() const {
   return info;
 }
 
-const ClassInfo& ASPColumnHeaders::Class() const {
+const ClassInfo& ASPColumnHeaders::Describe() const {
   using T = ASPColumnHeaders;
   static const ClassInfo info =
       ClassBuilder<T>("ASPColumnHeaders", "{71B95F17-B74C-47FE-A12B-4AEBAE5FFB4E}",

@@ -33,7 +33,7 @@ std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Varia
   return item;
 }
 
-const ClassInfo& ASPListItem::Class() const {
+const ClassInfo& ASPListItem::Describe() const {
   using T = ASPListItem;
   static const ClassInfo info =
       ClassBuilder<T>("ASPListItem", "{A3A79EEB-8728-48DA-92DD-D2AA77B472F2}",
@@ -74,7 +74,7 @@ const ClassInfo& ASPListItem::Class() const {
   return info;
 }
 
-const ClassInfo& ASPListItems::Class() const {
+const ClassInfo& ASPListItems::Describe() const {
   using T = ASPListItems;
   static const ClassInfo info =
       ClassBuilder<T>("ASPListItems", "{410CB5F6-1A0F-4112-8544-F85A7BE39E23}",

@@ -28,7 +28,7 @@ std::shared_ptr<ASPListSubItem> ASPListSubItems::Add(const Variant& index, const
   return subItem;
 }
 
-const ClassInfo& ASPListSubItem::Class() const {
+const ClassInfo& ASPListSubItem::Describe() const {
   using T = ASPListSubItem;
   static const ClassInfo info =
       ClassBuilder<T>("ASPListSubItem", "{F0930AA6-270D-43BD-A672-D2EDB7461BCC}",
@@ -54,7 +54,7 @@ const ClassInfo& ASPListSubItem::Class() const {
   return info;
 }
 
-const ClassInfo& ASPListSubItems::Class() const {
+const ClassInfo& ASPListSubItems::Describe() const {
   using T = ASPListSubItems;
   static const ClassInfo info =
       ClassBuilder<T>("ASPListSubItems", "{99E6A1FF-4C05-45CE-877F-EE887C1AE1D8}",

@@ -72,7 +72,7 @@ std::string ASPListView::ViewSource() {
   return frame_.ViewSource([this] { Show(); });
 }
 
-const ClassInfo& ASPListView::Class() const {
+const ClassInfo& ASPListView::Describe() const {
   using T = ASPListView;
   static const ClassInfo info =
       ClassBuilder<T>("ASPListView", kClassId, kInterfaceId)
@@ -97,8 +97,8 @@ const ClassInfo& ASPListView::Class() const {
           .Let("HideColumnHeaders", &T::HideColumnHeaders)
           .Get("GridLines", &T::GridLines)
           .Let("GridLines", &T::GridLines)
-          .Get("Class", &T::CssClass)
-          .Let("Class", &T::CssClass)
+          .Get("Class", &T::Class)
+          .Let("Class", &T::Class)
           .Get("ColumnHeaders", [](T& self) { return self.ColumnHeaders(); })
           .Set("ColumnHeaders", &T::ColumnHeaders)
           .Get("BackColor", &T::BackColor)

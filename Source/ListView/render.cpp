@@ -20,7 +20,7 @@ Render PrepareRender(ASPListView& view) {
   Attributes attr;
   if (!view.BackColor().empty()) attr.backColorAttr = "BGCOLOR=" + view.BackColor();
   if (view.GridLines()) attr.gridAttr = "BORDER=1 BORDERCOLOR=C0C0C0";
-  if (!view.CssClass().empty()) attr.classAttr = "CLASS=\"" + view.CssClass() + "\"";
+  if (!view.Class().empty()) attr.classAttr = "CLASS=\"" + view.Class() + "\"";
   if (!view.Picture().empty())
     attr.backgroundAttr = "BACKGROUND=" + view.ImagePath() + view.Picture();
   if (view.Width() == 0) view.Width(350);

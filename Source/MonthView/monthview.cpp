@@ -83,7 +83,7 @@ void ASPMonthView::RenderCalendar() {
   frame_.Emit(monthview::CalendarPiece3(look, grid));
 }
 
-const ClassInfo& ASPMonthView::Class() const {
+const ClassInfo& ASPMonthView::Describe() const {
   using T = ASPMonthView;
   static const ClassInfo info =
       ClassBuilder<T>("ASPMonthView", kClassId, kInterfaceId)
@@ -91,8 +91,8 @@ const ClassInfo& ASPMonthView::Class() const {
           .Get("RedirectURL", &T::RedirectURL)
           .Let("RedirectTarget", &T::RedirectTarget)
           .Get("RedirectTarget", &T::RedirectTarget)
-          .Let("Class", &T::CssClass)
-          .Get("Class", &T::CssClass)
+          .Let("Class", &T::Class)
+          .Get("Class", &T::Class)
           .Let("Width", &T::Width)
           .Get("Width", &T::Width)
           .Let("TrailingForeColor", &T::TrailingForeColor)

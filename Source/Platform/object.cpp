@@ -20,7 +20,7 @@ Object::~Object() = default;
 
 Variant Invoke(Object& object, std::string_view name, InvokeKind kind,
                std::span<const Variant> args) {
-  const ClassInfo& info = object.Class();
+  const ClassInfo& info = object.Describe();
   const auto find = [&](InvokeKind k) {
     return name.empty() ? info.DefaultMember(k) : info.Find(name, k);
   };
@@ -54,7 +54,7 @@ std::optional<Variant> Enumerator::Next() {
   return elements_[position_++];
 }
 
-const ClassInfo& Enumerator::Class() const {
+const ClassInfo& Enumerator::Describe() const {
   static const ClassInfo info{"Enumerator",
                               "_Enumerator",
                               "{A3C5D7E2-41B6-4F0A-9E3D-6B2C8F1A7D40}",

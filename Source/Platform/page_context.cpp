@@ -8,7 +8,7 @@ Response::~Response() = default;
 Request::~Request() = default;
 ScriptingContext::~ScriptingContext() = default;
 
-const ClassInfo& Response::Class() const {
+const ClassInfo& Response::Describe() const {
   static const ClassInfo info =
       ClassBuilder<Response>("Response", "{0B6E43A1-5D27-4C8E-9F13-7A2D6E4B9C05}",
                              "{D9A1F6C2-3B84-4E75-A0D6-18C7E2B5F943}")
@@ -17,7 +17,7 @@ const ClassInfo& Response::Class() const {
   return info;
 }
 
-const ClassInfo& Request::Class() const {
+const ClassInfo& Request::Describe() const {
   static const ClassInfo info =
       ClassBuilder<Request>("Request", "{6F2C8B14-E9A3-47D1-B5C0-3D8A1F7E6B92}",
                             "{A47E1D93-2C6B-4F58-8E0A-95B3C7D1E264}")
@@ -29,7 +29,7 @@ const ClassInfo& Request::Class() const {
   return info;
 }
 
-const ClassInfo& ScriptingContext::Class() const {
+const ClassInfo& ScriptingContext::Describe() const {
   static const ClassInfo info =
       ClassBuilder<ScriptingContext>("ScriptingContext", "{3E9D5A72-B1C4-4F86-A2E7-6D0B8C3F1A59}",
                                      "{C82B6E15-94D3-4A7F-B16E-0F5A2D9C7E38}")

@@ -21,7 +21,7 @@ std::shared_ptr<ASPNode> ASPNode::Root() const {
   return Handle(fields_.root);
 }
 
-const ClassInfo& ASPNode::Class() const {
+const ClassInfo& ASPNode::Describe() const {
   static const ClassInfo info =
       ClassBuilder<ASPNode>("ASPNode", "{1864F18B-83C0-4E5A-9FF6-040725D50967}",
                             "{4DAC0908-F4A1-4FB9-B3F3-DCCB3A336CDA}")

@@ -130,7 +130,7 @@ void ASPNodes::InsertChild(ASPNode& node, std::shared_ptr<ASPNode> handle) {
   insert(Placement::After, tree::NodeAt(*this, static_cast<std::size_t>(count - 1)));
 }
 
-const ClassInfo& ASPNodes::Class() const {
+const ClassInfo& ASPNodes::Describe() const {
   static const ClassInfo info =
       ClassBuilder<ASPNodes>("ASPNodes", "{7C927271-D7E9-45D9-880E-5209D9488509}",
                              "{AFA41209-CC32-4332-9A50-FDA19832263B}")

@@ -66,7 +66,7 @@ std::string ASPTreeView::ViewSource() {
   return frame_.ViewSource([this] { Show(); });
 }
 
-const ClassInfo& ASPTreeView::Class() const {
+const ClassInfo& ASPTreeView::Describe() const {
   static const ClassInfo info =
       ClassBuilder<ASPTreeView>("ASPTreeView", "{6EEBF934-DE5C-4520-80A0-009334D8ED1B}",
                                 "{B6AF3AF2-EAD0-4378-BC7A-AE73D80E18C3}")
@@ -78,8 +78,8 @@ const ClassInfo& ASPTreeView::Class() const {
           .Get("AutoScrolling", &ASPTreeView::AutoScrolling)
           .Let("ImagePath", &ASPTreeView::ImagePath)
           .Get("ImagePath", &ASPTreeView::ImagePath)
-          .Let("Class", &ASPTreeView::ClassName)
-          .Get("Class", &ASPTreeView::ClassName)
+          .Let("Class", &ASPTreeView::Class)
+          .Get("Class", &ASPTreeView::Class)
           .Let("Style", &ASPTreeView::Style)
           .Get("Style", &ASPTreeView::Style)
           .Let("LineStyle", &ASPTreeView::LineStyle)

@@ -55,10 +55,9 @@ class HX_API ASPListView : public Object {
   // A grey table border.
   bool GridLines() const { return gridLines_; }
   void GridLines(bool value) { gridLines_ = value; }
-  // The automation property Class, the style-sheet class of cells and links (C++ keeps Class()
-  // for the object's class description).
-  const std::string& CssClass() const { return cssClass_; }
-  void CssClass(std::string value) { cssClass_ = std::move(value); }
+  // Style-sheet class written on cells and links.
+  const std::string& Class() const { return cssClass_; }
+  void Class(std::string value) { cssClass_ = std::move(value); }
   // Reading without a collection creates an empty one and keeps it.
   std::shared_ptr<ASPColumnHeaders> ColumnHeaders();
   void ColumnHeaders(std::shared_ptr<ASPColumnHeaders> headers) {
@@ -78,7 +77,7 @@ class HX_API ASPListView : public Object {
   // The markup Show writes, as text; nothing reaches the response.
   std::string ViewSource();
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend struct list::Internal;

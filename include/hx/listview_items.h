@@ -67,7 +67,7 @@ class HX_API ASPListSubItem : public Object {
   bool Bold() const { return bold_; }
   void Bold(bool value) { bold_ = value; }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListSubItems;
@@ -109,7 +109,7 @@ class HX_API ASPListSubItems : public Object {
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListItems;
@@ -168,7 +168,7 @@ class HX_API ASPListItem : public Object {
   bool Bold() const { return bold_; }
   void Bold(bool value) { bold_ = value; }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListItems;
@@ -216,7 +216,7 @@ class HX_API ASPListItems : public Object {
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListView;
@@ -253,7 +253,7 @@ class HX_API ASPColumnHeader : public Object {
   lvwASPAlignment Alignment() const { return alignment_; }
   void Alignment(lvwASPAlignment value) { alignment_ = value; }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend class ASPColumnHeaders;
@@ -296,7 +296,7 @@ class HX_API ASPColumnHeaders : public Object {
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListView;

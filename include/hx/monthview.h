@@ -28,10 +28,9 @@ class HX_API ASPMonthView : public Object {
   // The day links' target frame or window; empty writes no target attribute.
   const std::string& RedirectTarget() const { return redirectTarget_; }
   void RedirectTarget(std::string value) { redirectTarget_ = std::move(value); }
-  // The automation property Class, the style-sheet class of cells and links (C++ keeps Class()
-  // for the object's class description).
-  const std::string& CssClass() const { return cssClass_; }
-  void CssClass(std::string value) { cssClass_ = std::move(value); }
+  // Style-sheet class written on cells and links.
+  const std::string& Class() const { return cssClass_; }
+  void Class(std::string value) { cssClass_ = std::move(value); }
   // Width of the outer table; 0 at render time means 180.
   std::int32_t Width() const { return width_; }
   void Width(std::int32_t value) { width_ = value; }
@@ -70,7 +69,7 @@ class HX_API ASPMonthView : public Object {
   // front when it does not start with one.
   void QueryString(std::string value) { queryString_ = std::move(value); }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   void RenderCalendar();

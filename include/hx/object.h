@@ -57,7 +57,8 @@ class HX_API Object : public std::enable_shared_from_this<Object> {
   Object& operator=(const Object&) = delete;
   virtual ~Object();
 
-  virtual const ClassInfo& Class() const = 0;
+  // The class's names, identifiers and members, for late-bound callers.
+  virtual const ClassInfo& Describe() const = 0;
 };
 
 // Late binding: calls a member by name, ignoring letter case. Arguments left out at the end are
@@ -81,7 +82,7 @@ class HX_API Enumerator : public Object {
   std::optional<Variant> Next();
   void Reset() { position_ = 0; }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   std::vector<Variant> elements_;

@@ -19,7 +19,7 @@ class HX_API Response : public Object {
   // Appends one piece of markup to the page's response body.
   virtual void Write(std::string_view text) = 0;
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 };
 
 class HX_API Request : public Object {
@@ -32,7 +32,7 @@ class HX_API Request : public Object {
   // A server variable; the controls only ask for "URL", the page's path without query.
   virtual std::string ServerVariables(std::string_view name) = 0;
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 };
 
 class HX_API ScriptingContext : public Object {
@@ -42,7 +42,7 @@ class HX_API ScriptingContext : public Object {
   virtual std::shared_ptr<hx::Response> Response() = 0;
   virtual std::shared_ptr<hx::Request> Request() = 0;
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 };
 
 }  // namespace hx

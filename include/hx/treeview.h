@@ -144,7 +144,7 @@ class HX_API ASPNode : public Object {
   void DHTML(std::string value) { fields_.dhtml = std::move(value); }
   const std::string& DHTML() const { return fields_.dhtml; }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend class ASPNodes;
@@ -182,7 +182,7 @@ class HX_API ASPNodes : public Object {
   auto begin() const { return fields_.items.begin(); }
   auto end() const { return fields_.items.end(); }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend tree::NodesFields& tree::Internal(ASPNodes&);
@@ -212,9 +212,9 @@ class HX_API ASPTreeView : public Object {
   // Folder of every image; a "/" is appended when missing.
   void ImagePath(std::string value);
   const std::string& ImagePath() const { return fields_.imagePath; }
-  // The style-sheet class, "Class" to scripts (Class() is the automation class description).
-  void ClassName(std::string value) { fields_.className = std::move(value); }
-  const std::string& ClassName() const { return fields_.className; }
+  // Style-sheet class written into the wrapper and the node links.
+  void Class(std::string value) { fields_.className = std::move(value); }
+  const std::string& Class() const { return fields_.className; }
   // HxTreeStyle; any whole number is stored.
   void Style(std::int32_t value) { fields_.style = value; }
   std::int32_t Style() const { return fields_.style; }
@@ -238,7 +238,7 @@ class HX_API ASPTreeView : public Object {
   // The page's own query text, carried by every toggle link after the tree's state.
   void QueryString(std::string value) { fields_.queryString = std::move(value); }
 
-  const ClassInfo& Class() const override;
+  const ClassInfo& Describe() const override;
 
  private:
   friend tree::TreeViewFields& tree::Internal(ASPTreeView&);

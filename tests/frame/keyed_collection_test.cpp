@@ -21,7 +21,7 @@ using hx::frame::Placement;
 class Element : public hx::Object {
  public:
   explicit Element(std::string name) : name(std::move(name)) {}
-  const hx::ClassInfo& Class() const override {
+  const hx::ClassInfo& Describe() const override {
     static const hx::ClassInfo info{"Element", "_Element", "{}", "{}", {}};
     return info;
   }

@@ -18,7 +18,7 @@ TEST_F(IconView, GoldenWithEveryAttribute) {
   view.ImagePath("img");
   view.BackColor("#FFFFFF");
   view.GridLines(true);
-  view.CssClass("lv");
+  view.Class("lv");
   view.Picture("bg.gif");
   view.Width(160);  // 2.13 items per row: 2
   const auto one =
@@ -116,7 +116,7 @@ TEST_F(IconView, RowsFillUpToItemsPerRow) {
 }
 
 TEST_F(IconView, LabelPiecesByItemState) {
-  view.CssClass("c");
+  view.Class("c");
   struct Case {
     const char* what;
     std::function<void(hx::ASPListItem&)> set;
@@ -167,7 +167,7 @@ TEST_F(IconView, LabelPiecesByItemState) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     SetUp();
-    view.CssClass("c");
+    view.Class("c");
     test.set(*AddItem("T"));
     const std::vector<std::string> pieces = Pieces();
     ASSERT_EQ(pieces.size(), 3u);

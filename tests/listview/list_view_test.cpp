@@ -29,7 +29,7 @@ std::string NumberedCell(int n) {
 
 TEST_F(ListView, GoldenThreeRowsThreeColumns) {
   view.Height(48);
-  view.CssClass("l");
+  view.Class("l");
   view.BackColor("white");
   view.Picture("p.gif");
   AddNumberedItems(7);

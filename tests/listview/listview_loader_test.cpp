@@ -40,7 +40,7 @@ ErrorCode FailureOf(const std::function<void()>& call) {
 std::vector<std::string> Slots(const Variant& object) {
   static const char* const kinds[] = {"get", "let", "set", "method"};
   std::vector<std::string> slots;
-  for (const auto& member : object.ToObject()->Class().members) {
+  for (const auto& member : object.ToObject()->Describe().members) {
     slots.push_back(member.name + " " + kinds[static_cast<int>(member.kind)] +
                     (member.hidden ? " hidden" : "") + (member.isDefault ? " default" : ""));
   }
@@ -81,7 +81,7 @@ TEST_F(ListByName, IsRegisteredAsTheListViewComponent) {
   EXPECT_STREQ(entry.programmaticId, "HXLIST.ASPListView");
   EXPECT_STREQ(entry.typeLibrary, "HXLIST");
   EXPECT_STREQ(entry.helpString, "Halvex ListView Component");
-  const hx::ClassInfo& info = view.ToObject()->Class();
+  const hx::ClassInfo& info = view.ToObject()->Describe();
   EXPECT_EQ(info.name, "ASPListView");
   EXPECT_EQ(info.interfaceName, "_ASPListView");
   EXPECT_EQ(info.classId, entry.classId);
@@ -102,7 +102,7 @@ TEST_F(ListByName, EveryClassHasItsOwnIdentifiers) {
                                "ASPColumnHeader"};
   std::vector<std::string> ids;
   for (std::size_t i = 0; i < std::size(objects); ++i) {
-    const hx::ClassInfo& info = objects[i].ToObject()->Class();
+    const hx::ClassInfo& info = objects[i].ToObject()->Describe();
     EXPECT_EQ(info.name, names[i]);
     EXPECT_EQ(info.interfaceName, std::string("_") + names[i]);
     for (const std::string* id : {&info.classId, &info.interfaceId}) {

@@ -38,7 +38,7 @@ constexpr const char* kEmpty = "<TD ALIGN=LEFT>&nbsp;</TD>";
 
 TEST_F(ReportView, GoldenWithHeaderRow) {
   view.ImagePath("img/");
-  view.CssClass("r");
+  view.Class("r");
   headers->Add(kNone, "name", "Name", 100, hx::lvwCenter, "n.gif");
   headers->Add(kNone, "size", "Size", 0, hx::lvwRight);
   headers->Add(kNone, "type", "Type", 50, 7);  // no text of its own: the previous cell's

@@ -23,7 +23,7 @@ constexpr const char* kFiller = "<TD WIDTH=155 HEIGHT=16 ALIGN=LEFT>&nbsp;</TD>"
 
 TEST_F(SmallIconView, GoldenWithLinksImagesAndGhosting) {
   view.ImagePath("img/");
-  view.CssClass("lv");
+  view.Class("lv");
   view.GridLines(true);
   items->Add(Variant::Missing(), Variant::Missing(), "Text", "big.gif", "s.gif", "a.asp",
              Variant::Missing(), "Tip");

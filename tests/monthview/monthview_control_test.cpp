@@ -42,7 +42,7 @@ TEST_F(MonthViewByName, RegisteredUnderItsIdentifier) {
   EXPECT_STREQ(entry.programmaticId, "HXMONT.ASPMonthView");
   EXPECT_STREQ(entry.typeLibrary, "HXMONT");
   EXPECT_STREQ(entry.helpString, "Halvex MonthView Component");
-  const hx::ClassInfo& info = control->Class();
+  const hx::ClassInfo& info = control->Describe();
   EXPECT_EQ(info.name, "ASPMonthView");
   EXPECT_EQ(info.interfaceName, "_ASPMonthView");
   EXPECT_EQ(info.classId, entry.classId);
@@ -89,7 +89,7 @@ TEST_F(MonthViewByName, InterfaceInSlotOrder) {
       {"QueryString", let},
   };
   std::vector<std::pair<std::string, std::string>> actual;
-  for (const hx::MemberInfo& member : control->Class().members) {
+  for (const hx::MemberInfo& member : control->Describe().members) {
     const char* kind = member.kind == InvokeKind::Let   ? let
                        : member.kind == InvokeKind::Get ? get
                        : member.kind == InvokeKind::Set ? set

@@ -157,7 +157,7 @@ TEST_F(MonthViewRender, WholeMonthDayFirstWithGermanNames) {
   page->SetQuery("MV=31.03.2000");
   view->Width(200);
   view->Height(150);
-  view->CssClass("cal");
+  view->Class("cal");
   view->TitleBackColor("navy");
   view->TitleForeColor("white");
   view->TrailingForeColor("gray");
@@ -361,7 +361,7 @@ TEST_F(MonthViewRender, RenderDefaultsAreWrittenBack) {
   EXPECT_EQ(view->RedirectURL(), "calendar.asp");
   EXPECT_EQ(view->Width(), 180);
   EXPECT_EQ(view->Height(), 0);
-  EXPECT_EQ(view->CssClass(), "");
+  EXPECT_EQ(view->Class(), "");
   EXPECT_EQ(view->RedirectTarget(), "");
   EXPECT_EQ(view->DHTML(), "");
 

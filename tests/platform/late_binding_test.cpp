@@ -29,9 +29,9 @@ TEST_F(LateBinding, LoaderListsTheRegisteredClass) {
   ASSERT_EQ(loader.Classes().size(), 1u);
   const hx::ClassEntry& entry = loader.Classes().front();
   EXPECT_STREQ(entry.typeLibrary, "HXTEST");
-  EXPECT_EQ(control->Class().name, "TestControl");
-  EXPECT_EQ(control->Class().interfaceName, "_TestControl");
-  EXPECT_EQ(control->Class().classId, entry.classId);
+  EXPECT_EQ(control->Describe().name, "TestControl");
+  EXPECT_EQ(control->Describe().interfaceName, "_TestControl");
+  EXPECT_EQ(control->Describe().classId, entry.classId);
 }
 
 TEST_F(LateBinding, PropertiesIgnoreLetterCase) {
@@ -97,7 +97,7 @@ TEST_F(LateBinding, HiddenMembersAreCallable) {
   EXPECT_EQ(context->response->writes, (std::vector<std::string>{"page.asp", "[]", "<100>"}));
   Call("OnEndPage", InvokeKind::Method);
   EXPECT_THROW(Call("Show", InvokeKind::Method), hx::AutomationError);
-  const auto* onStart = control->Class().Find("onstartpage", InvokeKind::Method);
+  const auto* onStart = control->Describe().Find("onstartpage", InvokeKind::Method);
   ASSERT_NE(onStart, nullptr);
   EXPECT_TRUE(onStart->hidden);
 }

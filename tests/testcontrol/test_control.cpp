@@ -42,7 +42,7 @@ std::string TestControl::ViewSource() {
   return frame_.ViewSource([this] { Show(); });
 }
 
-const hx::ClassInfo& TestControl::Class() const {
+const hx::ClassInfo& TestControl::Describe() const {
   static const hx::ClassInfo info =
       hx::ClassBuilder<TestControl>("TestControl", "{E1F0A2B3-C4D5-4E6F-8A9B-0C1D2E3F4A5B}",
                                     "{F2A1B3C4-D5E6-4F70-9B8A-1D0C3E2F5B4A}")

@@ -37,7 +37,7 @@ class HX_API TestControl : public hx::Object {
   void Show();
   std::string ViewSource();
 
-  const hx::ClassInfo& Class() const override;
+  const hx::ClassInfo& Describe() const override;
 
  private:
   hx::frame::PageFrame frame_;

@@ -48,42 +48,42 @@ TEST_F(TreeByName, IsRegisteredAsTheTreeViewComponent) {
   EXPECT_STREQ(entry.programmaticId, "HXTREE.ASPTreeView");
   EXPECT_STREQ(entry.typeLibrary, "HXTREE");
   EXPECT_STREQ(entry.helpString, "Halvex TreeView Component");
-  EXPECT_EQ(tree->Class().name, "ASPTreeView");
-  EXPECT_EQ(tree->Class().interfaceName, "_ASPTreeView");
-  EXPECT_EQ(tree->Class().classId, entry.classId);
-  EXPECT_EQ(tree->Class().interfaceId, entry.interfaceId);
+  EXPECT_EQ(tree->Describe().name, "ASPTreeView");
+  EXPECT_EQ(tree->Describe().interfaceName, "_ASPTreeView");
+  EXPECT_EQ(tree->Describe().classId, entry.classId);
+  EXPECT_EQ(tree->Describe().interfaceId, entry.interfaceId);
 }
 
 TEST_F(TreeByName, ControlInterfaceInSlotOrder) {
-  EXPECT_EQ(Slots(tree->Class()), (std::vector<std::string>{"SingleSelect let",
-                                                            "SingleSelect get",
-                                                            "PathSeparator let",
-                                                            "PathSeparator get",
-                                                            "AutoScrolling let",
-                                                            "AutoScrolling get",
-                                                            "ImagePath let",
-                                                            "ImagePath get",
-                                                            "Class let",
-                                                            "Class get",
-                                                            "Style let",
-                                                            "Style get",
-                                                            "LineStyle let",
-                                                            "LineStyle get",
-                                                            "Nodes get",
-                                                            "Nodes set",
-                                                            "SelectedItem get",
-                                                            "OnStartPage method hidden",
-                                                            "OnEndPage method hidden",
-                                                            "Show method",
-                                                            "ViewSource method",
-                                                            "QueryString let"}));
+  EXPECT_EQ(Slots(tree->Describe()), (std::vector<std::string>{"SingleSelect let",
+                                                               "SingleSelect get",
+                                                               "PathSeparator let",
+                                                               "PathSeparator get",
+                                                               "AutoScrolling let",
+                                                               "AutoScrolling get",
+                                                               "ImagePath let",
+                                                               "ImagePath get",
+                                                               "Class let",
+                                                               "Class get",
+                                                               "Style let",
+                                                               "Style get",
+                                                               "LineStyle let",
+                                                               "LineStyle get",
+                                                               "Nodes get",
+                                                               "Nodes set",
+                                                               "SelectedItem get",
+                                                               "OnStartPage method hidden",
+                                                               "OnEndPage method hidden",
+                                                               "Show method",
+                                                               "ViewSource method",
+                                                               "QueryString let"}));
 }
 
 TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
   const Variant nodes = Call(tree, "Nodes", InvokeKind::Get);
   const Variant node = Call(nodes, "Add", InvokeKind::Method);
-  const hx::ClassInfo& nodesClass = nodes.ToObject()->Class();
-  const hx::ClassInfo& nodeClass = node.ToObject()->Class();
+  const hx::ClassInfo& nodesClass = nodes.ToObject()->Describe();
+  const hx::ClassInfo& nodeClass = node.ToObject()->Describe();
   EXPECT_EQ(nodesClass.interfaceName, "_ASPNodes");
   EXPECT_EQ(nodeClass.interfaceName, "_ASPNode");
   EXPECT_EQ(Slots(nodesClass),
@@ -105,7 +105,7 @@ TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
                                                         "DHTML let",         "DHTML get"}));
   // Every class has identifiers of its own.
   EXPECT_NE(nodesClass.classId, nodeClass.classId);
-  EXPECT_NE(nodesClass.classId, tree->Class().classId);
+  EXPECT_NE(nodesClass.classId, tree->Describe().classId);
   EXPECT_NE(nodesClass.interfaceId, nodeClass.interfaceId);
 }
 

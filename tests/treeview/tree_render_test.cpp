@@ -65,7 +65,7 @@ TEST(TreeRender, ClassAnchorsFontAndBold) {
   kid->ForeColor("#FF0000");
   kid->Bold(true);
   page.tree.Style(hx::tvwTextOnly);
-  page.tree.ClassName("menu");
+  page.tree.Class("menu");
   page.tree.AutoScrolling(true);
   EXPECT_EQ(Render(page),
             (Pieces{
@@ -324,7 +324,7 @@ TEST(TreeRender, EmptyTreeWritesTheWrapperAlone) {
   EXPECT_TRUE(page.tree.Show().IsEmpty());
   EXPECT_EQ(page.Writes(), (Pieces{kOpen, kClose}));
   EXPECT_EQ(page.tree.SelectedItem(), nullptr);
-  page.tree.ClassName("c");
+  page.tree.Class("c");
   EXPECT_EQ(page.tree.ViewSource(), R"(<NOBR><SPAN Class="c" ></SPAN></NOBR>)");
 }
 

@@ -199,10 +199,10 @@ TEST(RequestState, ClassTextKeepsTheLastClassSeen) {
   treetest::Build(page.Nodes(), kTree);
   page.tree.ViewSource();
   EXPECT_EQ(page.Fields().classText, "");
-  page.tree.ClassName("menu");
+  page.tree.Class("menu");
   page.tree.ViewSource();
   EXPECT_EQ(page.Fields().classText, "Class=\"menu\"");
-  page.tree.ClassName("");
+  page.tree.Class("");
   EXPECT_EQ(page.tree.ViewSource().substr(0, 26), "<NOBR><SPAN Class=\"menu\" >");
 }
 
