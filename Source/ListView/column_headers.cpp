@@ -66,12 +66,7 @@ const ClassInfo& ASPColumnHeaders::Describe() const {
       ClassBuilder<T>("ASPColumnHeaders", "{71B95F17-B74C-47FE-A12B-4AEBAE5FFB4E}",
                       "{D4DDF40E-F131-457D-A017-F95C80E67AA4}")
           .Method("Add", &T::Add)
-          .Get("Item", &T::Item)
-          .Default()
-          .Get("Count", &T::Count)
-          .Method("Remove", &T::Remove)
-          .Method("NewEnum", &T::NewEnum)
-          .Hidden()
+          .CollectionMembers()
           .Build();
   return info;
 }

@@ -80,12 +80,7 @@ const ClassInfo& ASPListItems::Describe() const {
       ClassBuilder<T>("ASPListItems", "{410CB5F6-1A0F-4112-8544-F85A7BE39E23}",
                       "{E1C85383-C982-4D91-8F9A-3BD776AB246F}")
           .Method("Add", &T::Add)
-          .Get("Item", &T::Item)
-          .Default()
-          .Get("Count", &T::Count)
-          .Method("Remove", &T::Remove)
-          .Method("NewEnum", &T::NewEnum)
-          .Hidden()
+          .CollectionMembers()
           .Build();
   return info;
 }

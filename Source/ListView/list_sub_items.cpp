@@ -60,12 +60,7 @@ const ClassInfo& ASPListSubItems::Describe() const {
       ClassBuilder<T>("ASPListSubItems", "{99E6A1FF-4C05-45CE-877F-EE887C1AE1D8}",
                       "{EB33FC61-6FF3-41FA-A723-EEAFC316D455}")
           .Method("Add", &T::Add)
-          .Get("Item", &T::Item)
-          .Default()
-          .Get("Count", &T::Count)
-          .Method("Remove", &T::Remove)
-          .Method("NewEnum", &T::NewEnum)
-          .Hidden()
+          .CollectionMembers()
           .Build();
   return info;
 }

@@ -135,12 +135,7 @@ const ClassInfo& ASPNodes::Describe() const {
       ClassBuilder<ASPNodes>("ASPNodes", "{7C927271-D7E9-45D9-880E-5209D9488509}",
                              "{AFA41209-CC32-4332-9A50-FDA19832263B}")
           .Method("Add", &ASPNodes::Add)
-          .Get("Item", &ASPNodes::Item)
-          .Default()
-          .Get("Count", &ASPNodes::Count)
-          .Method("Remove", &ASPNodes::Remove)
-          .Method("NewEnum", &ASPNodes::NewEnum)
-          .Hidden()
+          .CollectionMembers()
           .Build();
   return info;
 }

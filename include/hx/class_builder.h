@@ -172,6 +172,17 @@ class ClassBuilder {
     return Add(std::move(name), InvokeKind::Set, setter);
   }
 
+  // The members every collection class has after its Add, in this order: Item (the default
+  // member), Count, Remove and the hidden NewEnum.
+  ClassBuilder& CollectionMembers() {
+    return Get("Item", &T::Item)
+        .Default()
+        .Get("Count", &T::Count)
+        .Method("Remove", &T::Remove)
+        .Method("NewEnum", &T::NewEnum)
+        .Hidden();
+  }
+
   // Marks the last entry hidden.
   ClassBuilder& Hidden() {
     info_.members.back().hidden = true;
