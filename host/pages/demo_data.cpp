@@ -119,7 +119,7 @@ Entry Project(const std::string& parent, const std::string& name) {
   return Folder(
       parent, name, {"README.md", "~$plan.doc", lower + "-overview.png"},
       {
-          Folder(key, "Specifications", {"requirements.doc", "interfaces.doc", "test-plan.doc"}),
+          Folder(key, "Documents", {"requirements.doc", "interfaces.doc", "test-plan.doc"}),
           Folder(key, "Source", {"main.cpp", lower + ".cpp", lower + ".h", "build.py"}),
           Folder(key, "Meetings", {"kick-off.ics", "review.ics", "minutes.eml"}),
       });
