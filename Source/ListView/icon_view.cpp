@@ -10,9 +10,13 @@ namespace {
 constexpr std::string_view kFillerCell =
     "<TD WIDTH=75 HEIGHT=75 VALIGN=TOP ALIGN=CENTER>&nbsp;</TD>";
 
-void AppendIconCell(std::string& rowText, const Render& render, ASPListItem& item) {
+void SizeIconItem(ASPListItem& item) {
   item.Width(75);
   Internal::SetHeight(item, 75);
+}
+
+void AppendIconCell(std::string& rowText, const Render& render, ASPListItem& item) {
+  SizeIconItem(item);
   const std::string altAttr = AltAttr(item.ToolTipText());
   Append(rowText, {"<TD ", render.attr.classAttr, " WIDTH=75 HEIGHT=75 VALIGN=TOP ALIGN=CENTER ",
                    render.attr.noWrapAttr, " >"});
@@ -35,11 +39,14 @@ std::string IconRow(const Render& render, const ASPListItems& items, const FlowP
 
 void RenderIconView(Render& render) {
   ASPListView& view = render.view;
+  const ASPListItems& items = render.ListItems();
   render.sink.EmitFirst(
       TableStart(render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=0 CELLSPACING=0 "));
-  const ASPListItems& items = render.ListItems();
   for (const FlowPiece& piece : FlowRows(items.Count(), ItemsPerRow(view.Width(), 75))) {
-    render.sink.Emit(IconRow(render, items, piece));
+    std::string rowText = IconRow(render, items, piece);
+    // The item that finds the row full is sized before the row goes out.
+    if (!piece.lastRow) SizeIconItem(Internal::At(items, piece.firstItem + piece.itemCells));
+    render.sink.Emit(rowText);
   }
   render.sink.Emit("</TABLE>");
 }

@@ -40,9 +40,9 @@ std::string ListRow(const Render& render, const ASPListItems& items, const ListG
 
 void RenderListView(Render& render) {
   ASPListView& view = render.view;
+  const ASPListItems& items = render.ListItems();
   render.sink.EmitFirst(
       TableStart(render, "<TABLE HEIGHT=", view.Height(), " CELLPADDING=0 CELLSPACING=0 "));
-  const ASPListItems& items = render.ListItems();
   const ListGrid grid = ListColumns(view.Height(), items.Count());
   for (std::int32_t row = 1; row <= grid.RowsWritten(); ++row) {
     render.sink.Emit(ListRow(render, items, grid, row));

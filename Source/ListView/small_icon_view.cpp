@@ -10,10 +10,14 @@ namespace {
 
 constexpr std::string_view kFillerCell = "<TD WIDTH=155 HEIGHT=16 ALIGN=LEFT>&nbsp;</TD>";
 
-// The item cells state no width; only the filler cells do.
-void AppendSmallIconCell(std::string& rowText, const Render& render, ASPListItem& item) {
+void SizeSmallIconItem(ASPListItem& item) {
   item.Width(155);
   Internal::SetHeight(item, 16);
+}
+
+// The item cells state no width; only the filler cells do.
+void AppendSmallIconCell(std::string& rowText, const Render& render, ASPListItem& item) {
+  SizeSmallIconItem(item);
   const std::string altAttr = AltAttr(item.ToolTipText());
   Append(rowText,
          {"<TD ", render.attr.classAttr, " HEIGHT=16 ALIGN=LEFT ", render.attr.noWrapAttr, " >"});
@@ -36,11 +40,14 @@ std::string SmallIconRow(const Render& render, const ASPListItems& items, const 
 
 void RenderSmallIconView(Render& render) {
   ASPListView& view = render.view;
+  const ASPListItems& items = render.ListItems();
   render.sink.EmitFirst(
       TableStart(render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=0 CELLSPACING=0 "));
-  const ASPListItems& items = render.ListItems();
   for (const FlowPiece& piece : FlowRows(items.Count(), ItemsPerRow(view.Width(), 155))) {
-    render.sink.Emit(SmallIconRow(render, items, piece));
+    std::string rowText = SmallIconRow(render, items, piece);
+    // The item that finds the row full is sized before the row goes out.
+    if (!piece.lastRow) SizeSmallIconItem(Internal::At(items, piece.firstItem + piece.itemCells));
+    render.sink.Emit(rowText);
   }
   render.sink.Emit("</TABLE>");
 }

@@ -105,4 +105,87 @@ TEST_F(ListShow, SameModelSameMarkupInAnotherControlSharingTheItems) {
   other.OnEndPage();
 }
 
+// Icon, SmallIcon and List views count their items before the table start, so a control whose
+// ListItems is none fails before anything is written or captured. The Report view counts them
+// only when its item rows start.
+TEST_F(ListShow, ItemsAreCountedBeforeTheTableStart) {
+  const std::string icon = view.ViewSource();
+  view.ListItems(nullptr);
+  for (auto v : {hx::lvwIcon, hx::lvwSmallIcon, hx::lvwList}) {
+    SCOPED_TRACE(v);
+    view.View(v);
+    context->response->writes.clear();
+    EXPECT_EQ(FailureOf([&] { view.Show(); }), ErrorCode::ObjectNotSet);
+    EXPECT_TRUE(context->response->writes.empty());
+    EXPECT_EQ(FailureOf([&] { view.ViewSource(); }), ErrorCode::ObjectNotSet);
+    view.View(static_cast<hx::lvwASPListView>(9));
+    EXPECT_EQ(view.ViewSource(), icon) << "the capture is untouched";
+  }
+  view.View(hx::lvwReport);
+  headers->Add(Variant::Missing(), Variant::Missing(), "H");
+  context->response->writes.clear();
+  EXPECT_EQ(FailureOf([&] { view.Show(); }), ErrorCode::ObjectNotSet);
+  EXPECT_EQ(context->response->writes,
+            (std::vector<std::string>{"<TABLE WIDTH=350 CELLPADDING=1 CELLSPACING=1    >",
+                                      "<TR BGCOLOR=C0C0C0 >",
+                                      "<TD   ALIGN=LEFT NOWRAP >&nbsp;H</TD>", "</TR>"}));
+}
+
+// A page whose Response refuses the n-th Write.
+class RefusingResponse : public hx::Response {
+ public:
+  explicit RefusingResponse(std::size_t refused) : refused_(refused) {}
+  void Write(std::string_view text) override {
+    if (++count_ == refused_) throw hx::AutomationError(hx::ErrorCode::InvalidArgument);
+    writes.emplace_back(text);
+  }
+  std::vector<std::string> writes;
+
+ private:
+  std::size_t refused_;
+  std::size_t count_ = 0;
+};
+
+class RefusingContext : public hx::MemoryContext {
+ public:
+  explicit RefusingContext(std::shared_ptr<RefusingResponse> refusing)
+      : refusing_(std::move(refusing)) {}
+  std::shared_ptr<hx::Response> Response() override { return refusing_; }
+
+ private:
+  std::shared_ptr<RefusingResponse> refusing_;
+};
+
+// The item that finds a row full is sized before that row goes out, so a Write that fails on
+// the row leaves that item sized and the items after it untouched.
+TEST(ListShowFailures, ItemThatFindsTheRowFullIsSizedBeforeTheRowGoesOut) {
+  struct Case {
+    hx::lvwASPListView view;
+    std::int32_t width;
+    int sized;  // the item that found the first row full
+    std::int32_t itemWidth, itemHeight;
+  };
+  const Case cases[] = {
+      {hx::lvwIcon, 160, 3, 75, 75},        // two to a row
+      {hx::lvwIcon, 1, 1, 75, 75},          // none to a row: the empty first row
+      {hx::lvwSmallIcon, 310, 3, 155, 16},  // two to a row
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.view << ", Width " << test.width);
+    const auto response = std::make_shared<RefusingResponse>(2);
+    hx::ASPListView view;
+    view.OnStartPage(std::make_shared<RefusingContext>(response));
+    view.View(test.view);
+    view.Width(test.width);
+    for (int i = 0; i < 4; ++i) view.ListItems()->Add();
+    EXPECT_EQ(FailureOf([&] { view.Show(); }), ErrorCode::InvalidArgument);
+    EXPECT_EQ(response->writes.size(), 1u) << "the table start";
+    const auto sized = view.ListItems()->Item(test.sized);
+    EXPECT_EQ(sized->Width(), test.itemWidth);
+    EXPECT_EQ(sized->Height(), test.itemHeight);
+    EXPECT_EQ(view.ListItems()->Item(test.sized + 1)->Height(), 0);
+    view.OnEndPage();
+  }
+}
+
 }  // namespace
