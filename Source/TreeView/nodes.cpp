@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "hx/class_builder.h"
@@ -17,6 +20,18 @@ void CopyText(const Variant& argument, std::string& field) {
     field = argument.ToText();
   } catch (const AutomationError&) {
   }
+}
+
+// The Key copy, keeping the conversion's failure: the generated-key test that follows reads
+// the argument itself, and there a Key that does not convert fails the Add.
+std::optional<AutomationError> CopyKey(const Variant& argument, std::string& field) {
+  if (argument.IsMissing()) return std::nullopt;
+  try {
+    field = argument.ToText();
+  } catch (const AutomationError& failure) {
+    return failure;
+  }
+  return std::nullopt;
 }
 
 void CopyNumber(const Variant& argument, std::int32_t& field) {
@@ -49,12 +64,11 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
   ASPNode& node = *block.nodes.back();
   std::shared_ptr<ASPNode> handle(block.shared_from_this(), &node);
   tree::NodeFields& f = node.fields_;
-  const std::int32_t count = Count();
 
   try {
     CopyText(Relative, f.parentKey);
     CopyNumber(Relationship, f.relationship);
-    CopyText(Key, f.key);
+    const std::optional<AutomationError> keyFailure = CopyKey(Key, f.key);
     CopyText(Text, f.text);
     CopyText(Image, f.image);
     CopyText(ExpandedImage, f.expandedImage);
@@ -62,6 +76,9 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
     CopyText(Target, f.target);
     CopyText(ToolTipText, f.toolTipText);
 
+    if (keyFailure) throw *keyFailure;
+    // Counted only now: an argument's default value may itself have added nodes.
+    const std::int32_t count = Count();
     // An omitted Key counts as an empty one.
     if (f.key.empty()) f.key = std::to_string(count + 1);
     f.index = count + 1;
@@ -83,8 +100,13 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
     }
   } catch (...) {
     // The parent's Child may already name the rejected node; then it has to stay in the block.
+    // Found by identity: nodes added meanwhile by an argument's default value stand after it.
     const bool named = f.parent && f.parent->fields_.child == &node;
-    if (!named) block.nodes.pop_back();
+    if (!named) {
+      const auto rejected = std::find_if(block.nodes.rbegin(), block.nodes.rend(),
+                                         [&](const auto& held) { return held.get() == &node; });
+      block.nodes.erase(std::next(rejected).base());
+    }
     throw;
   }
 

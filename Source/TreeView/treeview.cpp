@@ -24,8 +24,9 @@ std::shared_ptr<ASPNodes> ASPTreeView::Nodes() {
 }
 
 void ASPTreeView::Nodes(std::shared_ptr<ASPNodes> nodes) {
-  if (!nodes) throw AutomationError(ErrorCode::ObjectNotSet, "Nodes");
   fields_.nodes = std::move(nodes);
+  // Nothing is taken like a collection, but has no nodes to clear; the next read creates one.
+  if (!fields_.nodes) throw AutomationError(ErrorCode::ObjectNotSet, "Nodes");
   // A collection built or rendered elsewhere starts this control's renders afresh.
   for (const auto& node : *fields_.nodes) {
     tree::NodeFields& f = tree::Internal(*node);

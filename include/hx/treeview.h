@@ -224,7 +224,8 @@ class HX_API ASPTreeView : public Object {
 
   // Reading creates an empty collection when none is held.
   std::shared_ptr<ASPNodes> Nodes();
-  // Takes the collection and clears every node's Expanded, LastSibling and FullPath.
+  // Takes the collection and clears every node's Expanded, LastSibling and FullPath. None is
+  // taken too (a later read creates an empty collection), then fails with ObjectNotSet.
   void Nodes(std::shared_ptr<ASPNodes> nodes);
   // The node the last render selected, or none.
   std::shared_ptr<ASPNode> SelectedItem() const { return fields_.selectedItem; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hx/class_builder.h"
 #include "hx/memory_page.h"
 #include "tree_internal.h"
 
@@ -153,6 +154,68 @@ TEST(NodesAdd, SkipsArgumentsThatDoNotConvert) {
   EXPECT_EQ(hx::tree::Internal(*viaObject).parentKey, "parent text");
 }
 
+TEST(NodesAdd, KeyThatDoesNotConvertFails) {
+  // The generated-key test reads the Key argument itself, where a failed conversion is no
+  // longer skipped: only an omitted Key counts as empty.
+  ASPNodes nodes;
+  const auto a = nodes.Add(kMissing, kMissing, "A", "A");
+  EXPECT_EQ(FailureOf([&] { nodes.Add(kMissing, kMissing, Variant::Null(), "root"); }),
+            ErrorCode::InvalidUseOfNull);
+  // A child fails before its parent counts it.
+  EXPECT_EQ(FailureOf([&] { nodes.Add("A", hx::tvwChild, Variant::Null(), "child"); }),
+            ErrorCode::InvalidUseOfNull);
+  EXPECT_EQ(a->Children(), 0);
+  EXPECT_EQ(a->Child(), nullptr);
+  EXPECT_EQ(nodes.Count(), 1);
+  EXPECT_EQ(nodes.Add("A", hx::tvwChild, kMissing, "omitted")->Key(), "2");
+}
+
+// A script object whose default value adds a node of its own to the same collection before
+// answering: Add reads the collection only after converting its arguments.
+class AddsWhenRead : public hx::Object {
+ public:
+  AddsWhenRead(ASPNodes& nodes, std::string answer) : nodes_(nodes), answer_(std::move(answer)) {}
+  std::string Value() const {
+    nodes_.Add(kMissing, kMissing, "inner", "inner");
+    return answer_;
+  }
+  const hx::ClassInfo& Describe() const override {
+    static const hx::ClassInfo info =
+        hx::ClassBuilder<AddsWhenRead>("AddsWhenRead", "{3E569788-0E21-456D-877D-63D999B8E298}",
+                                       "{5DD055DA-540B-4F36-B2F1-5641D346E6C0}")
+            .Get("Value", &AddsWhenRead::Value)
+            .Default()
+            .Build();
+    return info;
+  }
+
+ private:
+  ASPNodes& nodes_;
+  std::string answer_;
+};
+
+TEST(NodesAdd, ArgumentThatAddsANode) {
+  {
+    ASPNodes nodes;
+    const auto node = nodes.Add(Variant(std::make_shared<AddsWhenRead>(nodes, "")));
+    EXPECT_EQ(node->Key(), "2");
+    EXPECT_EQ(node->Index(), 2);
+    EXPECT_EQ(node->Root(), nodes.Item("inner"));
+    EXPECT_EQ(Order(nodes), "inner ");
+  }
+  {
+    // The Add fails; the node added meanwhile stays whole in the collection.
+    ASPNodes nodes;
+    EXPECT_EQ(FailureOf([&] {
+                nodes.Add(Variant(std::make_shared<AddsWhenRead>(nodes, "nobody")), hx::tvwChild);
+              }),
+              ErrorCode::NotFound);
+    ASSERT_EQ(nodes.Count(), 1);
+    EXPECT_EQ(nodes.Item(1)->Text(), "inner");
+    EXPECT_EQ(nodes.Add("inner", hx::tvwChild, "c", "c")->Parent(), nodes.Item(1));
+  }
+}
+
 TEST(NodesAdd, FailuresAfterTheParentWasUpdated) {
   ASPNodes nodes;
   const auto a = Add(nodes, "", "A");
@@ -274,8 +337,12 @@ TEST_F(TreeViewNodes, AssignmentClearsRenderState) {
     EXPECT_FALSE(hx::tree::Internal(*node).lastSibling);
     EXPECT_EQ(node->FullPath(), "");
   }
+  // Nothing is stored like any collection; clearing its nodes then finds no object. A later
+  // read creates an empty collection.
   EXPECT_EQ(FailureOf([&] { tree.Nodes(nullptr); }), ErrorCode::ObjectNotSet);
-  EXPECT_EQ(tree.Nodes(), nodes);
+  const auto after = tree.Nodes();
+  EXPECT_NE(after, nodes);
+  EXPECT_EQ(after->Count(), 0);
 }
 
 }  // namespace

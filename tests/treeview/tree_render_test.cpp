@@ -157,6 +157,96 @@ TEST(TreeRender, StylePlusMinusText) {
             }));
 }
 
+TEST(TreeRender, PicturesTogglesAndLinksAcrossStyles) {
+  {
+    // Style 3: toggle image, then the picture (ALT from the tool tip), then the URL link.
+    Page page({{"sNode", "r"}, {"Exp", "Y"}});
+    Build(page.Nodes(), {{"", "r", "R"}, {"r", "k", "K"}});
+    auto root = page.Nodes().Item("r");
+    root->Image("f.gif");
+    root->ExpandedImage("fo.gif");
+    root->ToolTipText("tip");
+    auto kid = page.Nodes().Item("k");
+    kid->Image("d.gif");
+    kid->ToolTipText("kt");
+    kid->URL("k.asp");
+    kid->Target("t");
+    page.tree.Style(hx::tvwPlusPictureText);
+    EXPECT_EQ(Render(page),
+              Wrapped({
+                  R"(<A  HREF="tree.asp?Node=r&sNode=r&Exp=N" >)"
+                  R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_minus.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
+                  R"(<IMG ALIGN=ABSMIDDLE ALT="tip" SRC="img/fo.gif" WIDTH=16 HEIGHT=16 BORDER=0>)"
+                  R"(&nbsp;R<BR>)",
+                  R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_space.gif" WIDTH=16 HEIGHT=20 BORDER=0>)"
+                  R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_space.gif" WIDTH=16 HEIGHT=20 BORDER=0>)"
+                  R"(<A  HREF="k.asp" TITLE="kt" TARGET="t"  >)"
+                  R"(<IMG ALIGN=ABSMIDDLE ALT="kt" SRC="img/d.gif" WIDTH=16 HEIGHT=16 BORDER=0>)"
+                  R"(&nbsp;K</A><BR>)",
+              }));
+  }
+  {
+    // Style 6 under tvwTreeLines with a class and anchors: the root toggles through its text
+    // (with the class), a child through its connector (without it).
+    Page page({{"sNode", "a1"}, {"Exp", "Y"}});
+    Build(page.Nodes(), {{"", "a", "A"}, {"a", "a1", "A1"}, {"a1", "x", "X"}, {"", "b", "B"}});
+    page.tree.Style(hx::tvwTreelinesPlusMinusText);
+    page.tree.LineStyle(hx::tvwTreeLines);
+    page.tree.Class("c");
+    page.tree.AutoScrolling(true);
+    EXPECT_EQ(
+        Render(page),
+        (Pieces{
+            R"(<NOBR><SPAN Class="c" >)",
+            R"(<A Class="c" NAME="a" HREF="tree.asp?Node=a1&sNode=a&Exp=N#a" >&nbsp;A</A><BR>)",
+            R"(<A NAME="a1" HREF="tree.asp?Node=a1&sNode=a1&Exp=N#a1" >)"
+            R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_minusdotsb.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
+            R"(&nbsp;A1<BR>)",
+            R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_space.gif" WIDTH=16 HEIGHT=20 BORDER=0>)"
+            R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_dotsb.gif" WIDTH=16 HEIGHT=20 BORDER=0>)"
+            R"(&nbsp;X<BR>)",
+            R"(&nbsp;B<BR>)",
+            kClose,
+        }));
+  }
+  {
+    // Style 7 under tvwTreeLines: a root with children wraps its picture (no ALT) in the
+    // toggle, and its text then links to its URL.
+    Page page;
+    Build(page.Nodes(), {{"", "r", "R"}, {"r", "k", "K"}});
+    auto root = page.Nodes().Item("r");
+    root->Image("f.gif");
+    root->URL("r.asp");
+    root->ToolTipText("tip");
+    page.tree.LineStyle(hx::tvwTreeLines);
+    EXPECT_EQ(Render(page),
+              Wrapped({
+                  R"(<A   HREF="tree.asp?sNode=r&Exp=Y" >)"
+                  R"(<IMG ALIGN=ABSMIDDLE  SRC="img/f.gif" WIDTH=16 HEIGHT=16 BORDER=0></A>)"
+                  R"(<A  HREF="r.asp" TITLE="tip"   >&nbsp;R</A><BR>)",
+              }));
+  }
+  {
+    // Style 7 under tvwRootLines: a closed last child toggles through its connector and
+    // links its text to its URL.
+    Page page({{"sNode", "a"}, {"Exp", "Y"}});
+    Build(page.Nodes(), {{"", "a", "A"}, {"a", "a1", "A1"}, {"a1", "x", "X"}, {"", "b", "B"}});
+    page.Nodes().Item("a1")->URL("a1.asp");
+    EXPECT_EQ(
+        Render(page),
+        Wrapped({
+            R"(<A  HREF="tree.asp?Node=a&sNode=a&Exp=N" >)"
+            R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_minusdotst.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
+            R"(&nbsp;A<BR>)",
+            R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_dotsl.gif" WIDTH=16 HEIGHT=20 BORDER=0>)"
+            R"(<A  HREF="tree.asp?Node=a&sNode=a1&Exp=Y" >)"
+            R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_plusdotsb.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
+            R"(<A  HREF="a1.asp"    >&nbsp;A1</A><BR>)",
+            R"(<IMG ALIGN=ABSMIDDLE SRC="img/tv_dotsb.gif" WIDTH=16 HEIGHT=20 BORDER=0>&nbsp;B<BR>)",
+        }));
+  }
+}
+
 // Roots A (key a, open, leaves A1 and A2) and B, with the default style 7.
 Pieces RenderExample(std::int32_t lineStyle, bool withB, std::int32_t style = 7) {
   Page page({{"sNode", "a"}, {"Exp", "Y"}});

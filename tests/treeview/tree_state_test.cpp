@@ -89,6 +89,15 @@ TEST(RequestState, RequestSequence) {
   }
 }
 
+TEST(RequestState, ClickedNodeWhoseKeyChangedAfterAdd) {
+  // Its toggle link carries the current key, under which the collection does not know it; the
+  // click still selects and opens the node that was drawn.
+  Page page({{"sNode", "renamed"}, {"Exp", "Y"}});
+  const Outcome outcome = Serve(page, [](Page& p) { p.Nodes().Item("c")->Key("renamed"); });
+  ExpectOutcome(outcome, {{"r1", "renamed"}, "renamed", "Root1\\Child", "?Node=renamed"},
+                "renamed key");
+}
+
 TEST(RequestState, ClosedFullPathOnlyForTheClickedNode) {
   // "close c": the FullPath is built for the clicked node even when it closes.
   Page page({{"Node", "c"}, {"sNode", "c"}, {"Exp", "N"}});
