@@ -90,10 +90,12 @@ TEST(KeyedCollection, PositionsOutsideOneToCountAreOutOfRange) {
     const char* expected;  // nullptr: out of range
   };
   const Case cases[] = {
-      {Variant(0), nullptr},  {Variant(3), nullptr},   {Variant(-1), nullptr},
-      {Variant(2), "eb"},     {Variant(1.5), "eb"},  // halves go to the even neighbour
-      {Variant(2.5), "eb"},   {Variant(0.5), nullptr}, {Variant(true), nullptr},  // -1
-      {Variant(""), nullptr},  // a text, so a key that no entry has
+      {Variant(0), nullptr},    {Variant(3), nullptr},     {Variant(-1), nullptr},
+      {Variant(2), "eb"},       {Variant(1.5), "eb"},  // halves go to the even neighbour
+      {Variant(2.5), "eb"},     {Variant(0.5), nullptr},   {Variant(true), nullptr},  // -1
+      {Variant(""), nullptr},                               // a text, so a key that no entry has
+      {Variant(1e10), nullptr}, {Variant(-1e10), nullptr},  // beyond 32 bits: still positions
+      {Variant("3"), nullptr},                              // a key, not a position
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.position.ToText());

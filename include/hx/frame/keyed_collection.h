@@ -5,6 +5,7 @@
 // narrow; the storage behind it may change.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -98,9 +99,10 @@ class KeyedCollection {
     const Variant value = indexKey.Resolved();
     if (value.IsMissing()) throw AutomationError(ErrorCode::ArgumentNotOptional);
     if (value.IsText()) return PositionOfKey(*value.Get<std::string>());
-    const std::int32_t position = value.ToInt32();
-    if (position < 1 || position > Count()) throw AutomationError(ErrorCode::OutOfRange);
-    return static_cast<std::size_t>(position - 1);
+    // Any number is a position, also one beyond 32 bits: it is just out of range.
+    const double position = std::nearbyint(value.ToDouble());
+    if (!(position >= 1 && position <= Count())) throw AutomationError(ErrorCode::OutOfRange);
+    return static_cast<std::size_t>(position) - 1;
   }
 
   std::size_t PositionOfKey(std::string_view key) const {
