@@ -270,6 +270,8 @@ std::int32_t Variant::ToInt32() const {
 }
 
 bool Variant::ToBool() const {
+  // An object's default member may hold "True" or "False", which only this conversion reads.
+  if (IsObject()) return Resolved().ToBool();
   if (const auto* text = Get<std::string>()) {
     const std::string_view trimmed = Trim(*text);
     if (EqualsIgnoringCase(trimmed, "True")) return true;
@@ -290,7 +292,8 @@ Date Variant::ToDate() const {
     }
     case VarType::Int:
     case VarType::Double: {
-      const double serial = std::floor(ToDouble());
+      // The whole part counts the days and the fraction is the time of day, also below zero.
+      const double serial = std::trunc(ToDouble());
       const Date date{RoundToInt32(serial)};
       if (Date::IsValid(date.Year(), date.Month(), date.Day())) return date;
       throw AutomationError(ErrorCode::InvalidDate);

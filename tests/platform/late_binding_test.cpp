@@ -43,6 +43,25 @@ TEST_F(LateBinding, PropertiesIgnoreLetterCase) {
   EXPECT_EQ(Variant(control).ToText(), "Hi");
 }
 
+// An object converts as its default member's value does, whatever the target type.
+TEST_F(LateBinding, ObjectsConvertThroughTheirDefaultMember) {
+  const Variant object(control);
+  const struct {
+    const char* caption;
+    bool flag;
+  } cases[] = {{"True", true}, {" false ", false}, {"-1", true}, {"2.5", true}, {"0", false}};
+  for (const auto& c : cases) {
+    Call("Caption", InvokeKind::Let, {Variant(c.caption)});
+    EXPECT_EQ(object.ToBool(), c.flag) << c.caption;
+  }
+  EXPECT_EQ(object.ToInt32(), 0);
+  Call("Caption", InvokeKind::Let, {Variant("2.5")});
+  EXPECT_EQ(object.ToInt32(), 2);
+  EXPECT_EQ(object.ToDouble(), 2.5);
+  Call("Caption", InvokeKind::Let, {Variant("maybe")});
+  EXPECT_THROW((void)object.ToBool(), hx::AutomationError);
+}
+
 TEST_F(LateBinding, OptionalArgumentsMayBeLeftOut) {
   EXPECT_EQ(Call("greet", InvokeKind::Method, {Variant("Ann")}).ToText(), "Hello, Ann!");
   EXPECT_EQ(Call("Greet", InvokeKind::Method, {Variant("Ann"), Variant("?")}).ToText(),

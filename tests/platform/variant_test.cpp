@@ -125,6 +125,25 @@ TEST(Date, CountsDaysLikeAutomationDates) {
   EXPECT_THROW((void)Variant("2/30/2000").ToDate(), hx::AutomationError);
 }
 
+// A number as a date: the whole part counts the days, the fraction is the time of day, also
+// before 30 December 1899 (-1.25 is 29 December 1899, 6 a.m.).
+TEST(Date, FromNumbersTakesTheWholeDaysTowardZero) {
+  const struct {
+    Variant value;
+    hx::Date date;
+  } cases[] = {
+      {Variant(2.5), hx::Date::FromYmd(1900, 1, 1)},
+      {Variant(-1), hx::Date::FromYmd(1899, 12, 29)},
+      {Variant(-1.25), hx::Date::FromYmd(1899, 12, 29)},
+      {Variant(-0.5), hx::Date::FromYmd(1899, 12, 30)},
+      {Variant(-657434.5), hx::Date::FromYmd(100, 1, 1)},
+      {Variant(2958465.75), hx::Date::FromYmd(9999, 12, 31)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.ToDate(), c.date) << c.value.ToText();
+  EXPECT_THROW((void)Variant(-657435.0).ToDate(), hx::AutomationError);
+  EXPECT_THROW((void)Variant(2958466.0).ToDate(), hx::AutomationError);
+}
+
 TEST(AutomationError, CarriesNumberAndDescription) {
   const hx::AutomationError error(hx::ErrorCode::NotFound, "A");
   EXPECT_EQ(error.Number(), 35601);
