@@ -72,6 +72,52 @@ TEST_F(PageFrame, FailingHostObjectStopsOnStartPage) {
   }
 }
 
+// A page context that notes which host objects it is asked for, in order.
+class RecordingContext : public hx::MemoryContext {
+ public:
+  std::shared_ptr<hx::Response> Response() override {
+    asked.emplace_back("Response");
+    return MemoryContext::Response();
+  }
+  std::shared_ptr<hx::Request> Request() override {
+    asked.emplace_back("Request");
+    return MemoryContext::Request();
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(PageFrame, OnStartPageAsksForResponseThenRequestAndStopsAtAFailure) {
+  const struct {
+    bool failResponse;
+    bool failRequest;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {false, false, {"Response", "Request"}},
+      {true, false, {"Response"}},
+      {false, true, {"Response", "Request"}},
+  };
+  for (const auto& c : cases) {
+    auto context = std::make_shared<RecordingContext>();
+    context->request->url = "/app/page.asp";
+    if (c.failResponse) context->responseFailure = hx::ErrorCode::InvalidArgument;
+    if (c.failRequest) context->requestFailure = hx::ErrorCode::InvalidArgument;
+    hxtest::TestControl fresh;
+    const bool failing = c.failResponse || c.failRequest;
+    if (failing) {
+      EXPECT_THROW(fresh.OnStartPage(context), hx::AutomationError);
+    } else {
+      fresh.OnStartPage(context);
+    }
+    EXPECT_EQ(context->asked, c.asked);
+    EXPECT_EQ(fresh.Width(), failing ? 0 : 100);
+    // Without Request a render fails at PageName, before any piece, though Response is held.
+    if (c.failRequest) {
+      EXPECT_THROW(fresh.Show(), hx::AutomationError);
+      EXPECT_TRUE(context->response->writes.empty());
+    }
+  }
+}
+
 TEST(PageNameFromUrl, TakesTheLastSegment) {
   const std::pair<const char*, const char*> cases[] = {
       {"/app/calendar.asp", "calendar.asp"},
