@@ -166,7 +166,8 @@ class HX_API ASPNodes : public Object {
   ~ASPNodes() override;
 
   // Creates a node, links it under the node keyed Relative (if given) and inserts it after its
-  // parent's last descendant. Arguments that are missing or do not convert are left out.
+  // parent's last descendant. Arguments that are missing or do not convert are left out, but
+  // a Key that does not convert fails the Add (an omitted one generates a key).
   std::shared_ptr<ASPNode> Add(
       const Variant& Relative = Variant::Missing(),
       const Variant& Relationship = Variant::Missing(), const Variant& Key = Variant::Missing(),
