@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -35,6 +36,30 @@ bool IsName(std::string_view segment) {
   return true;
 }
 
+// Opens the file one name at a time from the site folder with O_NOFOLLOW, so a link placed in the
+// site folder, to a file or to a folder, does not lead out of it. O_NONBLOCK: a pipe placed there
+// opens at once (and is refused as no regular file) instead of holding the thread.
+int OpenBeneath(const std::filesystem::path& siteFolder, std::string_view relative) {
+  // The names, each ending in a NUL, made before any descriptor is open.
+  std::string names(relative);
+  std::replace(names.begin(), names.end(), '/', '\0');
+  int folder = ::open(siteFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t start = 0; folder >= 0;) {
+    const char* name = names.c_str() + start;
+    const std::size_t end = names.find('\0', start);
+    if (end == std::string::npos) {
+      const int file = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      ::close(folder);
+      return file;
+    }
+    const int next = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(folder);
+    folder = next;
+    start = end + 1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::optional<std::string_view> StaticContentType(std::string_view path) {
@@ -61,9 +86,7 @@ std::optional<HttpReply> ServeStaticFile(const std::filesystem::path& siteFolder
                                          std::string_view path) {
   const auto type = StaticContentType(path);
   if (!type) return std::nullopt;
-  const std::string file = (siteFolder / std::filesystem::path(path.substr(1))).string();
-  // O_NOFOLLOW: a link placed in the site folder does not lead out of it.
-  const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int descriptor = OpenBeneath(siteFolder, path.substr(1));
   if (descriptor < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {

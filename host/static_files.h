@@ -3,7 +3,8 @@
 // Static files of the site folder. A request path names a file only when it matches a strict
 // pattern, checked on the path as sent (before any decoding): folders and a file name of
 // letters, digits, "-" and "_", one dot before a known extension. No dot segment, no escape, no
-// backslash can pass, so no encoding of a traversal reaches the file system.
+// backslash can pass, so no encoding of a traversal reaches the file system; no link in the site
+// folder is followed.
 
 #include <filesystem>
 #include <optional>

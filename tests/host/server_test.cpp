@@ -2,8 +2,10 @@
 // answer to every bad request. Pages here use the test control, so this runs without the three
 // control libraries.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,21 +26,27 @@ using hx::host::Page;
 using hxtest::Exchange;
 using hxtest::Get;
 
-// A site folder with one file of each kind, and a secret beside it that must stay out of reach.
+// A site folder with one file of each kind, and secrets beside it that must stay out of reach:
+// links to a file and to a folder outside, and a pipe that would hold the thread opening it.
 class SiteFolder {
  public:
   SiteFolder() {
     root_ = std::filesystem::temp_directory_path() /
             ("hxhost-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(root_ / "site" / "images");
+    std::filesystem::create_directories(root_ / "outside");
     Write("site/style.css", "body { color: red }\n");
     Write("site/images/dot.gif", std::string("GIF89a\x01\x00\x01\x00", 10));
     Write("secret.txt", "secret\n");
+    Write("outside/secret.txt", "secret\n");
     std::filesystem::create_symlink(root_ / "secret.txt", root_ / "site" / "link.txt");
+    std::filesystem::create_directory_symlink(root_ / "outside", root_ / "site" / "linked");
     std::filesystem::create_directories(root_ / "site" / "folder.css");
+    ::mkfifo(Pipe().c_str(), 0600);
   }
   ~SiteFolder() { std::filesystem::remove_all(root_); }
   std::filesystem::path Site() const { return root_ / "site"; }
+  std::filesystem::path Pipe() const { return root_ / "site" / "pipe.css"; }
 
  private:
   void Write(const std::string& name, const std::string& text) {
@@ -223,14 +231,21 @@ TEST_F(Server, StaticFilesOnlyFromTheSiteFolder) {
   EXPECT_NE(reply.head.find("Content-Type: image/gif"), std::string::npos);
   EXPECT_EQ(reply.body.size(), 10u);
 
-  for (const char* target :
-       {"/../secret.txt", "/images/../../secret.txt", "/%2e%2e/secret.txt",
-        "/images/%2e%2e/%2e%2e/secret.txt", "/images/..%2f..%2fsecret.txt", "/%2e%2e%5csecret.txt",
-        "/link.txt", "/folder.css", "/images/missing.gif", "/style.css%00.gif"}) {
+  for (const char* target : {"/../secret.txt", "/images/../../secret.txt", "/%2e%2e/secret.txt",
+                             "/images/%2e%2e/%2e%2e/secret.txt", "/images/..%2f..%2fsecret.txt",
+                             "/%2e%2e%5csecret.txt", "/link.txt", "/linked/secret.txt",
+                             "/folder.css", "/images/missing.gif", "/style.css%00.gif"}) {
     reply = Exchange(Port(), Get(target));
     EXPECT_NE(reply.status, 200) << target;
     EXPECT_EQ(reply.body.find("secret"), std::string::npos) << target;
   }
+
+  // A pipe is no file: refused at once, not waited on.
+  reply = Exchange(Port(), Get("/pipe.css"));
+  // Should the server be waiting for a writer after all, one comes, so the server can stop.
+  const int writer = ::open(folder.Pipe().c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) ::close(writer);
+  EXPECT_EQ(reply.status, 404);
 }
 
 TEST_F(Server, HeadAnswersWithoutBody) {
