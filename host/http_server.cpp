@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "request_target.h"
@@ -63,11 +64,13 @@ struct ConnectionState {
   bool answered = false;
 };
 
+// libmicrohttpd is C: no exception may unwind through it, so nothing thrown leaves a callback
+// (only allocation can fail there; the connection is then closed without an answer).
 struct HttpServer::Callbacks {
   static void OnConnection(void*, MHD_Connection*, void** socketContext,
                            MHD_ConnectionNotificationCode code) {
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      *socketContext = new ConnectionState;
+      *socketContext = new (std::nothrow) ConnectionState;  // none: OnRequest closes
     } else {
       delete static_cast<ConnectionState*>(*socketContext);
       *socketContext = nullptr;
@@ -80,7 +83,11 @@ struct HttpServer::Callbacks {
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     auto* state = info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
     if (state) {
-      state->target = uri;
+      try {
+        state->target = uri ? uri : "";
+      } catch (...) {
+        state->target.clear();  // an empty target is refused with 400
+      }
       state->headSeen = false;
       state->answered = false;
     }
@@ -97,8 +104,16 @@ struct HttpServer::Callbacks {
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char*,
                               const char* method, const char*, const char*, std::size_t* uploadSize,
                               void** requestContext) {
-    auto& server = *static_cast<HttpServer*>(cls);
-    auto* state = static_cast<ConnectionState*>(*requestContext);
+    try {
+      return Serve(*static_cast<HttpServer*>(cls), connection, method, uploadSize,
+                   static_cast<ConnectionState*>(*requestContext));
+    } catch (...) {
+      return MHD_NO;
+    }
+  }
+
+  static MHD_Result Serve(HttpServer& server, MHD_Connection* connection, const char* method,
+                          std::size_t* uploadSize, ConnectionState* state) {
     if (!state) return MHD_NO;
     if (!state->headSeen) {
       // The head is complete. What is refused anyway is refused now, before any body is read;
