@@ -1,0 +1,232 @@
+// fuzz-libs: hxhost_core
+// Arbitrary bytes as a request target for the host: the path and query checks, the decoding and
+// encoding rules, the static file pattern, and the site answering it. Every accepted path holds
+// only bytes that may stand in a URL path, every decoded value is valid UTF-8, encoding round
+// trips, and no answer carries a quote or angle bracket of the input raw.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "http_server.h"
+#include "hx/loader.h"
+#include "request_target.h"
+#include "site.h"
+#include "static_files.h"
+
+namespace {
+
+using namespace hx::host;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// RFC 3986's path characters, written out as a set rather than as the host's own switch.
+bool PathByte(char c) {
+  constexpr std::string_view kAllowed =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/";
+  return c != '\0' && kAllowed.find(c) != std::string_view::npos;
+}
+
+bool PathByOracle(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%') {
+      if (path.size() - i < 3 || !IsHex(path[i + 1]) || !IsHex(path[i + 2])) return false;
+      i += 2;
+    } else if (!PathByte(path[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Well-formed UTF-8 by the table of the Unicode standard (byte ranges per lead byte), a second
+// reading independent of the host's code-point arithmetic.
+bool Utf8ByOracle(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto in = [](unsigned char b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char b = byte(i);
+    unsigned secondLo = 0x80, secondHi = 0xBF;
+    std::size_t length = 0;
+    if (b <= 0x7F) {
+      length = 1;
+    } else if (in(b, 0xC2, 0xDF)) {
+      length = 2;
+    } else if (b == 0xE0) {
+      length = 3, secondLo = 0xA0;
+    } else if (in(b, 0xE1, 0xEC) || in(b, 0xEE, 0xEF)) {
+      length = 3;
+    } else if (b == 0xED) {
+      length = 3, secondHi = 0x9F;
+    } else if (b == 0xF0) {
+      length = 4, secondLo = 0x90;
+    } else if (in(b, 0xF1, 0xF3)) {
+      length = 4;
+    } else if (b == 0xF4) {
+      length = 4, secondHi = 0x8F;
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    if (length > 1 && !in(byte(i + 1), secondLo, secondHi)) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (!in(byte(i + k), 0x80, 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::size_t NonEmptyPairs(std::string_view query) {
+  std::size_t count = 0;
+  for (;;) {
+    const std::size_t amp = query.find('&');
+    if (amp != 0 && !query.empty()) ++count;
+    if (amp == std::string_view::npos) return count;
+    query.remove_prefix(amp + 1);
+  }
+}
+
+void CheckQuery(std::string_view query) {
+  const auto decoded = DecodeQuery(query);
+  if (!decoded) return;
+  Require(decoded->size() == NonEmptyPairs(query));
+  std::string again;
+  for (const auto& [name, value] : *decoded) {
+    Require(IsValidUtf8(name) && IsValidUtf8(value));
+    Require(Utf8ByOracle(name) && Utf8ByOracle(value));
+    if (!again.empty()) again += '&';
+    again += PercentEncode(name) + "=" + PercentEncode(value);
+  }
+  // What a page writes back into its links reads back as the same parameters.
+  Require(DecodeQuery(again) == decoded);
+}
+
+void CheckText(std::string_view text) {
+  Require(IsValidUtf8(text) == Utf8ByOracle(text));
+
+  // Encoding leaves only unreserved bytes and escapes: a path that passes, and decodes back.
+  const std::string encoded = PercentEncode(text);
+  Require(IsValidPath("/" + encoded));
+  Require(PercentDecode(encoded, false) == std::string(text));
+  Require(PercentDecode(encoded, true) == std::string(text));
+  const auto single = DecodeQuery("v=" + encoded);
+  Require(single.has_value() == IsValidUtf8(text));
+  if (single) Require(single->size() == 1 && (*single)[0].second == text);
+
+  // Escaped text holds no markup character; each reference stands for exactly one byte.
+  const std::string escaped = HtmlEscape(text);
+  Require(escaped.find_first_of("<>\"'") == std::string::npos);
+  std::string unescaped;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] != '&') {
+      unescaped += escaped[i];
+      continue;
+    }
+    const std::size_t end = escaped.find(';', i);
+    Require(end != std::string::npos);
+    const std::string_view entity = std::string_view(escaped).substr(i, end - i + 1);
+    if (entity == "&amp;") {
+      unescaped += '&';
+    } else if (entity == "&lt;") {
+      unescaped += '<';
+    } else if (entity == "&gt;") {
+      unescaped += '>';
+    } else if (entity == "&quot;") {
+      unescaped += '"';
+    } else if (entity == "&#39;") {
+      unescaped += '\'';
+    } else {
+      Require(false);
+    }
+    i = end;
+  }
+  Require(unescaped == text);
+}
+
+void CheckPath(std::string_view path) {
+  const bool valid = IsValidPath(path);
+  Require(valid == PathByOracle(path));
+  if (valid) {
+    // Escapes are well formed, so the path always decodes.
+    Require(PercentDecode(path, false).has_value());
+  }
+  if (const auto type = StaticContentType(path)) {
+    // A static file name: a valid path without escapes, dot segments, backslashes or empty
+    // segments, and it stays beneath the site folder when joined to it.
+    Require(valid);
+    Require(path.find_first_of("%\\") == std::string_view::npos);
+    Require(path.find("..") == std::string_view::npos);
+    Require(path.find("//") == std::string_view::npos);
+    Require(path.find("/.") == std::string_view::npos);
+    const std::filesystem::path root("/site");
+    const std::filesystem::path joined = (root / std::string(path.substr(1))).lexically_normal();
+    const std::string relative = joined.lexically_relative(root).string();
+    Require(!relative.empty() && relative.rfind("..", 0) != 0 && relative == path.substr(1));
+  }
+}
+
+// The site as the host runs it, with one page that writes the path raw (as the controls write
+// the page name) and every query value escaped (as the pages write outside text).
+const Site& EchoSite() {
+  static hx::Loader loader;
+  static Site* site = [] {
+    auto* s = new Site(loader, "/nonexistent-hx-fuzz-site");
+    s->Add({"/echo", "", {}, [](Page& page) {
+              page.Write(page.Url());
+              for (const auto& value : page.QueryValues("v")) {
+                page.Write("|");
+                page.WriteText(value);
+              }
+            }});
+    return s;
+  }();
+  return *site;
+}
+
+void CheckSite(std::string_view target) {
+  const HttpReply reply = EchoSite().Handle(HttpRequest{"GET", target});
+  const Target split = SplitTarget(target);
+  if (!IsValidPath(split.path) || !DecodeQuery(split.query)) {
+    Require(reply.status == 400);
+  } else {
+    Require(reply.status == (split.path == "/echo" ? 200u : 404u));
+  }
+  if (reply.status == 200) {
+    Require(reply.body.find_first_of("<>\"") == std::string::npos);
+  } else {
+    // Error pages are fixed texts: nothing of the request appears in them.
+    static const std::string k400Path = EchoSite().Handle({"GET", "/\""}).body;
+    static const std::string k400Query = EchoSite().Handle({"GET", "/?%"}).body;
+    static const std::string k404 = EchoSite().Handle({"GET", "/nowhere"}).body;
+    Require(reply.body == k400Path || reply.body == k400Query || reply.body == k404);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const Target target = SplitTarget(text);
+  Require(target.path.find('?') == std::string_view::npos);
+  Require(target.path.size() == text.size() ||
+          (text[target.path.size()] == '?' &&
+           target.path.size() + 1 + target.query.size() == text.size()));
+  CheckPath(target.path);
+  CheckPath(text);
+  CheckQuery(target.query);
+  CheckQuery(text);
+  CheckText(text);
+  CheckSite(text);
+  return 0;
+}
