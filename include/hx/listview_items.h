@@ -85,7 +85,7 @@ class HX_API ASPListSubItem : public Object {
 };
 
 // An item's sub-items; sub-item j fills Report column j + 1.
-class HX_API ASPListSubItems : public Object {
+class HX_API ASPListSubItems : public frame::CollectionObject<ASPListSubItem> {
  public:
   ~ASPListSubItems() override;
 
@@ -97,17 +97,6 @@ class HX_API ASPListSubItems : public Object {
                                       const Variant& text = Variant::Missing(),
                                       const Variant& reportIcon = Variant::Missing(),
                                       const Variant& toolTipText = Variant::Missing());
-  // A number is a 1-based position, a text an index key ("3" is the sub-item whose Index is 3).
-  std::shared_ptr<ASPListSubItem> Item(const Variant& indexKey) const {
-    return entries_.Item(indexKey);
-  }
-  std::int32_t Count() const { return entries_.Count(); }
-  // Later sub-items move forward; nothing is renumbered.
-  void Remove(const Variant& indexKey) { entries_.Remove(indexKey); }
-  std::shared_ptr<Enumerator> NewEnum() const { return entries_.NewEnum(); }
-
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
 
   const ClassInfo& Describe() const override;
 
@@ -115,8 +104,6 @@ class HX_API ASPListSubItems : public Object {
   friend class ASPListItems;
   friend struct list::Internal;
   ASPListSubItems() = default;
-
-  frame::KeyedCollection<ASPListSubItem> entries_;
 };
 
 // One item of the ListView.
@@ -194,7 +181,7 @@ class HX_API ASPListItem : public Object {
 };
 
 // The ListView's items.
-class HX_API ASPListItems : public Object {
+class HX_API ASPListItems : public frame::CollectionObject<ASPListItem> {
  public:
   ~ASPListItems() override;
 
@@ -204,17 +191,6 @@ class HX_API ASPListItems : public Object {
       const Variant& text = Variant::Missing(), const Variant& icon = Variant::Missing(),
       const Variant& smallIcon = Variant::Missing(), const Variant& url = Variant::Missing(),
       const Variant& target = Variant::Missing(), const Variant& toolTipText = Variant::Missing());
-  // A number is a 1-based position, a text an index key ("3" is the item whose Index is 3).
-  std::shared_ptr<ASPListItem> Item(const Variant& indexKey) const {
-    return entries_.Item(indexKey);
-  }
-  std::int32_t Count() const { return entries_.Count(); }
-  // Later items move forward; nothing is renumbered.
-  void Remove(const Variant& indexKey) { entries_.Remove(indexKey); }
-  std::shared_ptr<Enumerator> NewEnum() const { return entries_.NewEnum(); }
-
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
 
   const ClassInfo& Describe() const override;
 
@@ -222,8 +198,6 @@ class HX_API ASPListItems : public Object {
   friend class ASPListView;
   friend struct list::Internal;
   ASPListItems() = default;
-
-  frame::KeyedCollection<ASPListItem> entries_;
 };
 
 // One column of the Report view.
@@ -272,7 +246,7 @@ class HX_API ASPColumnHeader : public Object {
 };
 
 // The Report view's columns, in display order.
-class HX_API ASPColumnHeaders : public Object {
+class HX_API ASPColumnHeaders : public frame::CollectionObject<ASPColumnHeader> {
  public:
   ~ASPColumnHeaders() override;
 
@@ -284,17 +258,6 @@ class HX_API ASPColumnHeaders : public Object {
                                        const Variant& width = Variant::Missing(),
                                        const Variant& alignment = Variant::Missing(),
                                        const Variant& icon = Variant::Missing());
-  // A number is a 1-based position, a text an index key.
-  std::shared_ptr<ASPColumnHeader> Item(const Variant& indexKey) const {
-    return entries_.Item(indexKey);
-  }
-  std::int32_t Count() const { return entries_.Count(); }
-  // Later headers move forward; nothing is renumbered.
-  void Remove(const Variant& indexKey) { entries_.Remove(indexKey); }
-  std::shared_ptr<Enumerator> NewEnum() const { return entries_.NewEnum(); }
-
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
 
   const ClassInfo& Describe() const override;
 
@@ -302,8 +265,6 @@ class HX_API ASPColumnHeaders : public Object {
   friend class ASPListView;
   friend struct list::Internal;
   ASPColumnHeaders() = default;
-
-  frame::KeyedCollection<ASPColumnHeader> entries_;
 };
 
 }  // namespace hx
