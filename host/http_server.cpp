@@ -3,13 +3,18 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "request_target.h"
 
@@ -62,18 +67,131 @@ struct ConnectionState {
   std::string target;
   bool headSeen = false;
   bool answered = false;
+
+  // Guarded by the HeadWatch's mutex.
+  int socket = -1;
+  bool awaitingHead = true;
+  std::chrono::steady_clock::time_point headDeadline;
+  ConnectionState* previous = nullptr;
+  ConnectionState* next = nullptr;
+};
+
+// Closes connections whose request head is late: a small thread shuts down the socket of every
+// connection past its deadline, and libmicrohttpd then closes it as it would any broken one.
+// The connections form an intrusive list, so the callbacks allocate nothing. A connection leaves
+// the list in libmicrohttpd's CLOSED notification, which it gives before it closes the socket;
+// under the one mutex the thread therefore never shuts down a socket number already handed to
+// another connection.
+class HeadWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit HeadWatch(unsigned seconds) : limit_(std::chrono::seconds(seconds)) {
+    if (seconds != 0) thread_ = std::thread([this] { Run(); });
+  }
+  HeadWatch(const HeadWatch&) = delete;
+  HeadWatch& operator=(const HeadWatch&) = delete;
+  ~HeadWatch() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The callbacks call these; a mutex of this kind does not fail to lock here, and should it,
+  // ending the process beats leaving a stale socket number in the list.
+  void Add(ConnectionState& state, int socket) noexcept {
+    const std::lock_guard lock(mutex_);
+    state.socket = socket;
+    state.awaitingHead = true;
+    state.headDeadline = Clock::now() + limit_;
+    state.next = first_;
+    if (first_) first_->previous = &state;
+    first_ = &state;
+  }
+
+  void Remove(ConnectionState& state) noexcept {
+    const std::lock_guard lock(mutex_);
+    if (state.previous) {
+      state.previous->next = state.next;
+    } else if (first_ == &state) {
+      first_ = state.next;
+    }
+    if (state.next) state.next->previous = state.previous;
+    state.previous = state.next = nullptr;
+    state.socket = -1;
+  }
+
+  // The head is in: the deadline does not cover reading the body or answering.
+  void HeadComplete(ConnectionState& state) noexcept {
+    const std::lock_guard lock(mutex_);
+    state.awaitingHead = false;
+  }
+
+  // The answer is sent: a kept-alive connection has the same time again for its next head.
+  void AnswerSent(ConnectionState& state) noexcept {
+    const std::lock_guard lock(mutex_);
+    state.awaitingHead = true;
+    state.headDeadline = Clock::now() + limit_;
+  }
+
+ private:
+  void Run() {
+    // Checking four times a second closes a connection at most a quarter second late.
+    constexpr auto period = std::chrono::milliseconds(250);
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, period, [this] { return stopping_; })) {
+      const auto now = Clock::now();
+      for (ConnectionState* state = first_; state; state = state->next) {
+        if (state->awaitingHead && state->socket >= 0 && state->headDeadline <= now) {
+          ::shutdown(state->socket, SHUT_RDWR);
+          state->awaitingHead = false;  // once is enough
+        }
+      }
+    }
+  }
+
+  const Clock::duration limit_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  ConnectionState* first_ = nullptr;
+  std::thread thread_;
 };
 
 // libmicrohttpd is C: no exception may unwind through it, so nothing thrown leaves a callback
 // (only allocation can fail there; the connection is then closed without an answer).
 struct HttpServer::Callbacks {
-  static void OnConnection(void*, MHD_Connection*, void** socketContext,
+  static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
                            MHD_ConnectionNotificationCode code) {
+    HeadWatch& watch = *static_cast<HttpServer*>(cls)->headWatch_;
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      *socketContext = new (std::nothrow) ConnectionState;  // none: OnRequest closes
+      const MHD_ConnectionInfo* info =
+          MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      const int socket = info ? info->connect_fd : -1;
+      auto* state = new (std::nothrow) ConnectionState;
+      if (state && socket >= 0) {
+        watch.Add(*state, socket);
+      } else if (socket >= 0) {
+        ::shutdown(socket, SHUT_RDWR);  // nothing to watch it with: closed at once
+      }
+      *socketContext = state;
     } else {
-      delete static_cast<ConnectionState*>(*socketContext);
+      auto* state = static_cast<ConnectionState*>(*socketContext);
+      if (state) watch.Remove(*state);
+      delete state;
       *socketContext = nullptr;
+    }
+  }
+
+  static void OnCompleted(void* cls, MHD_Connection* connection, void**,
+                          MHD_RequestTerminationCode) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (auto* state = info ? static_cast<ConnectionState*>(info->socket_context) : nullptr) {
+      static_cast<HttpServer*>(cls)->headWatch_->AnswerSent(*state);
     }
   }
 
@@ -119,6 +237,7 @@ struct HttpServer::Callbacks {
       // The head is complete. What is refused anyway is refused now, before any body is read;
       // a refusal this early closes the connection.
       state->headSeen = true;
+      server.headWatch_->HeadComplete(*state);
       if (auto refusal = server.Refusal(connection, method, state->target)) {
         state->answered = true;
         return Queue(connection, *refusal);
@@ -197,7 +316,9 @@ HttpReply HttpServer::Answer(std::string_view method, std::string_view target) c
 }
 
 HttpServer::HttpServer(const ServerOptions& options, Handler handler)
-    : limits_(options.limits), handler_(std::move(handler)) {
+    : limits_(options.limits),
+      handler_(std::move(handler)),
+      headWatch_(std::make_unique<HeadWatch>(options.limits.headTimeoutSeconds)) {
   sockaddr_in address4{};
   sockaddr_in6 address6{};
   sockaddr* address = nullptr;
@@ -228,7 +349,8 @@ HttpServer::HttpServer(const ServerOptions& options, Handler handler)
                              MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.maxConnectionsPerClient,  //
                              MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,            //
                              MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,                               //
-                             MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, nullptr,     //
+                             MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, this,        //
+                             MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this,          //
                              MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::OnUri, nullptr,             //
                              MHD_OPTION_END);
   if (!daemon_) {
@@ -240,6 +362,7 @@ HttpServer::HttpServer(const ServerOptions& options, Handler handler)
   port_ = info ? info->port : options.port;
 }
 
+// The daemon stops first: its CLOSED notifications still need the watch.
 HttpServer::~HttpServer() {
   if (daemon_) MHD_stop_daemon(daemon_);
 }

@@ -2,8 +2,8 @@
 
 // A thin layer over libmicrohttpd: internal polling with a thread pool, so a connection held
 // open by a slow client costs a socket and a little memory, never a thread. The layer enforces
-// the request-head limits, answers only GET and HEAD, and hands each complete request to one
-// handler.
+// the request-head limits and the head deadline, answers only GET and HEAD, and hands each
+// complete request to one handler.
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +34,11 @@ struct Limits {
   // proxy every client shares the proxy's address).
   unsigned maxConnectionsPerClient = 0;
   unsigned idleTimeoutSeconds = 15;
+  // A request head must be complete this long after the connection opened or, on a kept-alive
+  // connection, after the previous answer was sent; else the connection is closed. The idle
+  // timeout restarts with every byte, so it alone lets a client that trickles its head hold a
+  // connection for hours. 0: no deadline.
+  unsigned headTimeoutSeconds = 10;
 };
 
 struct ServerOptions {
@@ -70,6 +75,8 @@ HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view m
 
 using Handler = std::function<HttpReply(const HttpRequest&)>;
 
+class HeadWatch;
+
 class HttpServer {
  public:
   // Starts serving at once; throws std::runtime_error saying why it cannot.
@@ -91,6 +98,7 @@ class HttpServer {
 
   Limits limits_;
   Handler handler_;
+  std::unique_ptr<HeadWatch> headWatch_;
   MHD_Daemon* daemon_ = nullptr;
   std::uint16_t port_ = 0;
 };

@@ -60,6 +60,11 @@ std::string Usage(const std::filesystem::path& defaultSite) {
          "  --idle-timeout SECONDS    close a connection idle this long (default " +
          std::to_string(limits.idleTimeoutSeconds) +
          ")\n"
+         "  --head-timeout SECONDS    close a connection whose request head is not complete\n"
+         "                            this long after it opened or after its previous answer;\n"
+         "                            0 for no deadline (default " +
+         std::to_string(limits.headTimeoutSeconds) +
+         ")\n"
          "  --connection-memory BYTES memory of one connection, request head included (default " +
          std::to_string(limits.connectionMemory) +
          ")\n"
@@ -118,6 +123,8 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
       ok = ReadNumber<unsigned>(value, limits.maxConnectionsPerClient, 0);
     } else if (name == "--idle-timeout") {
       ok = ReadNumber<unsigned>(value, limits.idleTimeoutSeconds, 1);
+    } else if (name == "--head-timeout") {
+      ok = ReadNumber<unsigned>(value, limits.headTimeoutSeconds, 0);
     } else if (name == "--connection-memory") {
       ok = ReadNumber<std::size_t>(value, limits.connectionMemory, 4096);
     } else if (name == "--max-target") {

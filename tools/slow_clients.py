@@ -5,6 +5,7 @@ request head per second, and meanwhile times ordinary requests on fresh connecti
     python3 tools/slow_clients.py --port 8080              # against a running host (make demo)
     python3 tools/slow_clients.py --program build/release/host/hxhost   # starts its own host
     python3 tools/slow_clients.py --program build/release/host/hxhost --threads 1
+    python3 tools/slow_clients.py --program build/release/host/hxhost --max-connections 200
 
 Every connection goes to the loopback address only; the run stops by itself after --duration
 seconds. Python 3 standard library only.
@@ -24,9 +25,9 @@ import time
 SLOW_HEAD = b"GET /treeview HTTP/1.1\r\nHost: slow\r\nX-Trickle: " + b"x" * 4096
 
 
-def start_host(program, threads):
+def start_host(program, threads, extra):
     """Starts the host on a free port and returns (process, port)."""
-    process = subprocess.Popen([program, "--port", "0", "--threads", str(threads)],
+    process = subprocess.Popen([program, "--port", "0", "--threads", str(threads)] + extra,
                                stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
     line = process.stdout.readline()
@@ -71,7 +72,9 @@ def timed_request(port, path):
     """One ordinary request on a fresh connection: (seconds, status) or (None, error text)."""
     begin = time.monotonic()
     try:
-        with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        # Beyond the host's connection cap a request waits in the listen queue until the head
+        # deadline frees a connection, so it gets more than the default deadline to finish.
+        with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
             s.sendall(f"GET {path} HTTP/1.1\r\nHost: normal\r\nConnection: close\r\n\r\n"
                       .encode())
             data = b""
@@ -93,6 +96,10 @@ def main():
     parser.add_argument("--program", help="start this hxhost on a free port instead")
     parser.add_argument("--threads", type=int, default=4,
                         help="request threads of the host that --program starts")
+    parser.add_argument("--max-connections", type=int,
+                        help="--max-connections of the host that --program starts")
+    parser.add_argument("--head-timeout", type=int,
+                        help="--head-timeout of the host that --program starts")
     parser.add_argument("--connections", type=int, default=300, help="slow connections")
     parser.add_argument("--duration", type=float, default=30.0, help="seconds to run (max 600)")
     parser.add_argument("--path", default="/treeview", help="page the ordinary requests ask for")
@@ -104,7 +111,12 @@ def main():
     host = None
     port = args.port
     if args.program:
-        host, port = start_host(args.program, args.threads)
+        extra = []
+        for option, value in (("--max-connections", args.max_connections),
+                              ("--head-timeout", args.head_timeout)):
+            if value is not None:
+                extra += [option, str(value)]
+        host, port = start_host(args.program, args.threads, extra)
     try:
         baseline = [timed_request(port, args.path) for _ in range(20)]
         slow = open_slow(port, args.connections)

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ using hx::host::Dispatch;
 using hx::host::Page;
 using hxtest::Exchange;
 using hxtest::Get;
+using namespace std::chrono_literals;
 
 // A site folder with one file of each kind, and secrets beside it that must stay out of reach:
 // links to a file and to a folder outside, and a pipe that would hold the thread opening it.
@@ -91,6 +94,11 @@ class Server : public ::testing::Test {
                }});
     site->Add({"/crashes", "", {}, [](Page&) { throw std::runtime_error("internal detail"); }});
     site->Add({"/missing", "", {"HXNONE.Nothing"}, [](Page&) {}});
+    // Takes longer to answer than the shortest head deadline the tests set.
+    site->Add({"/late", "", {}, [](Page& page) {
+                 std::this_thread::sleep_for(1600ms);
+                 page.Write("late");
+               }});
     Start();
   }
 
@@ -290,6 +298,65 @@ TEST_F(Server, IdleConnectionsAreClosed) {
   ::send(s, "GET /control HTTP/1.1\r\n", 23, MSG_NOSIGNAL);
   EXPECT_TRUE(hxtest::ClosedByServer(s));  // within the ten seconds a receive waits
   ::close(s);
+}
+
+// The idle timeout restarts with every byte; the head deadline does not, so a client that trickles
+// its head is closed, and meanwhile everyone else is served.
+TEST_F(Server, HeadDeadlineClosesATricklingClient) {
+  limits.headTimeoutSeconds = 1;
+  Start();
+  const auto begin = std::chrono::steady_clock::now();
+  const int s = hxtest::Connect(Port());
+  ASSERT_GE(s, 0);
+  const std::string head = "GET /control HTTP/1.1\r\nHost: t\r\nX-Trickle: ";
+  bool closed = false;
+  bool othersServed = false;
+  for (std::size_t sent = 0; !closed && std::chrono::steady_clock::now() - begin < 5s; ++sent) {
+    const char byte = sent < head.size() ? head[sent] : 'x';
+    if (::send(s, &byte, 1, MSG_NOSIGNAL) != 1) {
+      closed = true;
+      break;
+    }
+    pollfd readable{s, POLLIN, 0};
+    if (::poll(&readable, 1, 200) > 0) closed = hxtest::ClosedByServer(s);
+    if (sent == 2) {
+      othersServed = Exchange(Port(), Get("/control?caption=b")).body == "control[b]<100>";
+    }
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - begin;
+  ::close(s);
+  EXPECT_TRUE(othersServed);
+  EXPECT_TRUE(closed) << "still open after 5 s";
+  EXPECT_GE(elapsed, 900ms) << "closed before its deadline";
+}
+
+// Each answer gives a kept-alive connection the deadline again: here the second head arrives
+// after the connection's first deadline, but in time after the first answer.
+TEST_F(Server, HeadDeadlineRestartsAfterEachAnswer) {
+  limits.headTimeoutSeconds = 2;
+  Start();
+  const int s = hxtest::Connect(Port());
+  ASSERT_GE(s, 0);
+  std::this_thread::sleep_for(1200ms);
+  const std::string first = "GET /control?caption=1 HTTP/1.1\r\nHost: t\r\n\r\n";
+  ASSERT_EQ(::send(s, first.data(), first.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(first.size()));
+  std::this_thread::sleep_for(1200ms);
+  const std::string second = Get("/control?caption=2");
+  ::send(s, second.data(), second.size(), MSG_NOSIGNAL);
+  const auto reply = hxtest::ReadReply(s);
+  ::close(s);
+  EXPECT_NE(reply.body.find("control[1]<100>"), std::string::npos);
+  EXPECT_NE(reply.body.find("control[2]<100>"), std::string::npos) << reply.body;
+}
+
+// The deadline covers the head only: a page that takes longer to answer is not cut off.
+TEST_F(Server, HeadDeadlineDoesNotCoverTheAnswer) {
+  limits.headTimeoutSeconds = 1;
+  Start();
+  const auto reply = Exchange(Port(), Get("/late"));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "late");
 }
 
 // Beyond the total, the server accepts nothing more: a new connection waits in the listen queue

@@ -169,6 +169,8 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesMistakes) {
                                                "5",
                                                "--idle-timeout",
                                                "3",
+                                               "--head-timeout",
+                                               "0",
                                                "--max-target",
                                                "100",
                                                "--max-query",
@@ -192,6 +194,7 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesMistakes) {
   EXPECT_EQ(limits.maxConnections, 50u);
   EXPECT_EQ(limits.maxConnectionsPerClient, 5u);
   EXPECT_EQ(limits.idleTimeoutSeconds, 3u);
+  EXPECT_EQ(limits.headTimeoutSeconds, 0u);  // 0 turns the deadline off
   EXPECT_EQ(limits.maxTarget, 100u);
   EXPECT_EQ(limits.maxQuery, 50u);
   EXPECT_EQ(limits.maxHeaders, 10u);
@@ -202,6 +205,7 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesMistakes) {
   ASSERT_TRUE(defaults);
   EXPECT_EQ(defaults->server.bindAddress, "127.0.0.1");
   EXPECT_EQ(defaults->site, "default-site");
+  EXPECT_EQ(defaults->server.limits.headTimeoutSeconds, 10u);
 
   for (const auto& wrong : std::vector<std::vector<std::string>>{{"--port"},
                                                                  {"--port", "70000"},
@@ -209,6 +213,7 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesMistakes) {
                                                                  {"--port", "80x"},
                                                                  {"--threads", "0"},
                                                                  {"--idle-timeout", "0"},
+                                                                 {"--head-timeout", "x"},
                                                                  {"--frobnicate", "1"},
                                                                  {"stray"}}) {
     error.clear();
@@ -216,6 +221,7 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesMistakes) {
     EXPECT_FALSE(error.empty());
   }
   EXPECT_NE(hx::host::Usage("s").find("--max-header-bytes"), std::string::npos);
+  EXPECT_NE(hx::host::Usage("s").find("--head-timeout"), std::string::npos);
 }
 
 }  // namespace
