@@ -1,16 +1,20 @@
-# Two commands a newcomer needs: `make test` and `make demo`. Everything goes through CMake presets.
+# Two commands a newcomer needs: `make test` and `make demo`. Each first checks that everything
+# is installed (and installs what is missing); the builds go through CMake presets.
 PORT ?= 8080
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo bench release format clean
+.PHONY: deps test demo bench release format clean
+
+deps:
+	@bash tools/ensure-deps.sh
 
 # Every test, in the sanitizer build.
-test:
+test: deps
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug
 
-release:
+release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 

@@ -1,33 +1,96 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on a fresh Debian machine; a no-op when all is there.
+# Installs everything that building, testing and serving the demo use, on Debian 12 (bookworm).
+# A no-op when all is there.
+#   bash tools/install-deps.sh           install what is missing (as root: apt-get needs it)
+#   bash tools/install-deps.sh --check   only say what is missing; exit 1 if anything is
+#   bash tools/install-deps.sh --system  only the Debian packages (the part that needs root)
+# `make test` and `make demo` run the check first and this script when it finds a gap.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ clang clang-format pkg-config
+  git make curl cmake ninja-build g++ clang clang-format pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev
   chromium
+  debootstrap
 )
+browser_test=tests/browser
+oldest_node=18 # the browser test's package.json "engines"
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-# Node.js may come from elsewhere than Debian (with its own npm); only a missing one is installed.
-command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# The version a lock file pins for a package, from its "node_modules/NAME" entry.
+locked_version() {
+  sed -n "/\"node_modules\/$1\": {/,/}/s/.*\"version\": \"\([^\"]*\)\".*/\1/p" "$2" | head -n 1
+}
+installed_version() {
+  sed -n 's/^  "version": "\([^"]*\)".*/\1/p' "$1" 2>/dev/null | head -n 1
+}
 
-# The browser test's driver (playwright-core drives the system's Chromium; it downloads nothing).
-if [ -f tests/browser/package.json ]; then
-  if [ -f tests/browser/package-lock.json ]; then
-    npm ci --prefix tests/browser --no-audit --no-fund
+# Prints one line per missing piece, in words a person can act on.
+find_missing() {
+  local installed
+  installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
+  for p in "${packages[@]}"; do
+    grep -q "^$p ii" <<<"$installed" || echo "package $p"
+  done
+  # Node.js may come from elsewhere than Debian (with its own npm); it only has to be new enough.
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "Node.js and npm"
   else
-    npm install --prefix tests/browser --no-audit --no-fund
+    local major
+    major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+    ((major >= oldest_node)) || echo "Node.js $oldest_node or later (found $(node --version))"
   fi
+  local lock=$browser_test/package-lock.json
+  local want have
+  want=$(locked_version playwright-core "$lock")
+  have=$(installed_version "$browser_test/node_modules/playwright-core/package.json")
+  [[ -n $want && $have == "$want" ]] || echo "npm packages of $browser_test (playwright-core $want)"
+}
+
+if ! command -v dpkg-query >/dev/null; then
+  echo "install-deps: this is not a Debian system; install by hand: ${packages[*]}, Node.js $oldest_node+," >&2
+  echo "then run: npm ci --prefix $browser_test" >&2
+  exit 1
 fi
+
+missing=$(find_missing)
+if [[ ${1:-} == --check ]]; then
+  [[ -z $missing ]] && exit 0
+  echo "missing:"
+  sed 's/^/  /' <<<"$missing"
+  exit 1
+fi
+[[ -z $missing ]] && exit 0
+
+fail() {
+  echo "install-deps: $*" >&2
+  exit 1
+}
+
+apt_packages=()
+for p in "${packages[@]}"; do
+  grep -qx "package $p" <<<"$missing" && apt_packages+=("$p")
+done
+grep -q '^Node.js and npm$' <<<"$missing" && apt_packages+=(nodejs npm)
+if ((${#apt_packages[@]})); then
+  [[ $(id -u) -eq 0 ]] || fail "installing packages needs root: sudo bash tools/install-deps.sh"
+  echo "installing: ${apt_packages[*]}"
+  apt-get update -q || fail "apt-get update failed (is the network or the package archive reachable?)"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${apt_packages[@]}" ||
+    fail "apt-get could not install: ${apt_packages[*]}"
+fi
+
+[[ ${1:-} == --system ]] && exit 0
+
+# The browser test's driver. playwright-core drives the system's Chromium and downloads nothing;
+# the folder's .npmrc sets engine-strict, so a Node.js the lock file does not accept is an error.
+if grep -q "^npm packages of" <<<"$missing"; then
+  echo "installing the npm packages of $browser_test (Node.js $(node --version))"
+  npm ci --prefix "$browser_test" --no-audit --no-fund ||
+    fail "npm ci failed in $browser_test with Node.js $(node --version); its package.json says which versions it needs"
+fi
+
+missing=$(find_missing)
+[[ -z $missing ]] || fail "still missing after installing: $(tr '\n' ',' <<<"$missing" | sed 's/,$//')"
+echo "install-deps: everything is installed"
