@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ clang clang-format pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev
+  nginx wrk
   chromium
 )
 
