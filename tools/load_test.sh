@@ -11,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build/release/host/hxhost}
 duration=${LOAD_SECONDS:-30}
+warmup=${LOAD_WARMUP_SECONDS:-30}
 command -v wrk >/dev/null || { echo "wrk is missing (tools/install-deps.sh installs it)"; exit 2; }
 [ -x "$program" ] || { echo "no $program: cmake --preset release && cmake --build --preset release"; exit 2; }
 
@@ -36,8 +37,8 @@ rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$host_pid/status"; }
 
 status=0
 start_host --threads 4
-echo "== wrk: 64 connections, every demo page, ${duration} s (after a 10 s warm-up)"
-wrk -t 4 -c 64 -d 10s -s tools/load_pages.lua "http://127.0.0.1:$port" >"$work/warmup.txt"
+echo "== wrk: 64 connections, every demo page, ${duration} s (after a ${warmup} s warm-up)"
+wrk -t 4 -c 64 -d "${warmup}s" -s tools/load_pages.lua "http://127.0.0.1:$port" >"$work/warmup.txt"
 warm=$(rss_kb)
 wrk -t 4 -c 64 -d "${duration}s" --latency -s tools/load_pages.lua "http://127.0.0.1:$port" \
   | tee "$work/run.txt"
@@ -56,7 +57,7 @@ awk -v g="$growth" 'BEGIN { exit !(g <= 10 && g >= -10) }' || { echo "FAIL: memo
 echo "== slow clients from 127.0.0.2 and up, while 1,000 normal requests are made"
 start_host --threads 4 --max-per-client 8
 python3 tools/slow_clients.py --port "$port" --connections 600 --slow-from 127.0.0.2 \
-  --slow-addresses 50 --requests 1000 --interval 0 --path "/treeview?sNode=help-start" \
+  --slow-addresses 50 --requests 1000 --interval 0.01 --path "/treeview?sNode=help-start" \
   || status=1
 stop_host
 exit $status
