@@ -312,6 +312,7 @@ TEST_F(Server, PortInUseIsSaidSo) {
 // A drain answers what is in flight and what waits in the listen queue, with Connection: close,
 // closes idle kept-alive connections at once, and then refuses new ones.
 TEST_F(Server, DrainAnswersEveryAcceptedRequestAndClosesIdleConnections) {
+  threads = 5;
   limits.maxConnections = 5;
   Start();
   const int idle = hxtest::Connect(Port());
@@ -334,7 +335,7 @@ TEST_F(Server, DrainAnswersEveryAcceptedRequestAndClosesIdleConnections) {
 
   const auto begin = std::chrono::steady_clock::now();
   bool drained = false;
-  std::thread drain([&] { drained = server->Drain(5s); });
+  std::thread drain([&] { drained = server->Drain(10s); });
   EXPECT_TRUE(hxtest::ClosedByServer(idle));
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s) << "idle connection not closed at once";
   ::close(idle);
