@@ -1,11 +1,14 @@
 #include "http_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -14,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "request_target.h"
@@ -65,12 +69,14 @@ HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view m
 // too large) leaves nothing behind.
 struct ConnectionState {
   std::string target;
+  bool targetTooLong = false;  // its query was emptied before libmicrohttpd parsed it
   bool headSeen = false;
   bool answered = false;
 
   // Guarded by the HeadWatch's mutex.
   int socket = -1;
   bool awaitingHead = true;
+  bool keptAlive = false;  // answered at least once and open for the next request
   std::chrono::steady_clock::time_point headDeadline;
   ConnectionState* previous = nullptr;
   ConnectionState* next = nullptr;
@@ -78,6 +84,7 @@ struct ConnectionState {
 
 // Closes connections whose request head is late: a small thread shuts down the socket of every
 // connection past its deadline, and libmicrohttpd then closes it as it would any broken one.
+// The same list tells how many connections are open and which are idle, for a drain.
 // The connections form an intrusive list, so the callbacks allocate nothing. A connection leaves
 // the list in libmicrohttpd's CLOSED notification, which it gives before it closes the socket;
 // under the one mutex the thread therefore never shuts down a socket number already handed to
@@ -110,6 +117,7 @@ class HeadWatch {
     state.next = first_;
     if (first_) first_->previous = &state;
     first_ = &state;
+    ++open_;
   }
 
   void Remove(ConnectionState& state) noexcept {
@@ -122,6 +130,7 @@ class HeadWatch {
     if (state.next) state.next->previous = state.previous;
     state.previous = state.next = nullptr;
     state.socket = -1;
+    --open_;
   }
 
   // The head is in: the deadline does not cover reading the body or answering.
@@ -134,7 +143,28 @@ class HeadWatch {
   void AnswerSent(ConnectionState& state) noexcept {
     const std::lock_guard lock(mutex_);
     state.awaitingHead = true;
+    state.keptAlive = true;
     state.headDeadline = Clock::now() + limit_;
+  }
+
+  std::size_t Open() noexcept {
+    const std::lock_guard lock(mutex_);
+    return open_;
+  }
+
+  // Shuts down every kept-alive connection that waits for its next request with nothing sent
+  // yet. A connection not answered yet keeps its chance: its client has just connected, or its
+  // head is on the way.
+  void CloseIdle() noexcept {
+    const std::lock_guard lock(mutex_);
+    for (ConnectionState* state = first_; state; state = state->next) {
+      int pending = 0;
+      if (state->awaitingHead && state->keptAlive && state->socket >= 0 &&
+          ::ioctl(state->socket, FIONREAD, &pending) == 0 && pending == 0) {
+        ::shutdown(state->socket, SHUT_RDWR);
+        state->awaitingHead = false;
+      }
+    }
   }
 
  private:
@@ -158,6 +188,7 @@ class HeadWatch {
   std::condition_variable wake_;
   bool stopping_ = false;
   ConnectionState* first_ = nullptr;
+  std::size_t open_ = 0;
   std::thread thread_;
 };
 
@@ -196,15 +227,26 @@ struct HttpServer::Callbacks {
   }
 
   // libmicrohttpd decodes the path it hands the access handler; the controls need it as sent.
-  static void* OnUri(void*, const char* uri, MHD_Connection* connection) {
+  // Right after this call it stores every query field in the connection's memory, before the
+  // access handler could refuse the request, so a query beyond the limits is emptied here: what
+  // it stores stays within the limits the connection memory is sized for, and the request gets
+  // 414. The text lies in libmicrohttpd's own read buffer, into which it writes its NULs too.
+  static void* OnUri(void* cls, const char* uri, MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     auto* state = info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
     if (state) {
+      const std::string_view target = uri ? uri : "";
+      const Limits& limits = static_cast<HttpServer*>(cls)->limits_;
+      state->targetTooLong =
+          target.size() > limits.maxTarget || SplitTarget(target).query.size() > limits.maxQuery;
       try {
-        state->target = uri ? uri : "";
+        state->target = target;
       } catch (...) {
         state->target.clear();  // an empty target is refused with 400
+      }
+      if (state->targetTooLong) {
+        if (char* query = std::strchr(const_cast<char*>(uri), '?')) query[1] = '\0';
       }
       state->headSeen = false;
       state->answered = false;
@@ -212,18 +254,47 @@ struct HttpServer::Callbacks {
     return state;
   }
 
-  static MHD_Result CountHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
-    auto* totals = static_cast<std::pair<std::size_t, std::size_t>*>(cls);
-    totals->first += 1;
-    totals->second += std::strlen(key) + (value ? std::strlen(value) : 0);
+  // What the request's header fields say about its size and framing. Names are compared
+  // trimmed of blanks and ignoring case, as a proxy in front may read them.
+  struct HeadFields {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    std::size_t contentLengths = 0;
+    bool transferEncoding = false;
+    bool host = false;
+  };
+
+  static MHD_Result ReadHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto& fields = *static_cast<HeadFields*>(cls);
+    const std::string_view name = TrimBlanks(key);
+    fields.count += 1;
+    fields.bytes += std::strlen(key) + (value ? std::strlen(value) : 0);
+    if (EqualIgnoringCase(name, MHD_HTTP_HEADER_CONTENT_LENGTH)) fields.contentLengths += 1;
+    if (EqualIgnoringCase(name, MHD_HTTP_HEADER_TRANSFER_ENCODING)) fields.transferEncoding = true;
+    if (EqualIgnoringCase(name, MHD_HTTP_HEADER_HOST)) fields.host = true;
     return MHD_YES;
   }
 
+  static std::string_view TrimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  }
+
+  static bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+      if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+  }
+
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char*,
-                              const char* method, const char*, const char*, std::size_t* uploadSize,
-                              void** requestContext) {
+                              const char* method, const char* version, const char*,
+                              std::size_t* uploadSize, void** requestContext) {
     try {
-      return Serve(*static_cast<HttpServer*>(cls), connection, method, uploadSize,
+      return Serve(*static_cast<HttpServer*>(cls), connection, method, version, uploadSize,
                    static_cast<ConnectionState*>(*requestContext));
     } catch (...) {
       return MHD_NO;
@@ -231,16 +302,17 @@ struct HttpServer::Callbacks {
   }
 
   static MHD_Result Serve(HttpServer& server, MHD_Connection* connection, const char* method,
-                          std::size_t* uploadSize, ConnectionState* state) {
+                          const char* version, std::size_t* uploadSize, ConnectionState* state) {
     if (!state) return MHD_NO;
     if (!state->headSeen) {
-      // The head is complete. What is refused anyway is refused now, before any body is read;
-      // a refusal this early closes the connection.
+      // The head is complete. What is refused anyway is refused now, before any body is read,
+      // and the connection is closed: after a refused head, the bytes that follow may be
+      // framed otherwise than libmicrohttpd would read them.
       state->headSeen = true;
       server.headWatch_->HeadComplete(*state);
-      if (auto refusal = server.Refusal(connection, method, state->target)) {
+      if (auto refusal = server.Refusal(connection, method, version ? version : "", *state)) {
         state->answered = true;
-        return Queue(connection, *refusal);
+        return Queue(connection, *refusal, true);
       }
       return MHD_YES;
     }
@@ -249,13 +321,14 @@ struct HttpServer::Callbacks {
       return MHD_YES;
     }
     if (state->answered) return MHD_YES;
-    // Answering once the whole request is read keeps the connection open for the next one.
+    // Answering once the whole request is read keeps the connection open for the next one,
+    // unless the server is draining.
     state->answered = true;
     HttpReply reply = server.Answer(method, state->target);
-    return Queue(connection, reply);
+    return Queue(connection, reply, server.draining_.load());
   }
 
-  static MHD_Result Queue(MHD_Connection* connection, HttpReply& reply) {
+  static MHD_Result Queue(MHD_Connection* connection, HttpReply& reply, bool close) {
     MHD_Response* response = nullptr;
     if (reply.file >= 0) {
       response = MHD_create_response_from_fd64(reply.fileSize, reply.file);
@@ -270,6 +343,7 @@ struct HttpServer::Callbacks {
     for (const auto& [name, value] : reply.headers) {
       MHD_add_response_header(response, name.c_str(), value.c_str());
     }
+    if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result queued = MHD_queue_response(connection, reply.status, response);
     MHD_destroy_response(response);
     return queued;
@@ -282,25 +356,34 @@ struct HttpServer::Callbacks {
 };
 
 std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::string_view method,
-                                             std::string_view target) const {
+                                             std::string_view version,
+                                             const ConnectionState& state) const {
   if (method != "GET" && method != "HEAD") {
     HttpReply reply = ErrorReply(405, "Method Not Allowed", "This server answers GET and HEAD.");
     reply.headers.emplace_back("Allow", "GET, HEAD");
     return reply;
   }
-  if (target.size() > limits_.maxTarget || SplitTarget(target).query.size() > limits_.maxQuery) {
+  if (state.targetTooLong) {
     return ErrorReply(414, "URI Too Long", "The request address is longer than this server takes.");
+  }
+  Callbacks::HeadFields fields;
+  MHD_get_connection_values(connection, MHD_HEADER_KIND, &Callbacks::ReadHeader, &fields);
+  // Two lengths, or a length and a chunked body, let a proxy in front and this server disagree
+  // on where the request ends: the bytes one of them takes for a body, the other runs as a
+  // second request. Pages take no body, so any transfer coding is refused the same way.
+  if (fields.contentLengths > 1 || fields.transferEncoding) {
+    return ErrorReply(400, "Bad Request", "The request's length is given more than once or coded.");
+  }
+  if (version != MHD_HTTP_VERSION_1_0 && !fields.host) {
+    return ErrorReply(400, "Bad Request", "An HTTP/1.1 request names its Host.");
   }
   // Pages take no body: one announced is refused before it is read.
   const char* length =
       MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-  if ((length && std::string_view(length) != "0") ||
-      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING)) {
+  if (length && std::string_view(length) != "0") {
     return ErrorReply(413, "Content Too Large", "This server takes no request body.");
   }
-  std::pair<std::size_t, std::size_t> totals{0, 0};
-  MHD_get_connection_values(connection, MHD_HEADER_KIND, &Callbacks::CountHeader, &totals);
-  if (totals.first > limits_.maxHeaders || totals.second > limits_.maxHeaderBytes) {
+  if (fields.count > limits_.maxHeaders || fields.bytes > limits_.maxHeaderBytes) {
     return ErrorReply(431, "Request Header Fields Too Large",
                       "The request carries more header fields than this server takes.");
   }
@@ -315,51 +398,165 @@ HttpReply HttpServer::Answer(std::string_view method, std::string_view target) c
   }
 }
 
-HttpServer::HttpServer(const ServerOptions& options, Handler handler)
-    : limits_(options.limits),
-      handler_(std::move(handler)),
-      headWatch_(std::make_unique<HeadWatch>(options.limits.headTimeoutSeconds)) {
-  sockaddr_in address4{};
-  sockaddr_in6 address6{};
-  sockaddr* address = nullptr;
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
-  if (options.logErrors) flags |= MHD_USE_ERROR_LOG;
+namespace {
+
+// Why a call failed, in the words an operator looks for.
+std::string Reason(int error) {
+  switch (error) {
+    case EADDRINUSE:
+      return "the port is in use";
+    case EADDRNOTAVAIL:
+      return "not an address of this machine";
+    case EACCES:
+      return "permission denied (ports below 1024 need privileges)";
+    case ENOMEM:
+    case ENOBUFS:
+    case EAGAIN:
+    case EMFILE:
+    case ENFILE:
+      return std::string("cannot allocate (") + std::strerror(error) + ")";
+    default:
+      return error ? std::strerror(error) : "unknown error";
+  }
+}
+
+// The listening socket is made here rather than by libmicrohttpd, so a failure tells its cause.
+int Listen(const ServerOptions& options, std::uint16_t& port) {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  auto& address4 = reinterpret_cast<sockaddr_in&>(storage);
+  auto& address6 = reinterpret_cast<sockaddr_in6&>(storage);
   if (inet_pton(AF_INET, options.bindAddress.c_str(), &address4.sin_addr) == 1) {
     address4.sin_family = AF_INET;
     address4.sin_port = htons(options.port);
-    address = reinterpret_cast<sockaddr*>(&address4);
+    length = sizeof address4;
   } else if (inet_pton(AF_INET6, options.bindAddress.c_str(), &address6.sin6_addr) == 1) {
     address6.sin6_family = AF_INET6;
     address6.sin6_port = htons(options.port);
-    address = reinterpret_cast<sockaddr*>(&address6);
-    flags |= MHD_USE_IPv6;
+    length = sizeof address6;
   } else {
     throw std::runtime_error("bind address '" + options.bindAddress +
                              "' is no numeric IPv4 or IPv6 address");
   }
-  const unsigned threads = options.threads == 0 ? 1 : options.threads;
-  const Limits& limits = options.limits;
+  const auto fail = [&](int error) {
+    return std::runtime_error("cannot listen on " + options.bindAddress + " port " +
+                              std::to_string(options.port) + ": " + Reason(error));
+  };
+  const int socket =
+      ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (socket < 0) throw fail(errno);
+  const int on = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (storage.ss_family == AF_INET6)
+    ::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
+      ::listen(socket, 1024) != 0) {
+    const int error = errno;
+    ::close(socket);
+    throw fail(error);
+  }
+  length = sizeof storage;
+  ::getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length);
+  port = ntohs(storage.ss_family == AF_INET6 ? address6.sin6_port : address4.sin_port);
+  return socket;
+}
 
-  daemon_ = MHD_start_daemon(flags, options.port, nullptr, nullptr, &Callbacks::OnRequest, this,  //
+}  // namespace
+
+std::size_t RequiredConnectionMemory(const Limits& limits) {
+  // libmicrohttpd 0.9.75 keeps in one connection's memory the head as read (request line and
+  // header lines), a record for each header field and each query field (a query of n bytes
+  // holds at most n + 1 fields), and the head of the answer; it gives half of the memory to
+  // the read buffer at first. The record size and the slack are measured on 64-bit Linux.
+  constexpr std::size_t fieldRecord = 64;
+  constexpr std::size_t slack = 4096;
+  const std::size_t head = limits.maxTarget + limits.maxHeaderBytes + 4 * limits.maxHeaders;
+  const std::size_t fields = (limits.maxQuery + 1 + limits.maxHeaders) * fieldRecord;
+  return head + fields + slack;
+}
+
+HttpServer::HttpServer(const ServerOptions& options, Handler handler)
+    : limits_(options.limits), handler_(std::move(handler)) {
+  const Limits& limits = options.limits;
+  if (limits.connectionMemory < RequiredConnectionMemory(limits)) {
+    throw std::runtime_error("connection memory of " + std::to_string(limits.connectionMemory) +
+                             " bytes cannot hold a request within the limits; it needs " +
+                             std::to_string(RequiredConnectionMemory(limits)));
+  }
+  try {
+    headWatch_ = std::make_unique<HeadWatch>(limits.headTimeoutSeconds);
+  } catch (const std::system_error& failure) {
+    throw std::runtime_error("cannot start the server: " + Reason(failure.code().value()));
+  }
+  const int listener = Listen(options, port_);
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
+  if (options.logErrors) flags |= MHD_USE_ERROR_LOG;
+  const unsigned threads = options.threads == 0 ? 1 : options.threads;
+  errno = 0;
+  daemon_ = MHD_start_daemon(flags, port_, nullptr, nullptr, &Callbacks::OnRequest, this,         //
                              MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::Log, nullptr,                //
-                             MHD_OPTION_SOCK_ADDR, address,                                       //
+                             MHD_OPTION_LISTEN_SOCKET, listener,                                  //
                              MHD_OPTION_THREAD_POOL_SIZE, threads,                                //
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,         //
                              MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,                  //
                              MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.maxConnectionsPerClient,  //
                              MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutSeconds,            //
-                             MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,                               //
                              MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, this,        //
                              MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this,          //
-                             MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::OnUri, nullptr,             //
+                             MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::OnUri, this,                //
                              MHD_OPTION_END);
   if (!daemon_) {
-    throw std::runtime_error("cannot listen on " + options.bindAddress + " port " +
-                             std::to_string(options.port) +
-                             " (in use, not an address of this machine, or a limit too small)");
+    const int error = errno;
+    ::close(listener);
+    throw std::runtime_error("cannot start the server: " + Reason(error));
   }
-  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
-  port_ = info ? info->port : options.port;
+}
+
+bool HttpServer::Drain(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  draining_ = true;
+  const MHD_socket listener = MHD_quiesce_daemon(daemon_);
+  // What the kernel accepted before is served too, as the connection cap leaves room; new
+  // connections are refused from here on.
+  struct Accepted {
+    int socket;
+    sockaddr_storage address;
+    socklen_t length;
+  };
+  std::vector<Accepted> accepted;
+  if (listener != MHD_INVALID_SOCKET) {
+    for (;;) {
+      Accepted next{-1, {}, sizeof(sockaddr_storage)};
+      next.socket = ::accept4(listener, reinterpret_cast<sockaddr*>(&next.address), &next.length,
+                              SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (next.socket < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        break;
+      }
+      try {
+        accepted.push_back(next);
+      } catch (...) {
+        ::close(next.socket);
+      }
+    }
+    ::close(listener);
+  }
+  headWatch_->CloseIdle();
+  std::size_t next = 0;
+  for (;;) {
+    for (; next < accepted.size() && headWatch_->Open() < limits_.maxConnections; ++next) {
+      const Accepted& connection = accepted[next];
+      MHD_add_connection(daemon_, connection.socket,
+                         reinterpret_cast<const sockaddr*>(&connection.address), connection.length);
+    }
+    if ((next == accepted.size() && headWatch_->Open() == 0) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (; next < accepted.size(); ++next) ::close(accepted[next].socket);
+  return headWatch_->Open() == 0;
 }
 
 // The daemon stops first: its CLOSED notifications still need the watch.

@@ -5,6 +5,8 @@
 // the request-head limits and the head deadline, answers only GET and HEAD, and hands each
 // complete request to one handler.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,9 +22,10 @@ struct MHD_Daemon;
 namespace hx::host {
 
 struct Limits {
-  // Memory of one connection: request line, headers and the I/O buffers. A head that outgrows it
-  // gets 414 (request line) or 431 (headers) from libmicrohttpd itself.
-  std::size_t connectionMemory = 32 * 1024;
+  // Memory of one connection: request line, headers, the records of every header and query
+  // field, and the I/O buffers; at least RequiredConnectionMemory. A head that outgrows it gets
+  // 414 (request line) or 431 (headers) from libmicrohttpd itself.
+  std::size_t connectionMemory = 320 * 1024;
   std::size_t maxTarget = 8192;        // request target (path and query), else 414
   std::size_t maxQuery = 4096;         // query string, else 414
   std::size_t maxHeaders = 64;         // header fields, else 431
@@ -75,6 +78,12 @@ HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view m
 
 using Handler = std::function<HttpReply(const HttpRequest&)>;
 
+// The connection memory that holds the largest request head within the other limits, so that
+// every such request gets an answer.
+std::size_t RequiredConnectionMemory(const Limits& limits);
+
+struct ConnectionState;
+
 class HeadWatch;
 
 class HttpServer {
@@ -88,17 +97,24 @@ class HttpServer {
 
   std::uint16_t Port() const { return port_; }
 
+  // Stops accepting (what the kernel had already accepted is still served), closes kept-alive
+  // connections that wait idle, and answers every request in flight with Connection: close.
+  // Returns once no connection is open, true, or when the timeout has passed, false.
+  bool Drain(std::chrono::milliseconds timeout);
+
  private:
   struct Callbacks;
-  // 405 for a method other than GET and HEAD, 413 for a request with a body, 414 or 431 for a
+  // 405 for a method other than GET and HEAD, 400 for a request whose length is given twice or
+  // coded or an HTTP/1.1 request without Host, 413 for a request with a body, 414 or 431 for a
   // head beyond the limits.
   std::optional<HttpReply> Refusal(MHD_Connection* connection, std::string_view method,
-                                   std::string_view target) const;
+                                   std::string_view version, const ConnectionState& state) const;
   HttpReply Answer(std::string_view method, std::string_view target) const;
 
   Limits limits_;
   Handler handler_;
   std::unique_ptr<HeadWatch> headWatch_;
+  std::atomic<bool> draining_ = false;
   MHD_Daemon* daemon_ = nullptr;
   std::uint16_t port_ = 0;
 };

@@ -1,11 +1,16 @@
 // hxhost: serves the demo site of the three controls.
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "http_server.h"
@@ -49,6 +54,17 @@ int main(int argc, char** argv) {
     AddDemoPages(site);
     HttpServer server(options->server,
                       [&site](const HttpRequest& request) { return site.Handle(request); });
+    // The port is bound and the libraries are loaded: nothing further needs root.
+    if (!options->user.empty()) {
+      RunAs(options->user);
+      if (::access(options->site.c_str(), R_OK | X_OK) != 0) {
+        std::cerr << "hxhost: site folder " << options->site << " is not readable as "
+                  << options->user << "; images and the style sheet will be missing\n";
+      }
+    } else if (::geteuid() == 0) {
+      std::cerr << "hxhost: warning: running as root; --user NAME runs as that account once "
+                << "the port is bound\n";
+    }
     const std::string& address = options->server.bindAddress;
     const bool v6 = address.find(':') != std::string::npos;
     std::cout << "hxhost: serving http://" << (v6 ? "[" + address + "]" : address) << ':'
@@ -57,6 +73,18 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&stopSignals, &received);
     std::cout << "hxhost: stopping" << std::endl;
+    if (!server.Drain(std::chrono::seconds(options->drainTimeoutSeconds))) {
+      std::cerr << "hxhost: closing the connections still open after "
+                << options->drainTimeoutSeconds << " s\n";
+    }
+  } catch (const std::bad_alloc&) {
+    std::cerr << "hxhost: cannot allocate memory\n";
+    return 1;
+  } catch (const std::system_error& failure) {
+    const int code = failure.code().value();
+    std::cerr << "hxhost: " << failure.what()
+              << (code == EAGAIN || code == ENOMEM ? " (cannot allocate)" : "") << '\n';
+    return 1;
   } catch (const std::exception& failure) {
     std::cerr << "hxhost: " << failure.what() << '\n';
     return 1;

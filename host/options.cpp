@@ -46,6 +46,12 @@ std::string Usage(const std::filesystem::path& defaultSite) {
          "  --threads N               request threads (default " +
          std::to_string(server.threads) +
          ")\n"
+         "  --drain-timeout SECONDS   on SIGTERM or SIGINT, time for the requests in flight "
+         "(default " +
+         std::to_string(HostOptions().drainTimeoutSeconds) +
+         ")\n"
+         "  --user NAME               run as this account once the port is bound and the\n"
+         "                            libraries are loaded (the site must be readable by it)\n"
          "\n"
          "Limits (a slow or misbehaving client never holds a thread):\n"
          "  --max-connections N       open connections in all; further ones wait in the listen\n"
@@ -65,7 +71,8 @@ std::string Usage(const std::filesystem::path& defaultSite) {
          "                            0 for no deadline (default " +
          std::to_string(limits.headTimeoutSeconds) +
          ")\n"
-         "  --connection-memory BYTES memory of one connection, request head included (default " +
+         "  --connection-memory BYTES memory of one connection, request head included; at least\n"
+         "                            what the four limits below need (default " +
          std::to_string(limits.connectionMemory) +
          ")\n"
          "  --max-target BYTES        request path and query, else 414 (default " +
@@ -115,6 +122,11 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
       options.monthNames = value;
     } else if (name == "--today") {
       options.today = value;
+    } else if (name == "--drain-timeout") {
+      ok = ReadNumber<unsigned>(value, options.drainTimeoutSeconds, 0);
+    } else if (name == "--user") {
+      options.user = value;
+      ok = !value.empty();
     } else if (name == "--threads") {
       ok = ReadNumber<unsigned>(value, options.server.threads, 1) && options.server.threads <= 256;
     } else if (name == "--max-connections") {
@@ -143,6 +155,13 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
       error = "bad value '" + value + "' for " + name;
       return std::nullopt;
     }
+  }
+  if (limits.connectionMemory < RequiredConnectionMemory(limits)) {
+    error = "--connection-memory " + std::to_string(limits.connectionMemory) +
+            " cannot hold a request within --max-target, --max-query, --max-headers and "
+            "--max-header-bytes; they need at least " +
+            std::to_string(RequiredConnectionMemory(limits));
+    return std::nullopt;
   }
   return options;
 }

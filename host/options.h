@@ -20,6 +20,10 @@ struct HostOptions {
   std::string dateFormat = "M/d/yyyy";
   std::string monthNames = "english";
   std::string today;  // yyyy-mm-dd, empty: the clock
+  // On SIGTERM or SIGINT, requests in flight get this long to be answered.
+  unsigned drainTimeoutSeconds = 5;
+  // The account to run as once the port is bound and the libraries are loaded; empty: stay.
+  std::string user;
   bool help = false;
 };
 

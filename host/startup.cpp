@@ -1,5 +1,12 @@
 #include "startup.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <system_error>
 
 #include "hx/error.h"
@@ -62,6 +69,27 @@ std::vector<std::string> LoadControlLibraries(hx::Loader& loader,
     }
   }
   return report;
+}
+
+void RunAs(const std::string& user) {
+  const auto fail = [&user](const char* step, int error) {
+    return std::runtime_error("cannot run as " + user + ": " + step + " failed (" +
+                              std::strerror(error) + ")");
+  };
+  errno = 0;
+  const passwd* account = ::getpwnam(user.c_str());
+  if (!account) {
+    if (errno != 0) throw fail("looking up the account", errno);
+    throw std::runtime_error("cannot run as " + user + ": no such account");
+  }
+  const uid_t uid = account->pw_uid;
+  const gid_t gid = account->pw_gid;
+  if (::initgroups(user.c_str(), gid) != 0) throw fail("initgroups", errno);
+  if (::setgid(gid) != 0) throw fail("setgid", errno);
+  if (::setuid(uid) != 0) throw fail("setuid", errno);
+  if (uid != 0 && (::setuid(0) == 0 || ::seteuid(0) == 0)) {
+    throw std::runtime_error("cannot run as " + user + ": root could be regained");
+  }
 }
 
 }  // namespace hx::host

@@ -27,4 +27,8 @@ std::optional<std::filesystem::path> LinkedMonthViewLibrary();
 std::vector<std::string> LoadControlLibraries(hx::Loader& loader,
                                               const std::filesystem::path& folder);
 
+// Becomes the account: its groups, then its group, then its user; then makes sure root cannot
+// be regained. Throws std::runtime_error saying which step failed.
+void RunAs(const std::string& user);
+
 }  // namespace hx::host

@@ -12,6 +12,7 @@ packages=(
   git make curl cmake ninja-build g++ clang clang-format pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev
+  nginx wrk
   chromium
   debootstrap
 )

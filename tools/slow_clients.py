@@ -6,9 +6,14 @@ request head per second, and meanwhile times ordinary requests on fresh connecti
     python3 tools/slow_clients.py --program build/release/host/hxhost   # starts its own host
     python3 tools/slow_clients.py --program build/release/host/hxhost --threads 1
     python3 tools/slow_clients.py --program build/release/host/hxhost --max-connections 200
+    python3 tools/slow_clients.py --program build/release/host/hxhost --max-per-client 8 \
+        --slow-from 127.0.0.2 --slow-addresses 50 --requests 1000 --interval 0
 
 Every connection goes to the loopback address only; the run stops by itself after --duration
-seconds. Python 3 standard library only.
+seconds, or once --requests ordinary requests are made. With --slow-from, the slow connections
+come from that loopback address and the next ones (--slow-addresses in all), so a host's
+--max-per-client caps them and not the ordinary requests, which come from 127.0.0.1. Python 3
+standard library only.
 """
 
 import argparse
@@ -38,13 +43,22 @@ def start_host(program, threads, extra):
     return process, int(match.group(1))
 
 
-def open_slow(port, count):
-    """Opens the slow connections; returns the sockets that connected."""
+def source_addresses(first, count):
+    """`count` loopback addresses from `first` on (127.0.0.2, 127.0.0.3, ...)."""
+    base = int.from_bytes(socket.inet_aton(first), "big")
+    return [socket.inet_ntoa((base + i).to_bytes(4, "big")) for i in range(count)]
+
+
+def open_slow(port, count, sources):
+    """Opens the slow connections, from the source addresses in turn when given; returns the
+    sockets that connected."""
     sockets = []
-    for _ in range(count):
+    for i in range(count):
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.settimeout(5)
         try:
+            if sources:
+                s.bind((sources[i % len(sources)], 0))
             s.connect(("127.0.0.1", port))
         except OSError:
             s.close()
@@ -100,6 +114,13 @@ def main():
                         help="--max-connections of the host that --program starts")
     parser.add_argument("--head-timeout", type=int,
                         help="--head-timeout of the host that --program starts")
+    parser.add_argument("--max-per-client", type=int,
+                        help="--max-per-client of the host that --program starts")
+    parser.add_argument("--slow-from", help="first loopback address of the slow connections")
+    parser.add_argument("--slow-addresses", type=int, default=1,
+                        help="how many addresses from --slow-from on the slow connections use")
+    parser.add_argument("--requests", type=int,
+                        help="stop after this many ordinary requests (else after --duration)")
     parser.add_argument("--connections", type=int, default=300, help="slow connections")
     parser.add_argument("--duration", type=float, default=30.0, help="seconds to run (max 600)")
     parser.add_argument("--path", default="/treeview", help="page the ordinary requests ask for")
@@ -113,13 +134,16 @@ def main():
     if args.program:
         extra = []
         for option, value in (("--max-connections", args.max_connections),
-                              ("--head-timeout", args.head_timeout)):
+                              ("--head-timeout", args.head_timeout),
+                              ("--max-per-client", args.max_per_client)):
             if value is not None:
                 extra += [option, str(value)]
         host, port = start_host(args.program, args.threads, extra)
     try:
         baseline = [timed_request(port, args.path) for _ in range(20)]
-        slow = open_slow(port, args.connections)
+        sources = source_addresses(args.slow_from, max(args.slow_addresses, 1)) \
+            if args.slow_from else []
+        slow = open_slow(port, args.connections, sources)
         opened = len(slow)
         closed = []
         stop = threading.Event()
@@ -128,7 +152,8 @@ def main():
 
         times, failures = [], []
         end = time.monotonic() + duration
-        while time.monotonic() < end:
+        while (len(times) + len(failures) < args.requests if args.requests
+               else time.monotonic() < end):
             seconds, status = timed_request(port, args.path)
             if seconds is None or status != "200":
                 failures.append(status)
@@ -150,11 +175,13 @@ def main():
         if not values:
             return "none"
         p95 = values[min(len(values) - 1, int(len(values) * 0.95))]
+        p99 = values[min(len(values) - 1, int(len(values) * 0.99))]
         return (f"median {statistics.median(values) * 1000:.1f} ms, p95 {p95 * 1000:.1f} ms, "
-                f"max {values[-1] * 1000:.1f} ms")
+                f"p99 {p99 * 1000:.1f} ms, max {values[-1] * 1000:.1f} ms")
 
     base_times = [t for t, status in baseline if t is not None and status == "200"]
-    print(f"slow connections: {opened} opened, {still_open} still open after {duration:.0f} s "
+    elapsed = time.monotonic() - end + duration
+    print(f"slow connections: {opened} opened, {still_open} still open after {elapsed:.0f} s "
           f"of one header byte per second ({len(closed)} closed by the server)")
     print(f"ordinary requests before: {len(base_times)} answered, {summary(base_times)}")
     print(f"ordinary requests during: {len(times)} answered, {len(failures)} failed, "

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -109,8 +111,20 @@ class Server : public ::testing::Test {
     options.limits = limits;
     options.logErrors = false;
     server.reset();
-    server = std::make_unique<hx::host::HttpServer>(
-        options, [this](const hx::host::HttpRequest& request) { return site->Handle(request); });
+    server = std::make_unique<hx::host::HttpServer>(options,
+                                                    [this](const hx::host::HttpRequest& request) {
+                                                      {
+                                                        const std::lock_guard lock(seenMutex);
+                                                        seen.emplace_back(request.target);
+                                                      }
+                                                      return site->Handle(request);
+                                                    });
+  }
+
+  // The targets of the requests the handler was given.
+  std::vector<std::string> Seen() {
+    const std::lock_guard lock(seenMutex);
+    return seen;
   }
 
   std::uint16_t Port() const { return server->Port(); }
@@ -121,15 +135,42 @@ class Server : public ::testing::Test {
   unsigned threads = 2;
   hx::host::Limits limits = [] {
     hx::host::Limits l;
-    l.connectionMemory = 16 * 1024;
     l.maxTarget = 1024;
     l.maxQuery = 512;
     l.maxHeaders = 20;
     l.maxHeaderBytes = 2048;
+    l.connectionMemory = hx::host::RequiredConnectionMemory(l);  // no more than the limits need
     return l;
   }();
+  std::mutex seenMutex;
+  std::vector<std::string> seen;
   std::unique_ptr<hx::host::HttpServer> server;
 };
+
+// The status lines in all that the server sent on one connection.
+std::size_t Answers(const hxtest::RawReply& reply) {
+  const std::string all = reply.head + "\r\n\r\n" + reply.body;
+  std::size_t count = 0;
+  for (std::size_t at = all.find("HTTP/1."); at != std::string::npos;
+       at = all.find("HTTP/1.", at + 1)) {
+    if (at == 0 || all.compare(at - 2, 2, "\r\n") == 0) ++count;
+  }
+  return count;
+}
+
+// Header fields after Get's own two (Host: test, Connection: close), so that the request holds
+// `fields` fields whose names and values are `bytes` long in all.
+std::string HeaderFields(std::size_t fields, std::size_t bytes) {
+  std::size_t used = 8 + 15;
+  std::string lines;
+  for (std::size_t i = 2; i < fields; ++i) {
+    const std::string name = "X-" + std::string(i < 10 ? "0" : "") + std::to_string(i % 100);
+    const std::size_t value = i + 1 < fields ? 1 : bytes - used - 4;
+    lines += name + (": " + std::string(value, 'v')) + "\r\n";
+    used += 4 + value;
+  }
+  return lines;
+}
 
 TEST_F(Server, PageGetsTheRawPathAndTheDecodedQuery) {
   const auto reply = Exchange(Port(), Get("/control?caption=a+b%26c"));
@@ -173,7 +214,7 @@ TEST_F(Server, BadRequestsGetClearAnswers) {
       {"POST /control HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc",
        405},
       {Get("/control", "Content-Length: 5\r\n") + "hello", 413},
-      {Get("/control", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n", 413},
+      {Get("/control", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n", 400},
       {Get("/control", "Content-Length: 0\r\n"), 200},
       {Get("/missing"), 503},
   };
@@ -182,6 +223,131 @@ TEST_F(Server, BadRequestsGetClearAnswers) {
     EXPECT_EQ(reply.status, c.status) << c.request;
     EXPECT_EQ(reply.body.find("<script>"), std::string::npos) << c.request;
   }
+}
+
+// Where a proxy in front and this server could disagree on where a request ends, the server
+// answers once with 400 and closes, so what follows never runs as a second request.
+TEST_F(Server, AmbiguousFramingGetsOne400AndTheConnectionClosed) {
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: t\r\n\r\n";  // 35 bytes
+  const auto head = [](std::string_view fields) {
+    return "GET /control HTTP/1.1\r\nHost: t\r\n" + std::string(fields) + "\r\n";
+  };
+  const struct {
+    std::string request;
+    int status;
+  } cases[] = {
+      {head("Content-Length: 0\r\nContent-Length: 35\r\n") + smuggled, 400},
+      {head("content-length: 0\r\nContent-Length : 35\r\n") + smuggled, 400},
+      {head("Content-Length: 35\r\nContent-Length: 35\r\n") + smuggled, 400},
+      {head("Transfer-Encoding: chunked\r\n") + "0\r\n\r\n" + smuggled, 400},
+      {head("Transfer-Encoding : chunked\r\n") + "0\r\n\r\n" + smuggled, 400},
+      {head("TRANSFER-ENCODING: identity\r\nContent-Length: 0\r\n") + smuggled, 400},
+      {"GET /control HTTP/1.1\r\n\r\n" + smuggled, 400},  // HTTP/1.1 without Host
+      {"GET /control HTTP/1.0\r\n\r\n", 200},             // HTTP/1.0 needs none
+      {head("Content-Length: 0\r\nConnection: close\r\n"), 200},
+  };
+  for (const auto& c : cases) {
+    const auto reply = Exchange(Port(), c.request);
+    EXPECT_EQ(reply.status, c.status) << c.request;
+    EXPECT_EQ(Answers(reply), 1u) << c.request;
+  }
+  for (const auto& target : Seen()) EXPECT_EQ(target.find("smuggled"), std::string::npos);
+}
+
+// At each limit a request is answered; one past it, it gets 414 or 431, never silence. The
+// fixture's connection memory is exactly what the limits need, so the largest request within
+// all of them at once shows the arithmetic holds: libmicrohttpd stores every query field before
+// the server sees the request.
+TEST_F(Server, EveryRequestAtTheLimitsIsAnsweredAndOnePastGets414Or431) {
+  const std::string fields(limits.maxQuery, '&');
+  const struct {
+    std::string request;
+    int status;
+  } cases[] = {
+      {Get("/" + std::string(limits.maxTarget - 1, 'a')), 404},
+      {Get("/" + std::string(limits.maxTarget, 'a')), 414},
+      {Get("/control?" + fields), 200},
+      {Get("/control?" + fields + "&"), 414},
+      {Get("/control", HeaderFields(limits.maxHeaders, 200)), 200},
+      {Get("/control", HeaderFields(limits.maxHeaders + 1, 200)), 431},
+      {Get("/control", HeaderFields(3, limits.maxHeaderBytes)), 200},
+      {Get("/control", HeaderFields(3, limits.maxHeaderBytes + 1)), 431},
+      {Get("/control?" + fields, HeaderFields(limits.maxHeaders, limits.maxHeaderBytes)), 200},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Exchange(Port(), c.request).status, c.status) << c.request.substr(0, 80);
+  }
+}
+
+// With the default limits: a query of empty fields up to --max-query, which once outgrew the
+// connection memory and got no answer at all.
+TEST_F(Server, DefaultLimitsAnswerAQueryOfEmptyFields) {
+  limits = hx::host::Limits();
+  Start();
+  const std::string fields(limits.maxQuery, '&');
+  EXPECT_EQ(Exchange(Port(), Get("/control?" + fields)).status, 200);
+  EXPECT_EQ(Exchange(Port(), Get("/control?" + fields + "&")).status, 414);
+  EXPECT_EQ(Exchange(Port(), Get("/control?" + std::string(limits.maxTarget, '&'))).status, 414);
+}
+
+TEST_F(Server, ConnectionMemoryBelowWhatTheLimitsNeedIsRefused) {
+  limits.connectionMemory = hx::host::RequiredConnectionMemory(limits) - 1;
+  EXPECT_THROW(Start(), std::runtime_error);
+}
+
+TEST_F(Server, PortInUseIsSaidSo) {
+  hx::host::ServerOptions options;
+  options.port = Port();
+  options.limits = limits;
+  try {
+    hx::host::HttpServer second(options,
+                                [](const hx::host::HttpRequest&) { return hx::host::HttpReply(); });
+    ADD_FAILURE() << "a second server on the same port";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_NE(std::string(failure.what()).find("the port is in use"), std::string::npos)
+        << failure.what();
+  }
+}
+
+// A drain answers what is in flight and what waits in the listen queue, with Connection: close,
+// closes idle kept-alive connections at once, and then refuses new ones.
+TEST_F(Server, DrainAnswersEveryAcceptedRequestAndClosesIdleConnections) {
+  threads = 5;
+  limits.maxConnections = 5;
+  Start();
+  const int idle = hxtest::Connect(Port());
+  ASSERT_GE(idle, 0);
+  const std::string keepAlive = "GET /control HTTP/1.1\r\nHost: t\r\n\r\n";
+  ::send(idle, keepAlive.data(), keepAlive.size(), MSG_NOSIGNAL);
+  char buffer[4096];
+  ASSERT_GT(::recv(idle, buffer, sizeof buffer, 0), 0);  // answered and kept open
+
+  // Four slow requests fill the cap with the idle one; a fifth waits in the listen queue.
+  std::vector<int> busy;
+  for (int i = 0; i < 5; ++i) {
+    const int s = hxtest::Connect(Port());
+    ASSERT_GE(s, 0);
+    const std::string request = Get("/late");
+    ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    busy.push_back(s);
+  }
+  std::this_thread::sleep_for(200ms);
+
+  const auto begin = std::chrono::steady_clock::now();
+  bool drained = false;
+  std::thread drain([&] { drained = server->Drain(10s); });
+  EXPECT_TRUE(hxtest::ClosedByServer(idle));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s) << "idle connection not closed at once";
+  ::close(idle);
+  for (const int s : busy) {
+    const auto reply = hxtest::ReadReply(s);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.head.find("Connection: close"), std::string::npos) << reply.head;
+    ::close(s);
+  }
+  drain.join();
+  EXPECT_TRUE(drained);
+  EXPECT_LT(hxtest::Connect(Port()), 0) << "still accepting after the drain";
 }
 
 TEST_F(Server, HeadsBeyondTheLimitsGet414Or431) {

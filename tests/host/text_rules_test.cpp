@@ -180,7 +180,11 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesMistakes) {
                                                "--max-header-bytes",
                                                "500",
                                                "--connection-memory",
-                                               "8192"},
+                                               "16384",
+                                               "--drain-timeout",
+                                               "2",
+                                               "--user",
+                                               "nobody"},
                                               "default-site", error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->server.port, 9000);
@@ -199,13 +203,19 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesMistakes) {
   EXPECT_EQ(limits.maxQuery, 50u);
   EXPECT_EQ(limits.maxHeaders, 10u);
   EXPECT_EQ(limits.maxHeaderBytes, 500u);
-  EXPECT_EQ(limits.connectionMemory, 8192u);
+  EXPECT_EQ(limits.connectionMemory, 16384u);
+  EXPECT_EQ(options->drainTimeoutSeconds, 2u);
+  EXPECT_EQ(options->user, "nobody");
 
   const auto defaults = hx::host::ParseOptions({}, "default-site", error);
   ASSERT_TRUE(defaults);
   EXPECT_EQ(defaults->server.bindAddress, "127.0.0.1");
   EXPECT_EQ(defaults->site, "default-site");
   EXPECT_EQ(defaults->server.limits.headTimeoutSeconds, 10u);
+  EXPECT_EQ(defaults->drainTimeoutSeconds, 5u);
+  EXPECT_TRUE(defaults->user.empty());
+  EXPECT_GE(defaults->server.limits.connectionMemory,
+            hx::host::RequiredConnectionMemory(defaults->server.limits));
 
   for (const auto& wrong : std::vector<std::vector<std::string>>{{"--port"},
                                                                  {"--port", "70000"},
@@ -215,6 +225,10 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesMistakes) {
                                                                  {"--idle-timeout", "0"},
                                                                  {"--head-timeout", "x"},
                                                                  {"--frobnicate", "1"},
+                                                                 {"--user", ""},
+                                                                 {"--drain-timeout", "-1"},
+                                                                 // too small for the limits
+                                                                 {"--connection-memory", "65536"},
                                                                  {"stray"}}) {
     error.clear();
     EXPECT_FALSE(hx::host::ParseOptions(wrong, "s", error)) << wrong.front();

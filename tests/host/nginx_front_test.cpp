@@ -1,0 +1,209 @@
+// The production front (deploy/nginx.conf) before the server, over real sockets: every request
+// head that libmicrohttpd alone would frame otherwise than a client meant gets one answer from
+// the proxy, and nothing of it reaches the server as a second request. nginx runs unprivileged,
+// with its prefix and its copy of the configuration in a temporary folder.
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "http_server.h"
+#include "raw_http.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path FindNginx() {
+  for (const char* candidate : {"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"}) {
+    if (::access(candidate, X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::uint16_t FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "no '" << from << "' in the configuration";
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+class NginxFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto nginx = FindNginx();
+    if (nginx.empty()) GTEST_SKIP() << "nginx is not installed (tools/install-deps.sh installs it)";
+
+    hx::host::ServerOptions options;
+    options.port = 0;
+    options.logErrors = false;
+    server_ = std::make_unique<hx::host::HttpServer>(options,
+                                                     [this](const hx::host::HttpRequest& request) {
+                                                       const std::lock_guard lock(mutex_);
+                                                       seen_.emplace_back(request.target);
+                                                       hx::host::HttpReply reply;
+                                                       reply.body = "seen";
+                                                       return reply;
+                                                     });
+
+    char folder[] = "/tmp/hxhost-nginx-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    prefix_ = folder;
+    // nginx started as root runs its workers as nobody, which must reach the temporary paths.
+    std::filesystem::permissions(
+        prefix_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                     std::filesystem::perms::others_exec);
+    std::filesystem::create_directories(prefix_ / "temp");
+    std::stringstream configuration;
+    configuration << std::ifstream(HX_NGINX_CONFIG).rdbuf();
+    port_ = FreePort();
+    std::string text = configuration.str();
+    text = Replaced(text, "worker_processes auto;", "worker_processes 1;");
+    text =
+        Replaced(text, "listen 127.0.0.1:8000;", "listen 127.0.0.1:" + std::to_string(port_) + ";");
+    text = Replaced(text, "server 127.0.0.1:8080;",
+                    "server 127.0.0.1:" + std::to_string(server_->Port()) + ";");
+    std::ofstream(prefix_ / "nginx.conf") << text;
+
+    nginx_ = ::fork();
+    ASSERT_GE(nginx_, 0);
+    if (nginx_ == 0) {
+      const std::string prefix = prefix_.string() + "/";
+      const std::string config = (prefix_ / "nginx.conf").string();
+      ::execl(nginx.c_str(), "nginx", "-p", prefix.c_str(), "-e", "stderr", "-c", config.c_str(),
+              "-g", "daemon off;", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (auto waited = 0ms; waited < 10s; waited += 50ms) {
+      const int s = hxtest::Connect(port_);
+      if (s >= 0) {
+        ::close(s);
+        return;
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(nginx_, &status, WNOHANG), 0) << "nginx stopped at start";
+      std::this_thread::sleep_for(50ms);
+    }
+    FAIL() << "nginx does not listen";
+  }
+
+  void TearDown() override {
+    if (nginx_ > 0) {
+      ::kill(nginx_, SIGTERM);
+      ::waitpid(nginx_, nullptr, 0);
+    }
+    server_.reset();
+    if (!prefix_.empty()) std::filesystem::remove_all(prefix_);
+  }
+
+  // Requests nginx logged so far: one line each, answered or refused.
+  std::size_t Logged() const {
+    std::ifstream log(prefix_ / "access.log");
+    std::size_t lines = 0;
+    for (std::string line; std::getline(log, line);) ++lines;
+    return lines;
+  }
+
+  std::vector<std::string> Seen() {
+    const std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+  std::uint16_t port_ = 0;
+
+ private:
+  std::unique_ptr<hx::host::HttpServer> server_;
+  std::mutex mutex_;
+  std::vector<std::string> seen_;
+  std::filesystem::path prefix_;
+  pid_t nginx_ = -1;
+};
+
+// The answers on one connection; neither the server's body here nor nginx's error pages hold
+// the text.
+std::size_t StatusLines(const hxtest::RawReply& reply) {
+  const std::string all = reply.head + "\r\n\r\n" + reply.body;
+  std::size_t count = 0;
+  for (auto at = all.find("HTTP/1.1 "); at != std::string::npos;
+       at = all.find("HTTP/1.1 ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(NginxFront, EachRequestTheProxySawGetsOneAnswerAndNoneIsSmuggled) {
+  // 35 bytes, the length the doubled Content-Length announces.
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: t\r\n\r\n";
+  const std::string last = "GET /last HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+  const auto head = [](std::string_view target, std::string_view fields) {
+    return "GET " + std::string(target) + " HTTP/1.1\r\nHost: t\r\n" + std::string(fields) + "\r\n";
+  };
+  const struct {
+    const char* what;
+    std::string request;
+  } cases[] = {
+      {"two lengths", head("/a", "Content-Length: 0\r\nContent-Length: 35\r\n") + smuggled + last},
+      {"two lengths, one blank-padded",
+       head("/a", "Content-Length: 0\r\nContent-Length : 35\r\n") + smuggled + last},
+      {"empty header name", head("/a", ": value\r\n") + smuggled + last},
+      {"empty name ending the head early",
+       "GET /a HTTP/1.1\r\nHost: t\r\n: x\r\n" + smuggled + last},
+      {"blank before the colon",
+       head("/a", "Transfer-Encoding : chunked\r\n") + "0\r\n\r\n" + smuggled + last},
+      {"folded transfer coding",
+       head("/a", "X-A: 1\r\n Transfer-Encoding: chunked\r\n") + "0\r\n\r\n" + smuggled + last},
+      {"transfer coding folded onto its value",
+       head("/a", "Transfer-Encoding:\r\n chunked\r\n") + "0\r\n\r\n" + smuggled + last},
+      {"chunked body",
+       head("/a", "Transfer-Encoding: chunked\r\n") + "23\r\n" + smuggled + "\r\n0\r\n\r\n" + last},
+      {"length and chunked", head("/a", "Content-Length: 35\r\nTransfer-Encoding: chunked\r\n") +
+                                 "0\r\n\r\n" + smuggled + last},
+      {"NUL in the path", head(std::string("/style.css\0/../x", 16), "") + last},
+      {"NUL in the query", head(std::string("/?sNode=a\0%zz", 13), "") + last},
+      {"NUL in a header", head("/a", std::string("X-A: 1\0", 7) + "\r\n") + smuggled + last},
+      {"bad length", head("/a", "Content-Length: x\r\n") + smuggled + last},
+      {"HTTP/1.1 without Host", "GET /a HTTP/1.1\r\n\r\n" + smuggled + last},
+      {"two requests in a row, as they should be", head("/one", "") + last},
+      {"a body on a page request", head("/a", "Content-Length: 5\r\n") + "hello" + last},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = Logged();
+    const auto reply = hxtest::Exchange(port_, c.request);
+    // nginx logs a request once it is done with it, which may be just after it closed.
+    std::this_thread::sleep_for(100ms);
+    const std::size_t logged = Logged() - before;
+    EXPECT_GE(StatusLines(reply), 1u) << c.what;
+    EXPECT_EQ(StatusLines(reply), logged) << c.what << ":\n" << reply.head;
+  }
+  const auto seen = Seen();
+  for (const auto& target : seen) EXPECT_EQ(target.find("smuggled"), std::string::npos) << target;
+  // The requests framed as they should be did reach the server.
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "/one"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "/last"), seen.end());
+}
+
+}  // namespace
