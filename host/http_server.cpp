@@ -475,7 +475,8 @@ std::size_t RequiredConnectionMemory(const Limits& limits) {
   return head + fields + slack;
 }
 
-HttpServer::HttpServer(const ServerOptions& options, Handler handler)
+HttpServer::HttpServer(const ServerOptions& options, Handler handler,
+                       const std::function<void()>& afterBinding)
     : limits_(options.limits), handler_(std::move(handler)) {
   const Limits& limits = options.limits;
   if (limits.connectionMemory < RequiredConnectionMemory(limits)) {
@@ -489,6 +490,14 @@ HttpServer::HttpServer(const ServerOptions& options, Handler handler)
     throw std::runtime_error("cannot start the server: " + Reason(failure.code().value()));
   }
   const int listener = Listen(options, port_);
+  if (afterBinding) {
+    try {
+      afterBinding();
+    } catch (...) {
+      ::close(listener);
+      throw;
+    }
+  }
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
   if (options.logErrors) flags |= MHD_USE_ERROR_LOG;
   const unsigned threads = options.threads == 0 ? 1 : options.threads;

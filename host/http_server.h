@@ -88,8 +88,10 @@ class HeadWatch;
 
 class HttpServer {
  public:
-  // Starts serving at once; throws std::runtime_error saying why it cannot.
-  HttpServer(const ServerOptions& options, Handler handler);
+  // Starts serving at once; throws std::runtime_error saying why it cannot. `afterBinding` runs
+  // once the port is bound and before the first connection is accepted (to give up root, say).
+  HttpServer(const ServerOptions& options, Handler handler,
+             const std::function<void()>& afterBinding = {});
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
   // Stops accepting and closes every connection.

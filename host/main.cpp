@@ -52,16 +52,20 @@ int main(int argc, char** argv) {
     }
     Site site(loader, options->site);
     AddDemoPages(site);
-    HttpServer server(options->server,
-                      [&site](const HttpRequest& request) { return site.Handle(request); });
-    // The port is bound and the libraries are loaded: nothing further needs root.
-    if (!options->user.empty()) {
+    // Once the port is bound and the libraries are loaded, nothing further needs root: the
+    // account changes before the first request is accepted.
+    const auto giveUpRoot = [&options] {
+      if (options->user.empty()) return;
       RunAs(options->user);
       if (::access(options->site.c_str(), R_OK | X_OK) != 0) {
         std::cerr << "hxhost: site folder " << options->site << " is not readable as "
                   << options->user << "; images and the style sheet will be missing\n";
       }
-    } else if (::geteuid() == 0) {
+    };
+    HttpServer server(
+        options->server, [&site](const HttpRequest& request) { return site.Handle(request); },
+        giveUpRoot);
+    if (options->user.empty() && ::geteuid() == 0) {
       std::cerr << "hxhost: warning: running as root; --user NAME runs as that account once "
                 << "the port is bound\n";
     }
