@@ -25,6 +25,7 @@ import random
 import re
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -41,18 +42,22 @@ TARGETS = [
 
 
 def start_host(program, limit, options, environment):
-    """The host under the limit on a free port: (process, port), or (None, its message)."""
+    """The host under the limit on a free port: (process, port), or (None, its message). Its
+    error log goes to a file: a pipe nobody reads would fill and stop the host at its next
+    message."""
     command = f'ulimit -v {limit} && exec "$0" "$@"' if limit else 'exec "$0" "$@"'
+    errors = tempfile.TemporaryFile(mode="w+")
     process = subprocess.Popen(["sh", "-c", command, program, "--port", "0"] + options,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               stdout=subprocess.PIPE, stderr=errors, text=True,
                                env=environment)
     line = process.stdout.readline()
     match = re.search(r"serving http://[^:]+:(\d+)/", line)
     if match:
         return process, int(match.group(1))
     process.kill()
-    _, errors = process.communicate()
-    lines = [text for text in errors.splitlines() if text.strip()]
+    process.wait()
+    errors.seek(0)
+    lines = [text for text in errors.read().splitlines() if text.strip()]
     return None, (lines[-1] if lines else line.strip() or "no message")
 
 
