@@ -9,8 +9,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "hx/error.h"
-
 namespace hx::host {
 namespace {
 
@@ -61,12 +59,9 @@ std::vector<std::string> LoadControlLibraries(hx::Loader& loader,
       report.push_back(std::string(library.file) + ": not found, its pages answer 'not built'");
       continue;
     }
-    try {
-      loader.Load(path);
-      report.push_back(std::string(library.file) + ": " + path.string());
-    } catch (const hx::AutomationError& error) {
-      report.push_back(std::string(library.file) + ": " + error.what());
-    }
+    // A file that is there but cannot load stops the start: its error names it and why.
+    loader.Load(path);
+    report.push_back(std::string(library.file) + ": " + path.string());
   }
   return report;
 }

@@ -22,8 +22,9 @@ void ConfigureDates(const std::string& format, const std::string& monthNames,
 std::optional<std::filesystem::path> LinkedMonthViewLibrary();
 
 // Loads the three control libraries, from the folder when given, else from where this build
-// made them; a library that is missing is reported and its pages answer "not built". Returns
-// one line per library saying what was loaded from where.
+// made them; a library that is missing is reported and its pages answer "not built", one that
+// is there but cannot load throws the loader's AutomationError. Returns one line per library
+// saying what was loaded from where.
 std::vector<std::string> LoadControlLibraries(hx::Loader& loader,
                                               const std::filesystem::path& folder);
 

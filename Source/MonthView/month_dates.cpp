@@ -1,6 +1,7 @@
 #include "month_dates.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace hx::monthview {
 
@@ -50,7 +51,12 @@ std::string NextMonthDateText(const ServerDates& dates, Date date, int day) {
 }
 
 Date ShownDate(const ServerDates& dates, std::string_view mv, Date today) {
-  return dates.Parse(mv).value_or(today);
+  // The client chooses MV: a month whose neighbour the date range lacks would fail the page.
+  const auto atTheEdge = [](Date date) {
+    return (date.Year() == 100 && date.Month() == 1) || (date.Year() == 9999 && date.Month() == 12);
+  };
+  const std::optional<Date> chosen = dates.Parse(mv);
+  return chosen && !atTheEdge(*chosen) ? *chosen : today;
 }
 
 }  // namespace hx::monthview

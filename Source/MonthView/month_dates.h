@@ -28,7 +28,8 @@ Date DateFromYmd(int year, int month, int day);
 std::string PreviousMonthDateText(const ServerDates& dates, Date date, int day);
 std::string NextMonthDateText(const ServerDates& dates, Date date, int day);
 
-// The date the MV parameter names, or today when it names none (missing, empty or no date).
+// The date the MV parameter names, or today when it names none (missing, empty or no date) or
+// names a day in January 100 or December 9999, whose neighbouring month lies outside the range.
 Date ShownDate(const ServerDates& dates, std::string_view mv, Date today);
 
 }  // namespace hx::monthview

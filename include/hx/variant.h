@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "hx/api.h"
@@ -40,6 +42,19 @@ enum class VarType : std::uint8_t { Empty, Missing, Null, Int, Double, Bool, Tex
 class HX_API Variant {
  public:
   Variant() = default;
+  // A copy that fails (no memory for a text) throws and changes nothing: the value is copied
+  // into a local first and then moved, which cannot fail. std::variant's own copy is not used,
+  // since libstdc++ 12 runs into undefined behaviour when copying an alternative throws.
+  Variant(const Variant& other) : value_(CopyOf(other.value_)) {}
+  Variant(Variant&&) noexcept = default;
+  Variant& operator=(const Variant& other) {
+    Variant copy(other);
+    value_.swap(copy.value_);
+    return *this;
+  }
+  Variant& operator=(Variant&&) noexcept = default;
+  ~Variant() = default;
+
   Variant(std::int32_t value) : value_(value) {}
   Variant(double value) : value_(value) {}
   Variant(bool value) : value_(value) {}
@@ -90,9 +105,21 @@ class HX_API Variant {
   struct NullTag {
     friend bool operator==(NullTag, NullTag) = default;
   };
-  std::variant<std::monostate, MissingTag, NullTag, std::int32_t, double, bool, std::string, Date,
-               ObjectRef>
-      value_;
+  using Storage = std::variant<std::monostate, MissingTag, NullTag, std::int32_t, double, bool,
+                               std::string, Date, ObjectRef>;
+  static_assert(std::is_nothrow_move_constructible_v<Storage> &&
+                std::is_nothrow_move_assignable_v<Storage> && std::is_nothrow_swappable_v<Storage>);
+
+  static Storage CopyOf(const Storage& value) {
+    return std::visit(
+        [](const auto& alternative) {
+          auto copy = alternative;
+          return Storage(std::in_place_type<decltype(copy)>, std::move(copy));
+        },
+        value);
+  }
+
+  Storage value_;
 };
 
 // Text of a number as automation writes it: up to 15 significant digits, "1E+20" beyond.

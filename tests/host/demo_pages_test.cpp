@@ -131,6 +131,15 @@ TEST_F(DemoPages, AwkwardKeysTravelEncoded) {
   }
 }
 
+// A client that picks a month at the edge of the date range gets today's month, not an error.
+TEST_F(DemoPages, CalendarAtTheEdgeOfTheDateRangeAnswers) {
+  for (const char* target : {"/monthview?MV=1/15/100", "/monthview?MV=12/15/9999"}) {
+    const HttpReply reply = Fetch(target);
+    EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
+    EXPECT_NE(reply.body.find("</html>"), std::string::npos) << target;
+  }
+}
+
 // The host sets the date setting through the linked library; the loader opened the same file,
 // so the calendar the page creates by name renders with it.
 TEST_F(DemoPages, DateSettingReachesTheLoadedCalendar) {

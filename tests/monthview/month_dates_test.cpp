@@ -106,6 +106,18 @@ TEST(MonthDates, ShownDateIsTheParsedValueOrToday) {
   }
 }
 
+// A month whose neighbour lies outside the date range counts as no date; the months just
+// inside stand.
+TEST(MonthDates, ShownDateRefusesTheMonthsAtTheEdgeOfTheRange) {
+  const Date today = Date::FromYmd(1999, 9, 15);
+  for (const char* edge : {"1/1/100", "1/31/100", "12/1/9999", "12/31/9999"}) {
+    EXPECT_EQ(hx::monthview::ShownDate(kDefault, edge, today), today) << edge;
+  }
+  EXPECT_EQ(hx::monthview::ShownDate(kDefault, "2/1/100", today), Date::FromYmd(100, 2, 1));
+  EXPECT_EQ(hx::monthview::ShownDate(kDefault, "11/30/9999", today), Date::FromYmd(9999, 11, 30));
+  EXPECT_EQ(hx::monthview::ShownDate(kGerman, "31.12.9999", today), today);
+}
+
 // The grid in a compact form: "p" previous month, "-" shown month, "n" next month, one letter
 // per cell, week rows separated by "|".
 std::string Layout(const MonthGrid& grid) {

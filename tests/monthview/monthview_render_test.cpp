@@ -527,23 +527,48 @@ TEST_F(MonthViewRender, ShowWithoutAPageFailsAndWritesNothing) {
   EXPECT_TRUE(page->response->writes.empty());
 }
 
-TEST_F(MonthViewRender, DatesBeyondTheRangeFailBeforeAnyOutput) {
-  for (const char* query : {"MV=12/1/9999", "MV=12/31/9999", "MV=1/15/100"}) {
+// A client chooses MV: a month whose previous or next month lies outside the date range counts
+// as no date, so today's month is shown and no client can make the page fail.
+TEST_F(MonthViewRender, MonthsAtTheEdgeOfTheRangeShowToday) {
+  page->SetQuery("");
+  Show();
+  const std::string todaysMonth = Body();
+  for (const char* query : {"MV=1/1/100", "MV=1/15/100", "MV=1/31/100", "MV=12/1/9999",
+                            "MV=12/15/9999", "MV=12/31/9999"}) {
     page->SetQuery(query);
-    page->response->writes.clear();
-    try {
-      view->Show();
-      ADD_FAILURE() << query << ": rendered";
-    } catch (const hx::AutomationError& e) {
-      EXPECT_EQ(e.Code(), hx::ErrorCode::InvalidDate) << query;
-    }
-    EXPECT_TRUE(page->response->writes.empty()) << query;
-    EXPECT_THROW(view->ViewSource(), hx::AutomationError) << query;
+    Show();
+    EXPECT_EQ(Body(), todaysMonth) << query;
+    EXPECT_EQ(view->ViewSource(), todaysMonth) << query;
   }
-  // November 9999 still renders, its next-month days and link lying in December.
+  // The months just inside render as themselves, their neighbours at the very edge.
+  page->SetQuery("MV=2/15/100");
+  Show();
+  EXPECT_TRUE(Contains(Body(), "\">February 100</FONT>")) << Body();
+  EXPECT_TRUE(Contains(Body(), "?MV=1/15/0100\"><FONT COLOR=\"#000000\"><B>&nbsp;<"));
   page->SetQuery("MV=11/30/9999");
   Show();
+  EXPECT_TRUE(Contains(Body(), "\">November 9999</FONT>")) << Body();
   EXPECT_TRUE(Contains(Body(), "?MV=12/30/9999\"><FONT COLOR=\"#000000\"><B>&nbsp;>"));
+}
+
+// Today itself at the edge is the server's clock, not the client: that still fails, before any
+// output, whatever MV says.
+TEST_F(MonthViewRender, TodayAtTheEdgeOfTheRangeFailsBeforeAnyOutput) {
+  for (const Date today : {Date::FromYmd(100, 1, 15), Date::FromYmd(9999, 12, 15)}) {
+    hx::SetTodaySource([today] { return today; });
+    for (const char* query : {"", "MV=1/15/100", "MV=12/31/9999", "MV=x"}) {
+      page->SetQuery(query);
+      page->response->writes.clear();
+      try {
+        view->Show();
+        ADD_FAILURE() << query << ": rendered";
+      } catch (const hx::AutomationError& e) {
+        EXPECT_EQ(e.Code(), hx::ErrorCode::InvalidDate) << query;
+      }
+      EXPECT_TRUE(page->response->writes.empty()) << query;
+      EXPECT_THROW(view->ViewSource(), hx::AutomationError) << query;
+    }
+  }
 }
 
 TEST_F(MonthViewRender, SizesThatOverflowFailBeforeAnyOutput) {
