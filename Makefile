@@ -31,3 +31,19 @@ format:
 
 clean:
 	rm -rf build
+
+# Each fuzzer (clang's libFuzzer, sanitizers on) for FUZZ_TIME seconds from its seeds in
+# fuzz/corpus/NAME; the inputs it finds are kept in build/fuzz/corpus/NAME and a crash input in
+# build/fuzz/artifacts/NAME/. The first finding stops the run with a non-zero status.
+FUZZ_TIME ?= 60
+FUZZERS = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
+
+.PHONY: fuzz
+fuzz: deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHX_FUZZ=ON -DHX_SANITIZE=ON -DHX_BUILD_TESTS=OFF
+	cmake --build build/fuzz -j $(JOBS)
+	set -e; for f in $(FUZZERS); do \
+	  mkdir -p build/fuzz/corpus/$$f build/fuzz/artifacts/$$f; \
+	  ./build/fuzz/fuzz/$$f build/fuzz/corpus/$$f fuzz/corpus/$$f -max_total_time=$(FUZZ_TIME) \
+	    -timeout=25 -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$$f/; \
+	done

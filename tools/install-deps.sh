@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  git make curl cmake ninja-build g++ clang clang-format pkg-config
+  git make curl cmake ninja-build g++ clang clang-format pkg-config libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev
   nginx wrk
