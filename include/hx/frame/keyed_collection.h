@@ -49,12 +49,20 @@ class KeyedCollection {
   // the neighbour key. DuplicateKey or NotFound leave the collection unchanged.
   void AddEntry(Element element, std::string key, Placement placement = Placement::End,
                 std::string_view neighbour = {}) {
-    if (byKey_.contains(key)) throw AutomationError(ErrorCode::DuplicateKey, key);
+    // Into the key map first, so the key is hashed once; taken out again if the neighbour is
+    // missing. A neighbour with the new key itself is then found in the map but not in the
+    // sequence: not found, as it should be.
+    const auto [slot, added] = byKey_.try_emplace(key, element);
+    if (!added) throw AutomationError(ErrorCode::DuplicateKey, key);
     std::size_t at = entries_.size();
     if (placement != Placement::End) {
-      at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
+      try {
+        at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
+      } catch (...) {
+        byKey_.erase(slot);
+        throw;
+      }
     }
-    byKey_.emplace(key, element);
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at),
                     Entry{std::move(key), std::move(element)});
   }

@@ -91,6 +91,8 @@ class FoldedKeyReader {
 
 // Whether two keys name the same entry.
 constexpr bool KeysEqual(std::string_view a, std::string_view b) {
+  // Most lookups give the key as it was stored.
+  if (a == b) return true;
   FoldedKeyReader x(a);
   FoldedKeyReader y(b);
   while (!x.AtEnd() && !y.AtEnd()) {
