@@ -44,6 +44,12 @@ class FoldedKeyReader {
       ++at_;
       return FoldCodePoint(lead);
     }
+    // Two bytes (Latin, Greek, Cyrillic and more) on their own short road.
+    if (lead >= 0xC2 && lead <= 0xDF && end_ - at_ >= 2 && (Byte(1) & 0xC0) == 0x80) {
+      const char32_t code = ((lead & 0x1F) << 6) | (Byte(1) & 0x3F);
+      at_ += 2;
+      return FoldCodePoint(code);
+    }
     // The length of the sequence and the range its second byte must lie in, which rules out
     // overlong forms, surrogates and code points above U+10FFFF.
     std::ptrdiff_t length = 0;
@@ -110,7 +116,9 @@ constexpr std::size_t KeyHash(std::string_view key) {
   return static_cast<std::size_t>(hash);
 }
 
-// For unordered containers keyed by text, looked up by any std::string_view.
+// For unordered containers keyed by text, looked up by any std::string_view. The hasher is
+// not noexcept, so the containers keep each entry's hash with it: no key is hashed again on
+// rehashing, and only entries with the same hash are compared.
 struct KeyHasher {
   using is_transparent = void;
   std::size_t operator()(std::string_view key) const { return KeyHash(key); }
