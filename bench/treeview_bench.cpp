@@ -1,9 +1,12 @@
 // Nodes.Add of a 10,000-node tree (in display order and in a random order that still adds
-// every parent before its children), and a render of a 2,000-node fully open tree.
+// every parent before its children), and a render of a 2,000-node fully open tree. Nodes.Add
+// with ASCII and with non-ASCII keys stands beside std::map insertion of the same keys, so the
+// cost of key comparison reads as a ratio that does not depend on the machine.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,11 +75,12 @@ std::string Name(std::string prefix, int number) {
   return prefix;
 }
 
-void AddAll(hx::ASPNodes& nodes, const Shape& shape) {
+void AddAll(hx::ASPNodes& nodes, const Shape& shape, const std::string& prefix = "n") {
   for (const int i : shape.order) {
-    const std::string key = Name("n", i);
+    const std::string key = Name(prefix, i);
     const int p = shape.parent[static_cast<std::size_t>(i)];
-    nodes.Add(p < 0 ? hx::Variant::Missing() : hx::Variant(Name("n", p)), hx::tvwChild, key, key);
+    nodes.Add(p < 0 ? hx::Variant::Missing() : hx::Variant(Name(prefix, p)), hx::tvwChild, key,
+              key);
   }
 }
 
@@ -92,6 +96,46 @@ void BM_TreeAddDisplayOrder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TreeAddDisplayOrder)->Unit(benchmark::kMillisecond);
+
+// The keys of the comparison pairs: plain ASCII, and German, Greek and Cyrillic letters in both
+// cases, as a site's own folder or article names would be.
+const std::string kAsciiPrefix = "Node";
+const std::string kNonAsciiPrefix =
+    "\xC3\x84rger-\xCE\xA3\xCF\x89\xCE\xBC\xCE\xB1-"
+    "\xD0\xA3\xD0\xB7\xD0\xB5\xD0\xBB";  // Ärger-Σωμα-Узел
+
+// Display order as above, with the keys built from prefix (the same keys as BM_MapInsert).
+void BM_NodesAddKeys(benchmark::State& state, const std::string& prefix) {
+  std::mt19937 random(7);
+  Shape shape;
+  shape.parent = RandomParents(10000, random);
+  shape.order = DisplayOrder(shape.parent);
+  for (auto _ : state) {
+    hx::ASPNodes nodes;
+    AddAll(nodes, shape, prefix);
+    benchmark::DoNotOptimize(nodes.Count());
+  }
+}
+BENCHMARK_CAPTURE(BM_NodesAddKeys, ascii, kAsciiPrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NodesAddKeys, non_ascii, kNonAsciiPrefix)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the keys and texts of BM_NodesAddKeys into a std::map, in the same order.
+void BM_MapInsertKeys(benchmark::State& state, const std::string& prefix) {
+  std::mt19937 random(7);
+  Shape shape;
+  shape.parent = RandomParents(10000, random);
+  shape.order = DisplayOrder(shape.parent);
+  for (auto _ : state) {
+    std::map<std::string, std::string> map;
+    for (const int i : shape.order) {
+      const std::string key = Name(prefix, i);
+      map.emplace(key, key);
+    }
+    benchmark::DoNotOptimize(map.size());
+  }
+}
+BENCHMARK_CAPTURE(BM_MapInsertKeys, ascii, kAsciiPrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MapInsertKeys, non_ascii, kNonAsciiPrefix)->Unit(benchmark::kMillisecond);
 
 void BM_TreeAddRandomOrder(benchmark::State& state) {
   std::mt19937 random(7);

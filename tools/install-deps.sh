@@ -12,6 +12,7 @@ packages=(
   git make curl cmake ninja-build g++ clang clang-format pkg-config libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev
+  unicode-data
   nginx wrk
   chromium
   debootstrap

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 namespace hx {
 
-// Letter case is folded for ASCII letters only; other bytes compare as they are.
+// Letter case is folded for ASCII letters only; other bytes compare as they are. For names,
+// identifiers and option words; collection keys compare by hx/frame/keys.h.
 constexpr char FoldCase(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
@@ -16,12 +17,6 @@ constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (FoldCase(a[i]) != FoldCase(b[i])) return false;
   }
   return true;
-}
-
-inline std::string FoldCase(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = FoldCase(c);
-  return folded;
 }
 
 }  // namespace hx

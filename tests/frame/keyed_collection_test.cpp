@@ -156,6 +156,8 @@ TEST(KeyedCollection, FailedAddEntryLeavesCollectionUnchanged) {
   Collection c = Keyed({"a", "b"});
   EXPECT_EQ(FailureOf([&] { Add(c, "x", Placement::After, "missing"); }), ErrorCode::NotFound);
   EXPECT_EQ(FailureOf([&] { Add(c, "x", Placement::Before, "missing"); }), ErrorCode::NotFound);
+  // A new entry is no neighbour of itself.
+  EXPECT_EQ(FailureOf([&] { Add(c, "x", Placement::After, "X"); }), ErrorCode::NotFound);
   // The key is checked before the neighbour.
   EXPECT_EQ(FailureOf([&] { Add(c, "B", Placement::After, "missing"); }), ErrorCode::DuplicateKey);
   EXPECT_EQ(c.Count(), 2);

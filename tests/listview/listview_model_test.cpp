@@ -72,6 +72,21 @@ TEST_F(ListModel, RemoveRenumbersNothing) {
   EXPECT_EQ(items->Count(), 2);
 }
 
+// Index keys are decimal texts, which letter case does not reach: only the exact text finds.
+TEST_F(ListModel, IndexKeysFindOnlyTheirDecimalText) {
+  items->Add(3);
+  items->Add(-2);
+  EXPECT_EQ(items->Item("3"), items->Item(1));
+  EXPECT_EQ(items->Item("-2"), items->Item(2));
+  // Fullwidth 3, and en dash with 3.
+  for (const char* other : {"03", " 3", "3 ", "+3", "\uFF13", "\u20133"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(FailureOf([&] { items->Item(other); }), ErrorCode::NotFound);
+  }
+  items->Remove("3");
+  EXPECT_EQ(items->Item(1)->Index(), -2);
+}
+
 TEST_F(ListModel, CountPlusOneCollidesAfterRemovingTheFirst) {
   for (int i = 0; i < 3; ++i) items->Add();
   items->Remove(1);

@@ -1,5 +1,6 @@
 // Nodes.Add against a plain transcription of its algorithm, step by step, over many random
-// trees: random add orders, letter cases of Relative, removals and keys changed after Add.
+// trees: random add orders, letter cases of Relative (in several alphabets), removals and keys
+// changed after Add.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hx/frame/keys.h"
 #include "hx/text.h"
 #include "tree_internal.h"
 
@@ -43,7 +45,7 @@ struct Reference {
 
   int Lookup(const std::string& key) const {
     for (const Entry& e : entries) {
-      if (hx::EqualsIgnoringCase(e.key, key)) return e.node;
+      if (hx::frame::KeysEqual(e.key, key)) return e.node;
     }
     return -1;
   }
@@ -51,12 +53,12 @@ struct Reference {
   std::optional<ErrorCode> AddEntry(int node, Place place, const std::string& neighbour) {
     const std::string& key = all[node].key;
     for (const Entry& e : entries) {
-      if (hx::EqualsIgnoringCase(e.key, key)) return ErrorCode::DuplicateKey;
+      if (hx::frame::KeysEqual(e.key, key)) return ErrorCode::DuplicateKey;
     }
     std::size_t at = entries.size();
     if (place != Place::End) {
       std::size_t found = 0;
-      while (found < entries.size() && !hx::EqualsIgnoringCase(entries[found].key, neighbour)) {
+      while (found < entries.size() && !hx::frame::KeysEqual(entries[found].key, neighbour)) {
         ++found;
       }
       if (found == entries.size()) return ErrorCode::NotFound;
@@ -171,11 +173,39 @@ void ExpectSame(const Reference& ref, const hx::ASPNodes& nodes, const std::stri
   EXPECT_EQ(last ? last->Text() : "(none)", Label(ref, ref.lastAdded)) << where;
 }
 
-std::string RandomCase(std::string text, std::mt19937& random) {
-  for (char& c : text) {
-    if (random() % 3 == 0) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : hx::FoldCase(c));
+// Spellings of one letter that keys do not tell apart; the first is the one keys are made with.
+const std::vector<std::vector<std::string>> kCaseVariants = {
+    {"k", "K", "\u212A"},            // Kelvin sign
+    {"\u00E4", "\u00C4"},            // ä Ä
+    {"\u03C3", "\u03C2", "\u03A3"},  // σ ς Σ
+    {"\u01C6", "\u01C5", "\u01C4"},  // ǆ ǅ Ǆ
+    {"\u0436", "\u0416"},            // ж Ж
+};
+
+// The text with some of its letters in another case or spelling.
+std::string RandomCase(const std::string& text, std::mt19937& random) {
+  std::string varied;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::vector<std::string>* family = nullptr;
+    std::size_t length = 1;
+    for (const auto& variants : kCaseVariants) {
+      for (const auto& spelling : variants) {
+        if (text.compare(at, spelling.size(), spelling) == 0) {
+          family = &variants;
+          length = spelling.size();
+        }
+      }
+    }
+    const bool vary = random() % 3 == 0;
+    if (family) {
+      varied += vary ? (*family)[random() % family->size()] : text.substr(at, length);
+    } else {
+      const char c = text[at];
+      varied += vary ? static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : hx::FoldCase(c)) : c;
+    }
+    at += length;
   }
-  return text;
+  return varied;
 }
 
 TEST(NodesAddDifferential, MatchesTheAlgorithmOnRandomTrees) {
@@ -190,7 +220,11 @@ TEST(NodesAddDifferential, MatchesTheAlgorithmOnRandomTrees) {
     const unsigned keyPool = 8 + random() % 40;  // small pools make duplicates
     const auto randomKey = [&] {
       if (chance(10)) return std::to_string(1 + random() % 12);  // collides with generated ones
-      return RandomCase("k" + std::to_string(random() % keyPool), random);
+      // Some keys end in a non-ASCII letter, the same one for the same number.
+      const unsigned number = random() % keyPool;
+      const std::size_t letter = number % (kCaseVariants.size() + 1);
+      const std::string ending = letter == 0 ? "" : kCaseVariants[letter - 1].front();
+      return RandomCase("k" + std::to_string(number) + ending, random);
     };
 
     for (int step = 0; step < 60; ++step) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The ordered collection behind every collection class: entries under unique text keys
-// (compared ignoring letter case), read by 1-based position or by key. Keep this interface
-// narrow; the storage behind it may change.
+// (compared ignoring letter case, in any alphabet: hx/frame/keys.h), read by 1-based position or by
+// key. Keep this interface narrow; the storage behind it may change.
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hx/frame/keys.h"
 #include "hx/object.h"
-#include "hx/text.h"
 
 namespace hx::frame {
 
@@ -41,7 +41,7 @@ class KeyedCollection {
 
   void Remove(const Variant& indexKey) {
     const std::size_t position = PositionOf(indexKey);
-    byKey_.erase(FoldCase(entries_[position].key));
+    byKey_.erase(entries_[position].key);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
   }
 
@@ -49,20 +49,27 @@ class KeyedCollection {
   // the neighbour key. DuplicateKey or NotFound leave the collection unchanged.
   void AddEntry(Element element, std::string key, Placement placement = Placement::End,
                 std::string_view neighbour = {}) {
-    std::string folded = FoldCase(key);
-    if (byKey_.contains(folded)) throw AutomationError(ErrorCode::DuplicateKey, key);
+    // Into the key map first, so the key is hashed once; taken out again if the neighbour is
+    // missing. A neighbour with the new key itself is then found in the map but not in the
+    // sequence: not found, as it should be.
+    const auto [slot, added] = byKey_.try_emplace(key, element);
+    if (!added) throw AutomationError(ErrorCode::DuplicateKey, key);
     std::size_t at = entries_.size();
     if (placement != Placement::End) {
-      at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
+      try {
+        at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
+      } catch (...) {
+        byKey_.erase(slot);
+        throw;
+      }
     }
-    byKey_.emplace(std::move(folded), element);
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at),
                     Entry{std::move(key), std::move(element)});
   }
 
   // The element under a key (ignoring letter case), or nullptr.
   const T* Find(std::string_view key) const {
-    const auto found = byKey_.find(FoldCase(key));
+    const auto found = byKey_.find(key);
     return found == byKey_.end() ? nullptr : found->second.get();
   }
 
@@ -108,10 +115,10 @@ class KeyedCollection {
   std::size_t PositionOfKey(std::string_view key) const {
     // The key map finds the element; its position is then found by pointer, from the back,
     // where neighbours of new entries usually stand.
-    const auto found = byKey_.find(FoldCase(key));
+    const auto found = byKey_.find(key);
     if (found != byKey_.end()) {
       for (std::size_t i = entries_.size(); i-- > 0;) {
-        if (entries_[i].element == found->second && EqualsIgnoringCase(entries_[i].key, key)) {
+        if (entries_[i].element == found->second && KeysEqual(entries_[i].key, key)) {
           return i;
         }
       }
@@ -120,7 +127,7 @@ class KeyedCollection {
   }
 
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, Element> byKey_;
+  std::unordered_map<std::string, Element, KeyHasher, KeyEquality> byKey_;
 };
 
 // A collection class as scripts see it, apart from its own Add: Item (by position or key),
