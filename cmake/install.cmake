@@ -23,6 +23,8 @@ foreach(entry ${hx_installed})
   list(GET entry 1 export_name)
   if(TARGET ${target})
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name})
+    # The same names under add_subdirectory as from the installed package.
+    add_library(Halvex::${export_name} ALIAS ${target})
     list(APPEND hx_targets ${target})
   endif()
 endforeach()
