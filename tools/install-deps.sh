@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 packages=(
   git make curl cmake ninja-build g++ clang clang-format pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmicrohttpd-dev
+  libmicrohttpd-dev libcpp-httplib-dev
   chromium
   debootstrap
 )
