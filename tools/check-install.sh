@@ -36,6 +36,17 @@ done
 soname=$(readelf -d "$prefix/lib/libhxtree.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [[ $soname == libhxtree.so.0.2 ]] || fail "libhxtree's SONAME is '$soname', not libhxtree.so.0.2"
 
+# While the version is 0.x only the same minor matches.
+step "find_package version check"
+mkdir -p "$work/version"
+for wanted in 0.1 0.3; do
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(v LANGUAGES CXX)\nfind_package(HalvexWebControls %s REQUIRED)\n' \
+    "$wanted" >"$work/version/CMakeLists.txt"
+  if cmake -S "$work/version" -B "$work/version/build-$wanted" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
+    fail "find_package(HalvexWebControls $wanted) accepted version 0.2.0"
+  fi
+done
+
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 for example in print_calendar tree_to_html embed_httplib; do
   step "$example through find_package"

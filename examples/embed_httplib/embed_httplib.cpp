@@ -7,11 +7,13 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "hx/error.h"
