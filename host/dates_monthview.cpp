@@ -1,6 +1,5 @@
 // The date setting, in a build with the MonthView library.
 
-#include <dlfcn.h>
 #include <link.h>
 
 #include <charconv>
@@ -37,16 +36,20 @@ void ConfigureDates(const std::string& format, const std::string& monthNames,
 }
 
 std::optional<std::filesystem::path> LinkedMonthViewLibrary() {
-  // The already loaded instance, found by its name; dlinfo tells the file it came from.
-  void* handle = dlopen("libhxmont.so", RTLD_LAZY | RTLD_NOLOAD);
-  if (!handle) return std::nullopt;
-  link_map* map = nullptr;
-  std::optional<std::filesystem::path> path;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name) {
-    path = std::filesystem::path(map->l_name);
-  }
-  dlclose(handle);
-  return path;
+  // The loaded object whose file is libhxmont.so or a versioned name of it: the one holding the
+  // date setting this program was linked with.
+  std::optional<std::filesystem::path> found;
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, std::size_t, void* result) {
+        if (!object->dlpi_name || !*object->dlpi_name) return 0;
+        const std::filesystem::path path(object->dlpi_name);
+        const std::string name = path.filename().string();
+        if (name != "libhxmont.so" && name.rfind("libhxmont.so.", 0) != 0) return 0;
+        *static_cast<std::optional<std::filesystem::path>*>(result) = path;
+        return 1;
+      },
+      &found);
+  return found;
 }
 
 }  // namespace hx::host

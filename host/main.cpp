@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <new>
 #include <string>
@@ -19,19 +21,44 @@
 #include "site.h"
 #include "startup.h"
 
+namespace {
+
+// The first of the folders (relative to this program's own folder) that exists; else the first.
+// HX_INSTALLED_* are where an install puts the site and the libraries, HX_BUILT_* where this
+// build tree does, so the same program works from either without an absolute path built in.
+std::filesystem::path BesideProgram(std::initializer_list<const char*> relativeFolders) {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const auto base = error ? std::filesystem::current_path(error) : program.parent_path();
+  for (const char* relative : relativeFolders) {
+    const auto folder = (base / relative).lexically_normal();
+    if (std::filesystem::is_directory(folder, error)) return folder;
+  }
+  return (base / *relativeFolders.begin()).lexically_normal();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace hx::host;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const auto defaultSite = BesideProgram({HX_INSTALLED_SITE, HX_BUILT_SITE});
+  const auto defaultLibraries = BesideProgram({HX_INSTALLED_LIBRARIES, HX_BUILT_LIBRARIES});
   std::string error;
-  const auto options = ParseOptions(arguments, HX_BUILT_SITE_FOLDER, error);
+  auto options = ParseOptions(arguments, defaultSite, error);
   if (!options) {
     std::cerr << "hxhost: " << error << " (see hxhost --help)\n";
     return 2;
   }
   if (options->help) {
-    std::cout << Usage(HX_BUILT_SITE_FOLDER);
+    std::cout << Usage(defaultSite, defaultLibraries);
     return 0;
   }
+  if (options->version) {
+    std::cout << "hxhost " HX_VERSION "\n";
+    return 0;
+  }
+  if (options->libraries.empty()) options->libraries = defaultLibraries;
 
   // The request threads inherit this mask, so the signals reach only the wait below.
   sigset_t stopSignals;

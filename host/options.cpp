@@ -1,25 +1,127 @@
 #include "options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace hx::host {
 namespace {
 
+// Stores a whole number within [minimum, maximum]; returns what it wants when the text is not one.
+// Without a maximum, the type's own bounds the number.
 template <class T>
-bool ReadNumber(const std::string& text, T& value, T minimum) {
+std::string Number(const std::string& text, T& value, std::uint64_t minimum,
+                   std::optional<std::uint64_t> maximum = std::nullopt) {
   std::uint64_t number = 0;
   const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (code != std::errc() || end != text.data() + text.size()) return false;
-  if (number < minimum || number > std::numeric_limits<T>::max()) return false;
-  value = static_cast<T>(number);
-  return true;
+  if (code == std::errc() && end == text.data() + text.size() && !text.empty() &&
+      number >= minimum && number <= maximum.value_or(std::numeric_limits<T>::max())) {
+    value = static_cast<T>(number);
+    return {};
+  }
+  if (!maximum) return "a whole number of at least " + std::to_string(minimum);
+  return "a whole number from " + std::to_string(minimum) + " to " + std::to_string(*maximum);
+}
+
+// Stores any text (a string or a path).
+template <class T>
+std::string Text(const std::string& text, T& value) {
+  value = text;
+  return {};
+}
+
+// Every option that takes a value. read stores it and returns empty text, or returns what the
+// option wants instead.
+struct ValueOption {
+  const char* name;
+  std::string (*read)(HostOptions& options, const std::string& value);
+};
+
+const ValueOption kValueOptions[] = {
+    {"port",
+     [](HostOptions& o, const std::string& v) { return Number(v, o.server.port, 0, 65535); }},
+    {"bind", [](HostOptions& o, const std::string& v) { return Text(v, o.server.bindAddress); }},
+    {"site", [](HostOptions& o, const std::string& v) { return Text(v, o.site); }},
+    {"libraries", [](HostOptions& o, const std::string& v) { return Text(v, o.libraries); }},
+    {"date-format", [](HostOptions& o, const std::string& v) { return Text(v, o.dateFormat); }},
+    {"month-names", [](HostOptions& o, const std::string& v) { return Text(v, o.monthNames); }},
+    {"today", [](HostOptions& o, const std::string& v) { return Text(v, o.today); }},
+    {"threads",
+     [](HostOptions& o, const std::string& v) { return Number(v, o.server.threads, 1, 256); }},
+    {"drain-timeout",
+     [](HostOptions& o, const std::string& v) { return Number(v, o.drainTimeoutSeconds, 0); }},
+    {"user",
+     [](HostOptions& o, const std::string& v) {
+       if (v.empty()) return std::string("an account name");
+       return Text(v, o.user);
+     }},
+    {"max-connections",
+     [](HostOptions& o, const std::string& v) {
+       return Number(v, o.server.limits.maxConnections, 1);
+     }},
+    {"max-per-client",
+     [](HostOptions& o, const std::string& v) {
+       return Number(v, o.server.limits.maxConnectionsPerClient, 0);
+     }},
+    {"idle-timeout",
+     [](HostOptions& o, const std::string& v) {
+       return Number(v, o.server.limits.idleTimeoutSeconds, 1);
+     }},
+    {"head-timeout",
+     [](HostOptions& o, const std::string& v) {
+       return Number(v, o.server.limits.headTimeoutSeconds, 0);
+     }},
+    {"connection-memory",
+     [](HostOptions& o, const std::string& v) {
+       return Number(v, o.server.limits.connectionMemory, 4096);
+     }},
+    {"max-target",
+     [](HostOptions& o, const std::string& v) { return Number(v, o.server.limits.maxTarget, 1); }},
+    {"max-query",
+     [](HostOptions& o, const std::string& v) { return Number(v, o.server.limits.maxQuery, 0); }},
+    {"max-headers",
+     [](HostOptions& o, const std::string& v) { return Number(v, o.server.limits.maxHeaders, 1); }},
+    {"max-header-bytes",
+     [](HostOptions& o, const std::string& v) {
+       return Number(v, o.server.limits.maxHeaderBytes, 1);
+     }},
+};
+
+// getopt_long's answers for the options without a value; a value option answers
+// kFirstValueOption plus its place in kValueOptions.
+constexpr int kHelp = 'h';
+constexpr int kVersion = 256;
+constexpr int kFirstValueOption = 257;
+
+const option* OptionById(const std::vector<option>& table, int id) {
+  for (const auto& entry : table) {
+    if (entry.name && entry.val == id) return &entry;
+  }
+  return nullptr;
+}
+
+// The message for an option getopt_long did not take: unknown, or a prefix of several.
+std::string UnknownOption(const std::vector<option>& table, std::string_view argument) {
+  if (argument.rfind("--", 0) != 0) return "unknown option " + std::string(argument);
+  const std::string_view name = argument.substr(2, argument.find('=') - 2);
+  std::string candidates;
+  int count = 0;
+  for (const auto& entry : table) {
+    if (entry.name && std::string_view(entry.name).rfind(name, 0) == 0) {
+      candidates += (count++ ? ", --" : "--") + std::string(entry.name);
+    }
+  }
+  if (count > 1) return "ambiguous option --" + std::string(name) + " (" + candidates + ")";
+  return "unknown option --" + std::string(name);
 }
 
 }  // namespace
 
-std::string Usage(const std::filesystem::path& defaultSite) {
+std::string Usage(const std::filesystem::path& defaultSite,
+                  const std::filesystem::path& defaultLibraries) {
   const Limits limits;
   const ServerOptions server;
   return "Usage: hxhost [options]\n"
@@ -36,8 +138,10 @@ std::string Usage(const std::filesystem::path& defaultSite) {
          ")\n"
          "  --libraries DIR           folder of libhxlist.so, libhxtree.so, libhxmont.so, "
          "directly\n"
-         "                            or in ListView/, TreeView/, MonthView/ (default: this "
-         "build's)\n"
+         "                            or in ListView/, TreeView/, MonthView/ (default " +
+         (defaultLibraries.empty() ? std::string("beside this program")
+                                   : defaultLibraries.string()) +
+         ")\n"
          "  --date-format PATTERN     the server's short date: M/d/yyyy (default), MM/dd/yyyy,\n"
          "                            d/M/yyyy, dd/MM/yyyy, dd.MM.yyyy, yyyy-MM-dd, ...\n"
          "  --month-names NAMES       english (default), german, or twelve names separated by "
@@ -71,8 +175,7 @@ std::string Usage(const std::filesystem::path& defaultSite) {
          "                            0 for no deadline (default " +
          std::to_string(limits.headTimeoutSeconds) +
          ")\n"
-         "  --connection-memory BYTES memory of one connection, request head included; at least\n"
-         "                            what the four limits below need (default " +
+         "  --connection-memory BYTES memory of one connection, request head included (default " +
          std::to_string(limits.connectionMemory) +
          ")\n"
          "  --max-target BYTES        request path and query, else 414 (default " +
@@ -87,7 +190,8 @@ std::string Usage(const std::filesystem::path& defaultSite) {
          "  --max-header-bytes BYTES  header names and values together, else 431 (default " +
          std::to_string(limits.maxHeaderBytes) +
          ")\n"
-         "  --help                    this text\n";
+         "  --help                    this text\n"
+         "  --version                 the version of this program\n";
 }
 
 std::optional<HostOptions> ParseOptions(const std::vector<std::string>& arguments,
@@ -95,67 +199,65 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
                                         std::string& error) {
   HostOptions options;
   options.site = defaultSite;
-  Limits& limits = options.server.limits;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& name = arguments[i];
-    if (name == "--help" || name == "-h") {
+
+  std::vector<option> table;
+  for (std::size_t i = 0; i < std::size(kValueOptions); ++i) {
+    table.push_back({kValueOptions[i].name, required_argument, nullptr,
+                     kFirstValueOption + static_cast<int>(i)});
+  }
+  table.push_back({"help", no_argument, nullptr, kHelp});
+  table.push_back({"version", no_argument, nullptr, kVersion});
+  table.push_back({nullptr, 0, nullptr, 0});
+
+  // getopt_long permutes the pointers, so it gets copies; the program name comes first.
+  std::vector<std::string> texts{"hxhost"};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(texts.size());
+
+  // 0 restarts the scan from scratch (glibc), so the parser may run more than once a process.
+  optind = 0;
+  opterr = 0;  // our own messages, through `error`
+  // ':' first: a missing value answers ':' rather than '?'.
+  int id = 0;
+  while ((id = getopt_long(argc, argv.data(), ":h", table.data(), nullptr)) != -1) {
+    if (id == kHelp) {
       options.help = true;
-      continue;
-    }
-    if (i + 1 >= arguments.size()) {
-      error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unknown argument " + name;
+    } else if (id == kVersion) {
+      options.version = true;
+    } else if (id == ':') {
+      const option* known = OptionById(table, optopt);
+      error = (known ? "--" + std::string(known->name) : std::string(argv[optind - 1])) +
+              " needs a value";
       return std::nullopt;
-    }
-    const std::string& value = arguments[++i];
-    bool ok = true;
-    if (name == "--port") {
-      ok = ReadNumber<std::uint16_t>(value, options.server.port, 0);
-    } else if (name == "--bind") {
-      options.server.bindAddress = value;
-    } else if (name == "--site") {
-      options.site = value;
-    } else if (name == "--libraries") {
-      options.libraries = value;
-    } else if (name == "--date-format") {
-      options.dateFormat = value;
-    } else if (name == "--month-names") {
-      options.monthNames = value;
-    } else if (name == "--today") {
-      options.today = value;
-    } else if (name == "--drain-timeout") {
-      ok = ReadNumber<unsigned>(value, options.drainTimeoutSeconds, 0);
-    } else if (name == "--user") {
-      options.user = value;
-      ok = !value.empty();
-    } else if (name == "--threads") {
-      ok = ReadNumber<unsigned>(value, options.server.threads, 1) && options.server.threads <= 256;
-    } else if (name == "--max-connections") {
-      ok = ReadNumber<unsigned>(value, limits.maxConnections, 1);
-    } else if (name == "--max-per-client") {
-      ok = ReadNumber<unsigned>(value, limits.maxConnectionsPerClient, 0);
-    } else if (name == "--idle-timeout") {
-      ok = ReadNumber<unsigned>(value, limits.idleTimeoutSeconds, 1);
-    } else if (name == "--head-timeout") {
-      ok = ReadNumber<unsigned>(value, limits.headTimeoutSeconds, 0);
-    } else if (name == "--connection-memory") {
-      ok = ReadNumber<std::size_t>(value, limits.connectionMemory, 4096);
-    } else if (name == "--max-target") {
-      ok = ReadNumber<std::size_t>(value, limits.maxTarget, 1);
-    } else if (name == "--max-query") {
-      ok = ReadNumber<std::size_t>(value, limits.maxQuery, 0);
-    } else if (name == "--max-headers") {
-      ok = ReadNumber<std::size_t>(value, limits.maxHeaders, 1);
-    } else if (name == "--max-header-bytes") {
-      ok = ReadNumber<std::size_t>(value, limits.maxHeaderBytes, 1);
+    } else if (id == '?') {
+      // A value given to an option that takes none leaves that option in optopt.
+      const option* known = optopt ? OptionById(table, optopt) : nullptr;
+      if (known) {
+        error = "--" + std::string(known->name) + " takes no value";
+      } else if (optopt) {
+        error = "unknown option -" + std::string(1, static_cast<char>(optopt));
+      } else {
+        error = UnknownOption(table, argv[optind - 1]);
+      }
+      return std::nullopt;
     } else {
-      error = "unknown option " + name;
-      return std::nullopt;
-    }
-    if (!ok) {
-      error = "bad value '" + value + "' for " + name;
-      return std::nullopt;
+      const ValueOption& entry = kValueOptions[id - kFirstValueOption];
+      const std::string value = optarg;
+      const std::string wanted = entry.read(options, value);
+      if (!wanted.empty()) {
+        error = "--" + std::string(entry.name) + " wants " + wanted + ", not '" + value + "'";
+        return std::nullopt;
+      }
     }
   }
+  if (optind < argc) {
+    error = "unexpected argument '" + std::string(argv[optind]) + "' (every option starts with --)";
+    return std::nullopt;
+  }
+  const Limits& limits = options.server.limits;
   if (limits.connectionMemory < RequiredConnectionMemory(limits)) {
     error = "--connection-memory " + std::to_string(limits.connectionMemory) +
             " cannot hold a request within --max-target, --max-query, --max-headers and "

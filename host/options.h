@@ -15,7 +15,7 @@ struct HostOptions {
   ServerOptions server;
   std::filesystem::path site;
   // Folder holding libhxlist.so, libhxtree.so and libhxmont.so (directly or in ListView/,
-  // TreeView/ and MonthView/); empty: the libraries of this build.
+  // TreeView/ and MonthView/); empty: the program's default (see main.cpp).
   std::filesystem::path libraries;
   std::string dateFormat = "M/d/yyyy";
   std::string monthNames = "english";
@@ -25,14 +25,18 @@ struct HostOptions {
   // The account to run as once the port is bound and the libraries are loaded; empty: stay.
   std::string user;
   bool help = false;
+  bool version = false;
 };
 
-// Reads the arguments after the program name; on a mistake returns nothing and sets error.
+// Reads the arguments after the program name (getopt_long's rules: "--port 80" or "--port=80",
+// an unambiguous prefix of a name); on a mistake returns nothing and sets error to a message
+// naming it.
 std::optional<HostOptions> ParseOptions(const std::vector<std::string>& arguments,
                                         const std::filesystem::path& defaultSite,
                                         std::string& error);
 
-// The text of --help.
-std::string Usage(const std::filesystem::path& defaultSite);
+// The text of --help; an empty defaultLibraries reads "beside this program".
+std::string Usage(const std::filesystem::path& defaultSite,
+                  const std::filesystem::path& defaultLibraries = {});
 
 }  // namespace hx::host

@@ -15,14 +15,12 @@ namespace {
 struct LibraryFile {
   const char* file;
   const char* buildFolder;  // its folder in the build tree, under Source/
-  const char* builtAt;      // where this build made it, empty when it made none
 };
 
-// HX_BUILT_* name the files of this build (empty for a library that is not built).
 constexpr LibraryFile kLibraries[] = {
-    {"libhxlist.so", "ListView", HX_BUILT_LIST_LIBRARY},
-    {"libhxtree.so", "TreeView", HX_BUILT_TREE_LIBRARY},
-    {"libhxmont.so", "MonthView", HX_BUILT_MONT_LIBRARY},
+    {"libhxlist.so", "ListView"},
+    {"libhxtree.so", "TreeView"},
+    {"libhxmont.so", "MonthView"},
 };
 
 std::filesystem::path FindIn(const std::filesystem::path& folder, const LibraryFile& library) {
@@ -52,8 +50,6 @@ std::vector<std::string> LoadControlLibraries(hx::Loader& loader,
       }
     } else if (!folder.empty()) {
       path = FindIn(folder, library);
-    } else {
-      path = library.builtAt;
     }
     if (path.empty()) {
       report.push_back(std::string(library.file) + ": not found, its pages answer 'not built'");

@@ -21,10 +21,10 @@ void ConfigureDates(const std::string& format, const std::string& monthNames,
 // loader must open exactly this file: a second copy would carry a second, unset date setting.
 std::optional<std::filesystem::path> LinkedMonthViewLibrary();
 
-// Loads the three control libraries, from the folder when given, else from where this build
-// made them; a library that is missing is reported and its pages answer "not built", one that
-// is there but cannot load throws the loader's AutomationError. Returns one line per library
-// saying what was loaded from where.
+// Loads the three control libraries from the folder (directly or from its ListView/, TreeView/
+// and MonthView/); a library that is missing is reported and its pages answer "not built", one
+// that is there but cannot load throws the loader's AutomationError. Returns one line per
+// library saying what was loaded from where.
 std::vector<std::string> LoadControlLibraries(hx::Loader& loader,
                                               const std::filesystem::path& folder);
 

@@ -1,0 +1,82 @@
+// The host's command line: every mistake gets a message that names it, and --version and
+// --help need no value.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
+  const struct {
+    Arguments arguments;
+    const char* message;
+  } cases[] = {
+      {{"--port"}, "--port needs a value"},
+      {{"--port", "1", "--today"}, "--today needs a value"},
+      {{"--frobnicate", "1"}, "unknown option --frobnicate"},
+      {{"--port", "1", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"--frobnicate=1"}, "unknown option --frobnicate"},
+      {{"-x"}, "unknown option -x"},
+      {{"--max", "1"},
+       "ambiguous option --max (--max-connections, --max-per-client, --max-target, --max-query, "
+       "--max-headers, --max-header-bytes)"},
+      {{"--help=yes"}, "--help takes no value"},
+      {{"--version=2"}, "--version takes no value"},
+      {{"stray"}, "unexpected argument 'stray' (every option starts with --)"},
+      {{"--port", "1", "--", "--threads"},
+       "unexpected argument '--threads' (every option starts with --)"},
+      {{"--port", "80x"}, "--port wants a whole number from 0 to 65535, not '80x'"},
+      {{"--port=70000"}, "--port wants a whole number from 0 to 65535, not '70000'"},
+      {{"--port", ""}, "--port wants a whole number from 0 to 65535, not ''"},
+      {{"--port", "-1"}, "--port wants a whole number from 0 to 65535, not '-1'"},
+      {{"--threads", "257"}, "--threads wants a whole number from 1 to 256, not '257'"},
+      {{"--max-connections", "4294967296"},
+       "--max-connections wants a whole number of at least 1, not '4294967296'"},
+      {{"--connection-memory", "100"},
+       "--connection-memory wants a whole number of at least 4096, not '100'"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(hx::host::ParseOptions(c.arguments, "site", error)) << c.message;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(CommandLine, VersionAndHelpTakeNoValue) {
+  std::string error;
+  const auto version = hx::host::ParseOptions({"--version"}, "site", error);
+  ASSERT_TRUE(version) << error;
+  EXPECT_TRUE(version->version);
+  EXPECT_FALSE(version->help);
+
+  const auto help = hx::host::ParseOptions({"--port", "9000", "-h"}, "site", error);
+  ASSERT_TRUE(help) << error;
+  EXPECT_TRUE(help->help);
+  EXPECT_FALSE(help->version);
+  EXPECT_NE(hx::host::Usage("site").find("--version"), std::string::npos);
+}
+
+TEST(CommandLine, TakesTheJoinedFormAndUnambiguousPrefixes) {
+  std::string error;
+  const auto options =
+      hx::host::ParseOptions({"--port=9000", "--thr", "3", "--bind=::1"}, "site", error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->server.port, 9000);
+  EXPECT_EQ(options->server.threads, 3u);
+  EXPECT_EQ(options->server.bindAddress, "::1");
+  EXPECT_FALSE(options->version);
+}
+
+TEST(CommandLine, TheLibrariesDefaultIsNamedInTheHelp) {
+  EXPECT_NE(hx::host::Usage("site", "/opt/halvex/lib").find("(default /opt/halvex/lib)"),
+            std::string::npos);
+  EXPECT_NE(hx::host::Usage("site").find("(default beside this program)"), std::string::npos);
+}
+
+}  // namespace

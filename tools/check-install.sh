@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Builds the release, installs it into a temporary prefix and uses it as another project would:
+# every example in examples/ built against the installed tree twice, through find_package and
+# through pkg-config; print_calendar and tree_to_html run and their output checked; the
+# installed hxhost answers --version and serves its site from the installed defaults.
+#   bash tools/check-install.sh            (JOBS=N to limit the build's parallelism)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+jobs=${JOBS:-$(nproc)}
+work=$(mktemp -d /tmp/hx-check-install.XXXXXX)
+host_pid=
+cleanup() {
+  [[ -n $host_pid ]] && kill "$host_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+prefix=$work/prefix
+step() { echo "== $*"; }
+fail() {
+  echo "check-install: $*" >&2
+  exit 1
+}
+
+step "release build"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" >/dev/null
+step "install into $prefix"
+cmake --install build/release --prefix "$prefix" >/dev/null
+for file in lib/libhxlist.so.0.2 lib/libhxtree.so.0.2 lib/libhxmont.so.0.2 \
+  lib/libhxplatform.a lib/libhxloader.a include/hx/treeview.h \
+  lib/cmake/HalvexWebControls/HalvexWebControlsConfig.cmake lib/pkgconfig/halvex-tree.pc \
+  share/halvex/images/tv_plus.gif share/halvex/images/folder16.gif bin/hxhost share/halvex/style.css; do
+  [[ -e $prefix/$file ]] || fail "the install lacks $file"
+done
+soname=$(readelf -d "$prefix/lib/libhxtree.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[[ $soname == libhxtree.so.0.2 ]] || fail "libhxtree's SONAME is '$soname', not libhxtree.so.0.2"
+
+# While the version is 0.x only the same minor matches.
+step "find_package version check"
+mkdir -p "$work/version"
+for wanted in 0.1 0.3; do
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(v LANGUAGES CXX)\nfind_package(HalvexWebControls %s REQUIRED)\n' \
+    "$wanted" >"$work/version/CMakeLists.txt"
+  if cmake -S "$work/version" -B "$work/version/build-$wanted" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
+    fail "find_package(HalvexWebControls $wanted) accepted version 0.2.0"
+  fi
+done
+
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+for example in print_calendar tree_to_html embed_httplib; do
+  step "$example through find_package"
+  cmake -S "examples/$example" -B "$work/cmake/$example" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$work/cmake/$example" >/dev/null
+  step "$example through pkg-config"
+  mkdir -p "$work/pkg/$example"
+  make -s -C "$work/pkg/$example" -f "$source_dir/examples/$example/Makefile" \
+    VPATH="$source_dir/examples/$example" >/dev/null
+done
+
+# The same output from either build, and what a reader expects in it.
+step "run print_calendar"
+for build in cmake pkg; do
+  "$work/$build/print_calendar/print_calendar" 2024-02-15 >"$work/calendar.$build.html"
+done
+cmp -s "$work/calendar.cmake.html" "$work/calendar.pkg.html" || fail "the two print_calendar builds differ"
+grep -q 'February 2024' "$work/calendar.cmake.html" || fail "print_calendar shows no February 2024"
+grep -q 'Today:&nbsp;2/15/2024' "$work/calendar.cmake.html" || fail "print_calendar shows no today row"
+
+step "run tree_to_html"
+mkdir -p "$work/folder/Letters" "$work/folder/Music"
+touch "$work/folder/Letters/offer.txt" "$work/folder/Music/a <b> & c.ogg" "$work/folder/readme" \
+  "$work/folder/README"
+for build in cmake pkg; do
+  "$work/$build/tree_to_html/tree_to_html" "$work/folder" /images/ >"$work/tree.$build.html"
+done
+cmp -s "$work/tree.cmake.html" "$work/tree.pkg.html" || fail "the two tree_to_html builds differ"
+for expected in '&nbsp;folder<' '&nbsp;Letters<' '&nbsp;offer.txt<' '&nbsp;a &lt;b&gt; &amp; c.ogg<' \
+  '&nbsp;readme<' '&nbsp;README<' \
+  'SRC="/images/folderopen16.gif"'; do
+  grep -qF -- "$expected" "$work/tree.cmake.html" || fail "tree_to_html's page lacks $expected"
+done
+
+# A consumer that adds the source tree with add_subdirectory gets only the libraries: no lookup
+# of the host's, the tests' or the benchmarks' packages, and no -Werror in its build.
+step "print_calendar through add_subdirectory"
+mkdir -p "$work/sub"
+cat >"$work/sub/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(consumer LANGUAGES CXX)
+add_subdirectory("$source_dir" halvex)
+add_executable(print_calendar "$source_dir/examples/print_calendar/print_calendar.cpp")
+target_link_libraries(print_calendar PRIVATE Halvex::month)
+CMAKE
+cmake -S "$work/sub" -B "$work/sub/build" -G Ninja >/dev/null
+cmake --build "$work/sub/build" -j "$jobs" >/dev/null
+if grep -E '^(MICROHTTPD|GTest|benchmark)' "$work/sub/build/CMakeCache.txt"; then
+  fail "add_subdirectory looked for a package only the host, tests or benchmarks need"
+fi
+grep -q -- -Werror "$work/sub/build/build.ninja" && fail "-Werror reached the consumer's build"
+[[ ! -e $work/sub/build/halvex/host ]] || fail "add_subdirectory built the host"
+"$work/sub/build/print_calendar" 2024-02-15 | cmp -s - "$work/calendar.cmake.html" ||
+  fail "print_calendar through add_subdirectory writes another calendar"
+
+step "installed hxhost"
+"$prefix/bin/hxhost" --version | grep -qx "hxhost 0.2.0" || fail "hxhost --version is not 'hxhost 0.2.0'"
+cp -a "$prefix" "$work/moved" # the defaults follow the program, wherever the tree lands
+"$work/moved/bin/hxhost" --port 0 >"$work/host.out" 2>&1 &
+host_pid=$!
+for _ in $(seq 50); do
+  grep -q 'serving' "$work/host.out" && break
+  sleep 0.1
+done
+port=$(sed -n 's/.*serving http:\/\/127.0.0.1:\([0-9]*\)\/.*/\1/p' "$work/host.out")
+[[ -n $port ]] || fail "the installed hxhost did not start: $(cat "$work/host.out")"
+grep -q "site $work/moved/share/halvex" "$work/host.out" || fail "hxhost's site is not the moved one"
+for path in / /treeview /listview /monthview /images/tv_plus.gif /style.css; do
+  status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$path")
+  [[ $status == 200 ]] || fail "the installed hxhost answered $status for $path"
+done
+kill "$host_pid"
+wait "$host_pid" || true
+host_pid=
+echo "check-install: all passed"
