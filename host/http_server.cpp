@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -312,7 +313,7 @@ struct HttpServer::Callbacks {
       server.headWatch_->HeadComplete(*state);
       if (auto refusal = server.Refusal(connection, method, version ? version : "", *state)) {
         state->answered = true;
-        return Queue(connection, *refusal, true);
+        return Queue(server, connection, *refusal, true);
       }
       return MHD_YES;
     }
@@ -325,10 +326,11 @@ struct HttpServer::Callbacks {
     // unless the server is draining.
     state->answered = true;
     HttpReply reply = server.Answer(method, state->target);
-    return Queue(connection, reply, server.draining_.load());
+    return Queue(server, connection, reply, server.draining_.load());
   }
 
-  static MHD_Result Queue(MHD_Connection* connection, HttpReply& reply, bool close) {
+  static MHD_Result Queue(const HttpServer& server, MHD_Connection* connection, HttpReply& reply,
+                          bool close) {
     MHD_Response* response = nullptr;
     if (reply.file >= 0) {
       response = MHD_create_response_from_fd64(reply.fileSize, reply.file);
@@ -340,6 +342,9 @@ struct HttpServer::Callbacks {
     if (!response) return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    if (!server.instanceName_.empty()) {
+      MHD_add_response_header(response, kInstanceHeader, server.instanceName_.c_str());
+    }
     for (const auto& [name, value] : reply.headers) {
       MHD_add_response_header(response, name.c_str(), value.c_str());
     }
@@ -463,6 +468,14 @@ int Listen(const ServerOptions& options, std::uint16_t& port) {
 
 }  // namespace
 
+bool IsToken(std::string_view text) {
+  constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           kSymbols.find(c) != std::string_view::npos;
+  });
+}
+
 std::size_t RequiredConnectionMemory(const Limits& limits) {
   // libmicrohttpd 0.9.75 keeps in one connection's memory the head as read (request line and
   // header lines), a record for each header field and each query field (a query of n bytes
@@ -477,7 +490,13 @@ std::size_t RequiredConnectionMemory(const Limits& limits) {
 
 HttpServer::HttpServer(const ServerOptions& options, Handler handler,
                        const std::function<void()>& afterBinding)
-    : limits_(options.limits), handler_(std::move(handler)) {
+    : limits_(options.limits), instanceName_(options.instanceName), handler_(std::move(handler)) {
+  if (!instanceName_.empty() && !IsToken(instanceName_)) {
+    throw std::runtime_error(
+        "the instance name may hold letters, digits and !#$%&'*+-.^_`|~ "
+        "only, not '" +
+        instanceName_ + "'");
+  }
   const Limits& limits = options.limits;
   if (limits.connectionMemory < RequiredConnectionMemory(limits)) {
     throw std::runtime_error("connection memory of " + std::to_string(limits.connectionMemory) +

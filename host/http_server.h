@@ -51,7 +51,15 @@ struct ServerOptions {
   Limits limits;
   // libmicrohttpd's own complaints (connection limit reached, ...) go to standard error.
   bool logErrors = true;
+  // Sent in every answer's kInstanceHeader, so that a client behind a balancer can tell which
+  // process answered; empty: no such header. Token characters only (IsToken).
+  std::string instanceName;
 };
+
+inline constexpr char kInstanceHeader[] = "X-Instance";
+
+// A token of HTTP (RFC 9110): one or more of letters, digits and !#$%&'*+-.^_`|~.
+bool IsToken(std::string_view text);
 
 struct HttpRequest {
   std::string_view method;
@@ -114,6 +122,7 @@ class HttpServer {
   HttpReply Answer(std::string_view method, std::string_view target) const;
 
   Limits limits_;
+  std::string instanceName_;
   Handler handler_;
   std::unique_ptr<HeadWatch> headWatch_;
   std::atomic<bool> draining_ = false;

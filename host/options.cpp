@@ -53,6 +53,11 @@ const ValueOption kValueOptions[] = {
      [](HostOptions& o, const std::string& v) { return Number(v, o.server.threads, 1, 256); }},
     {"drain-timeout",
      [](HostOptions& o, const std::string& v) { return Number(v, o.drainTimeoutSeconds, 0); }},
+    {"instance-name",
+     [](HostOptions& o, const std::string& v) {
+       if (!IsToken(v)) return std::string("letters, digits and !#$%&'*+-.^_`|~ only");
+       return Text(v, o.server.instanceName);
+     }},
     {"user",
      [](HostOptions& o, const std::string& v) {
        if (v.empty()) return std::string("an account name");
@@ -154,6 +159,9 @@ std::string Usage(const std::filesystem::path& defaultSite,
          "(default " +
          std::to_string(HostOptions().drainTimeoutSeconds) +
          ")\n"
+         "  --instance-name NAME      send NAME in every answer's X-Instance header, so the\n"
+         "                            process that answered shows behind a balancer (letters,\n"
+         "                            digits and !#$%&'*+-.^_`|~; default: no such header)\n"
          "  --user NAME               run as this account once the port is bound and the\n"
          "                            libraries are loaded (the site must be readable by it)\n"
          "\n"

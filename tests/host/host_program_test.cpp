@@ -17,72 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include "processes.h"
 #include "raw_http.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// One hxhost run: its port from the line it prints, standard error in a file.
-class Host {
+// One hxhost run of the program under test.
+class Host : public hxtest::HostProcess {
  public:
-  explicit Host(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {HX_HOST_PROGRAM, "--port", "0"});
-    errors_ = "/tmp/hxhost-program-" + std::to_string(::getpid()) + "-" +
-              std::to_string(counter_++) + ".err";
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      const int err = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(err, 2);
-      std::vector<char*> argv;
-      for (auto& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    // "hxhost: serving http://127.0.0.1:PORT/ ..."
-    std::string line;
-    char c;
-    while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
-    ::close(out[0]);
-    const auto at = line.find("127.0.0.1:");
-    if (at != std::string::npos) port_ = std::stoi(line.substr(at + 10));
-  }
-  ~Host() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::unlink(errors_.c_str());
-  }
-
-  std::uint16_t Port() const { return port_; }
-  pid_t Pid() const { return pid_; }
-  void Signal(int signal) const { ::kill(pid_, signal); }
-
-  // The exit status, or -1 when it did not exit normally.
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string Errors() const {
-    std::ifstream file(errors_);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  }
-
- private:
-  static inline int counter_ = 0;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  std::uint16_t port_ = 0;
-  std::string errors_;
+  explicit Host(std::vector<std::string> arguments)
+      : HostProcess(HX_HOST_PROGRAM, std::move(arguments)) {}
 };
 
 // SIGTERM under load: every connection the host accepted gets its answer, then it exits 0.

@@ -3,58 +3,26 @@
 // the proxy, and nothing of it reaches the server as a second request. nginx runs unprivileged,
 // with its prefix and its copy of the configuration in a temporary folder.
 
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "http_server.h"
+#include "processes.h"
 #include "raw_http.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::filesystem::path FindNginx() {
-  for (const char* candidate : {"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"}) {
-    if (::access(candidate, X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
-std::uint16_t FreePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(s);
-  return ntohs(address.sin_port);
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  if (at == std::string::npos) ADD_FAILURE() << "no '" << from << "' in the configuration";
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
 class NginxFront : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto nginx = FindNginx();
+    const auto nginx = hxtest::NginxProcess::Find();
     if (nginx.empty()) GTEST_SKIP() << "nginx is not installed (tools/install-deps.sh installs it)";
 
     hx::host::ServerOptions options;
@@ -68,65 +36,20 @@ class NginxFront : public ::testing::Test {
                                                        reply.body = "seen";
                                                        return reply;
                                                      });
-
-    char folder[] = "/tmp/hxhost-nginx-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    prefix_ = folder;
-    // nginx started as root runs its workers as nobody, which must reach the temporary paths.
-    std::filesystem::permissions(
-        prefix_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                     std::filesystem::perms::others_exec);
-    std::filesystem::create_directories(prefix_ / "temp");
-    std::stringstream configuration;
-    configuration << std::ifstream(HX_NGINX_CONFIG).rdbuf();
-    port_ = FreePort();
-    std::string text = configuration.str();
-    text = Replaced(text, "worker_processes auto;", "worker_processes 1;");
-    text =
-        Replaced(text, "listen 127.0.0.1:8000;", "listen 127.0.0.1:" + std::to_string(port_) + ";");
-    text = Replaced(text, "server 127.0.0.1:8080;",
-                    "server 127.0.0.1:" + std::to_string(server_->Port()) + ";");
-    std::ofstream(prefix_ / "nginx.conf") << text;
-
-    nginx_ = ::fork();
-    ASSERT_GE(nginx_, 0);
-    if (nginx_ == 0) {
-      const std::string prefix = prefix_.string() + "/";
-      const std::string config = (prefix_ / "nginx.conf").string();
-      ::execl(nginx.c_str(), "nginx", "-p", prefix.c_str(), "-e", "stderr", "-c", config.c_str(),
-              "-g", "daemon off;", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (auto waited = 0ms; waited < 10s; waited += 50ms) {
-      const int s = hxtest::Connect(port_);
-      if (s >= 0) {
-        ::close(s);
-        return;
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(nginx_, &status, WNOHANG), 0) << "nginx stopped at start";
-      std::this_thread::sleep_for(50ms);
-    }
-    FAIL() << "nginx does not listen";
+    port_ = hxtest::FreePort();
+    const std::string configuration =
+        hxtest::NginxConfiguration(HX_NGINX_CONFIG, port_, {server_->Port()});
+    ASSERT_FALSE(configuration.empty()) << "deploy/nginx.conf lacks the lines a test rewrites";
+    nginx_ = std::make_unique<hxtest::NginxProcess>(nginx, configuration, port_);
+    ASSERT_TRUE(nginx_->Listening()) << "nginx does not listen";
   }
 
   void TearDown() override {
-    if (nginx_ > 0) {
-      ::kill(nginx_, SIGTERM);
-      ::waitpid(nginx_, nullptr, 0);
-    }
+    nginx_.reset();
     server_.reset();
-    if (!prefix_.empty()) std::filesystem::remove_all(prefix_);
   }
 
-  // Requests nginx logged so far: one line each, answered or refused.
-  std::size_t Logged() const {
-    std::ifstream log(prefix_ / "access.log");
-    std::size_t lines = 0;
-    for (std::string line; std::getline(log, line);) ++lines;
-    return lines;
-  }
+  std::size_t Logged() const { return nginx_->Logged(); }
 
   std::vector<std::string> Seen() {
     const std::lock_guard lock(mutex_);
@@ -139,8 +62,7 @@ class NginxFront : public ::testing::Test {
   std::unique_ptr<hx::host::HttpServer> server_;
   std::mutex mutex_;
   std::vector<std::string> seen_;
-  std::filesystem::path prefix_;
-  pid_t nginx_ = -1;
+  std::unique_ptr<hxtest::NginxProcess> nginx_;
 };
 
 // The answers on one connection; neither the server's body here nor nginx's error pages hold

@@ -40,6 +40,11 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
        "--max-connections wants a whole number of at least 1, not '4294967296'"},
       {{"--connection-memory", "100"},
        "--connection-memory wants a whole number of at least 4096, not '100'"},
+      {{"--instance-name", "a b"},
+       "--instance-name wants letters, digits and !#$%&'*+-.^_`|~ only, not 'a b'"},
+      {{"--instance-name", "x\r\nSet-Cookie: y"},
+       "--instance-name wants letters, digits and !#$%&'*+-.^_`|~ only, not 'x\r\nSet-Cookie: y'"},
+      {{"--user", ""}, "--user wants an account name, not ''"},
   };
   for (const auto& c : cases) {
     std::string error;
