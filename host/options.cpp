@@ -23,7 +23,7 @@ std::string Usage(const std::filesystem::path& defaultSite) {
   const Limits limits;
   const ServerOptions server;
   return "Usage: hxhost [options]\n"
-         "Serves the Halvex Web Controls demo site.\n"
+         "Serves a site of page scripts and static files (by default the demo site).\n"
          "\n"
          "  --port N                  TCP port (default " +
          std::to_string(server.port) +
@@ -31,7 +31,8 @@ std::string Usage(const std::filesystem::path& defaultSite) {
          "  --bind ADDRESS            numeric IPv4 or IPv6 address to listen on (default " +
          server.bindAddress +
          ")\n"
-         "  --site DIR                folder of the static files (default " +
+         "  --site DIR                the site: /name runs DIR/name.lua, / runs index.lua, other\n"
+         "                            files are served as they are (default " +
          defaultSite.string() +
          ")\n"
          "  --libraries DIR           folder of libhxlist.so, libhxtree.so, libhxmont.so, "
@@ -87,6 +88,17 @@ std::string Usage(const std::filesystem::path& defaultSite) {
          "  --max-header-bytes BYTES  header names and values together, else 431 (default " +
          std::to_string(limits.maxHeaderBytes) +
          ")\n"
+         "\n"
+         "Page scripts:\n"
+         "  --script-timeout SECONDS  running time of one page (default " +
+         std::to_string(HostOptions().scriptTimeoutSeconds) +
+         ")\n"
+         "  --script-memory MB        memory of one page, Lua's and what it makes through the\n"
+         "                            controls (default " +
+         std::to_string(HostOptions().scriptMemoryMb) +
+         ")\n"
+         "  --show-errors             show a failed script's page, line and message on its 500\n"
+         "                            page (always in the log)\n"
          "  --help                    this text\n";
 }
 
@@ -100,6 +112,10 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
     const std::string& name = arguments[i];
     if (name == "--help" || name == "-h") {
       options.help = true;
+      continue;
+    }
+    if (name == "--show-errors") {
+      options.showErrors = true;
       continue;
     }
     if (i + 1 >= arguments.size()) {
@@ -127,6 +143,12 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
     } else if (name == "--user") {
       options.user = value;
       ok = !value.empty();
+    } else if (name == "--script-timeout") {
+      ok = ReadNumber<unsigned>(value, options.scriptTimeoutSeconds, 1) &&
+           options.scriptTimeoutSeconds <= 3600;
+    } else if (name == "--script-memory") {
+      ok = ReadNumber<unsigned>(value, options.scriptMemoryMb, 1) &&
+           options.scriptMemoryMb <= 1u << 20;
     } else if (name == "--threads") {
       ok = ReadNumber<unsigned>(value, options.server.threads, 1) && options.server.threads <= 256;
     } else if (name == "--max-connections") {
