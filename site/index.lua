@@ -41,7 +41,11 @@ end
 -- A whole number from the query, accepted only within minimum..maximum; else the fallback.
 local function QueryNumber(name, minimum, maximum, fallback)
   local text = Request.QueryString(name)
-  if not regex.find(text, "^-?[0-9]+$") then return fallback end
+  local digits = {text:byte(text:sub(1, 1) == "-" and 2 or 1, -1)}
+  if #digits == 0 then return fallback end
+  for _, b in ipairs(digits) do
+    if b < 48 or b > 57 then return fallback end
+  end
   local value = math.tointeger(tonumber(text))
   if not value or value < minimum or value > maximum then return fallback end
   return value

@@ -41,7 +41,11 @@ end
 -- A whole number from the query, accepted only within minimum..maximum; else the fallback.
 local function QueryNumber(name, minimum, maximum, fallback)
   local text = Request.QueryString(name)
-  if not regex.find(text, "^-?[0-9]+$") then return fallback end
+  local digits = {text:byte(text:sub(1, 1) == "-" and 2 or 1, -1)}
+  if #digits == 0 then return fallback end
+  for _, b in ipairs(digits) do
+    if b < 48 or b > 57 then return fallback end
+  end
   local value = math.tointeger(tonumber(text))
   if not value or value < minimum or value > maximum then return fallback end
   return value
@@ -84,7 +88,7 @@ local fileTypes = {
 -- Sizes and dates that look real and stay the same from run to run.
 local function Hash(text)
   local h = 2166136261
-  for i = 1, #text do h = ((h ~ text:byte(i)) * 16777619) & 0xFFFFFFFF end
+  for _, byte in ipairs({text:byte(1, -1)}) do h = ((h ~ byte) * 16777619) & 0xFFFFFFFF end
   return h
 end
 
@@ -94,19 +98,18 @@ local function Modified(seed)
                        8 + (h // 336) % 10, (h // 3360) % 60)
 end
 
+-- Letters and digits in lower case; every other run of characters becomes one "-".
 local function KeyPart(name)
   local part = {}
-  for i = 1, #name do
-    local c = name:sub(i, i)
-    local b = c:byte()
-    if (b >= 48 and b <= 57) or (b >= 65 and b <= 90) or (b >= 97 and b <= 122) then
-      part[#part + 1] = c:lower()
-    elseif #part > 0 and part[#part] ~= "-" then
-      part[#part + 1] = "-"
+  for _, b in ipairs({name:lower():byte(1, -1)}) do
+    if (b >= 48 and b <= 57) or (b >= 97 and b <= 122) then
+      part[#part + 1] = b
+    elseif #part > 0 and part[#part] ~= 45 then
+      part[#part + 1] = 45
     end
   end
-  while part[#part] == "-" do part[#part] = nil end
-  return table.concat(part)
+  if part[#part] == 45 then part[#part] = nil end
+  return string.char(table.unpack(part))
 end
 
 local function IsFolder(entry)
@@ -116,11 +119,10 @@ end
 local function File(parentKey, name)
   local file = {key = parentKey .. "-" .. KeyPart(name), name = name, icon = "document",
                 type = "File", children = {}}
-  local dot = nil
+  local extension = ""
   for i = #name, 1, -1 do
-    if name:sub(i, i) == "." then dot = i break end
+    if name:byte(i) == 46 then extension = name:sub(i + 1) break end
   end
-  local extension = dot and name:sub(dot + 1) or ""
   for _, known in ipairs(fileTypes) do
     if known[1] == extension then file.icon, file.type = known[2], known[3] end
   end

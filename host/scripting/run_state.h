@@ -51,6 +51,8 @@ struct PageRun {
   std::string text;
   std::int32_t errorNumber = 0;
   std::size_t pendingCharge = 0;
+  int cachedLiterals = 0;
+  int cachedRegexes = 0;
   const void* objectMetatable = nullptr;
   const void* errorMetatable = nullptr;
 };

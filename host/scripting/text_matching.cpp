@@ -19,7 +19,15 @@ namespace {
 constexpr std::int64_t kRegexMemory = std::int64_t{2} << 20;
 constexpr std::string_view kPatternCharacters = "^$*+?.([%-";
 
+// Compiled expressions are kept per page (by kind and text) up to this many of each kind; a
+// compile is charged to the page's memory, a reuse is free.
+constexpr int kCachedPatterns = 64;
+constexpr std::size_t kLiteralCharge = 1024;
+constexpr std::size_t kRegexCharge = 16 * 1024;
+
 const char kRegexKey = 0;
+const char kLiteralCache = 0;
+const char kRegexCache = 0;
 
 struct RegexBox {
   std::unique_ptr<re2::RE2> re;
@@ -30,8 +38,23 @@ int CollectRegex(lua_State* L) {
   return 0;
 }
 
-// Compiles the pattern into a userdata pushed on the stack (so Lua owns it through any error).
+void NewCache(lua_State* L, const void* key) {
+  lua_createtable(L, 0, kCachedPatterns);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+}
+
+// The compiled pattern as a userdata pushed on the stack (so Lua owns it through any error).
 re2::RE2& Compile(lua_State* L, std::string_view pattern, bool literal) {
+  const void* cacheKey = literal ? &kLiteralCache : &kRegexCache;
+  luaL_checkstack(L, 4, nullptr);
+  lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey);
+  lua_pushlstring(L, pattern.data(), pattern.size());
+  if (lua_rawget(L, -2) == LUA_TUSERDATA) {
+    lua_remove(L, -2);
+    return *static_cast<RegexBox*>(lua_touserdata(L, -1))->re;
+  }
+  lua_pop(L, 1);
+  Charge(L, pattern.size() + (literal ? kLiteralCharge : kRegexCharge));
   auto* box = new (lua_newuserdatauv(L, sizeof(RegexBox), 0)) RegexBox;
   lua_rawgetp(L, LUA_REGISTRYINDEX, &kRegexKey);
   lua_setmetatable(L, -2);
@@ -48,6 +71,17 @@ re2::RE2& Compile(lua_State* L, std::string_view pattern, bool literal) {
   });
   if (failure != Failure::None) RaiseFailure(L, failure);
   if (!ok) luaL_error(L, "regular expression: %s", run.text.c_str());
+  int& cached = literal ? run.cachedLiterals : run.cachedRegexes;
+  if (++cached > kCachedPatterns) {  // full: start a new cache
+    cached = 1;
+    NewCache(L, cacheKey);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey);
+    lua_replace(L, -3);
+  }
+  lua_pushlstring(L, pattern.data(), pattern.size());
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -4);
+  lua_remove(L, -2);
   return *box->re;
 }
 
@@ -300,6 +334,8 @@ void OpenTextMatching(lua_State* L) {
   lua_pushcfunction(L, CollectRegex);
   lua_setfield(L, -2, "__gc");
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kRegexKey);
+  NewCache(L, &kLiteralCache);
+  NewCache(L, &kRegexCache);
 
   static const luaL_Reg plain[] = {{"find", PlainFind},
                                    {"match", PlainMatch},
