@@ -20,7 +20,7 @@ release: deps
 
 # Serves the demo site on http://127.0.0.1:$(PORT)/
 demo: release
-	./build/release/host/hxhost --port $(PORT)
+	./build/release/host/hxhost --port $(PORT) --show-errors
 
 # The benchmarks, optimised.
 bench: release

@@ -1,4 +1,5 @@
-// hxhost: serves the demo site of the three controls.
+// hxhost: serves a site of page scripts and static files; by default the demo site of the three
+// controls.
 
 #include <signal.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 
 #include "http_server.h"
 #include "options.h"
-#include "pages/demo_pages.h"
 #include "site.h"
 #include "startup.h"
 
@@ -77,8 +77,11 @@ int main(int argc, char** argv) {
       std::cerr << "hxhost: site folder " << options->site << " does not exist; images and the "
                 << "style sheet will be missing\n";
     }
-    Site site(loader, options->site);
-    AddDemoPages(site);
+    SiteOptions siteOptions;
+    siteOptions.scriptLimits.time = std::chrono::seconds(options->scriptTimeoutSeconds);
+    siteOptions.scriptLimits.memory = std::size_t{options->scriptMemoryMb} << 20;
+    siteOptions.showErrors = options->showErrors;
+    Site site(loader, options->site, siteOptions);
     // Once the port is bound and the libraries are loaded, nothing further needs root: the
     // account changes before the first request is accepted.
     const auto giveUpRoot = [&options] {

@@ -89,6 +89,12 @@ const ValueOption kValueOptions[] = {
      [](HostOptions& o, const std::string& v) { return Number(v, o.server.limits.maxQuery, 0); }},
     {"max-headers",
      [](HostOptions& o, const std::string& v) { return Number(v, o.server.limits.maxHeaders, 1); }},
+    {"script-timeout",
+     [](HostOptions& o, const std::string& v) {
+       return Number(v, o.scriptTimeoutSeconds, 1, 3600);
+     }},
+    {"script-memory",
+     [](HostOptions& o, const std::string& v) { return Number(v, o.scriptMemoryMb, 1, 1u << 20); }},
     {"max-header-bytes",
      [](HostOptions& o, const std::string& v) {
        return Number(v, o.server.limits.maxHeaderBytes, 1);
@@ -99,7 +105,8 @@ const ValueOption kValueOptions[] = {
 // kFirstValueOption plus its place in kValueOptions.
 constexpr int kHelp = 'h';
 constexpr int kVersion = 256;
-constexpr int kFirstValueOption = 257;
+constexpr int kShowErrors = 257;
+constexpr int kFirstValueOption = 258;
 
 const option* OptionById(const std::vector<option>& table, int id) {
   for (const auto& entry : table) {
@@ -198,6 +205,18 @@ std::string Usage(const std::filesystem::path& defaultSite,
          "  --max-header-bytes BYTES  header names and values together, else 431 (default " +
          std::to_string(limits.maxHeaderBytes) +
          ")\n"
+         "\n"
+         "Page scripts:\n"
+         "  --script-timeout SECONDS  running time of one page (default " +
+         std::to_string(HostOptions().scriptTimeoutSeconds) +
+         ")\n"
+         "  --script-memory MB        memory of one page, Lua's and what it makes through the\n"
+         "                            controls (default " +
+         std::to_string(HostOptions().scriptMemoryMb) +
+         ")\n"
+         "  --show-errors             show a failed script's page, line and message on its 500\n"
+         "                            page (always in the log)\n"
+         "\n"
          "  --help                    this text\n"
          "  --version                 the version of this program\n";
 }
@@ -215,6 +234,7 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
   }
   table.push_back({"help", no_argument, nullptr, kHelp});
   table.push_back({"version", no_argument, nullptr, kVersion});
+  table.push_back({"show-errors", no_argument, nullptr, kShowErrors});
   table.push_back({nullptr, 0, nullptr, 0});
 
   // getopt_long permutes the pointers, so it gets copies; the program name comes first.
@@ -235,6 +255,8 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
       options.help = true;
     } else if (id == kVersion) {
       options.version = true;
+    } else if (id == kShowErrors) {
+      options.showErrors = true;
     } else if (id == ':') {
       const option* known = OptionById(table, optopt);
       error = (known ? "--" + std::string(known->name) : std::string(argv[optind - 1])) +

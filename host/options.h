@@ -24,6 +24,11 @@ struct HostOptions {
   unsigned drainTimeoutSeconds = 5;
   // The account to run as once the port is bound and the libraries are loaded; empty: stay.
   std::string user;
+  // Page scripts: running time (seconds) and memory (MB) of one page; --show-errors puts a failed
+  // script's message on its 500 page.
+  unsigned scriptTimeoutSeconds = 2;
+  unsigned scriptMemoryMb = 64;
+  bool showErrors = false;
   bool help = false;
   bool version = false;
 };

@@ -4,15 +4,6 @@
 
 namespace hx::host {
 
-bool Dispatch::IsNothing() const {
-  return value_.IsEmpty() || (value_.IsObject() && !value_.ToObject());
-}
-
-Dispatch Dispatch::Invoke(std::string_view member, hx::InvokeKind kind,
-                          std::initializer_list<hx::Variant> args) const {
-  return Dispatch(hx::Invoke(value_, member, kind, std::span(args.begin(), args.size())));
-}
-
 Page::Page(const hx::Loader& loader, std::shared_ptr<HostContext> context)
     : loader_(loader), context_(std::move(context)) {}
 

@@ -19,66 +19,16 @@
 #include <vector>
 
 #include "host_context.h"
+#include "hx/dispatch.h"
 #include "hx/loader.h"
 #include "hx/object.h"
 
 namespace hx::host {
 
-// An optional argument left out, as a script leaves it out between two commas.
-inline constexpr struct OmitTag {
-} Omit{};
-
-// A late-bound reference to an automation value (usually an object).
-class Dispatch {
- public:
-  Dispatch() = default;
-  explicit Dispatch(hx::Variant value) : value_(std::move(value)) {}
-
-  // A property read, possibly with arguments (Item(1)).
-  template <class... A>
-  Dispatch Get(std::string_view member, A&&... args) const {
-    return Invoke(member, hx::InvokeKind::Get, {Arg(std::forward<A>(args))...});
-  }
-  // A property write; the value is the last argument.
-  template <class... A>
-  void Let(std::string_view member, A&&... args) const {
-    Invoke(member, hx::InvokeKind::Let, {Arg(std::forward<A>(args))...});
-  }
-  // An object assignment; the object is the last argument.
-  template <class... A>
-  void Set(std::string_view member, A&&... args) const {
-    Invoke(member, hx::InvokeKind::Set, {Arg(std::forward<A>(args))...});
-  }
-  template <class... A>
-  Dispatch Call(std::string_view member, A&&... args) const {
-    return Invoke(member, hx::InvokeKind::Method, {Arg(std::forward<A>(args))...});
-  }
-
-  std::string Text() const { return value_.ToText(); }
-  std::int32_t Int() const { return value_.ToInt32(); }
-  bool Bool() const { return value_.ToBool(); }
-  // True for an empty value or a reference to no object.
-  bool IsNothing() const;
-  const hx::Variant& Value() const { return value_; }
-
- private:
-  template <class T>
-  static hx::Variant Arg(T&& value) {
-    using U = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<U, OmitTag>) {
-      return hx::Variant::Missing();
-    } else if constexpr (std::is_same_v<U, Dispatch>) {
-      return value.value_;
-    } else {
-      return hx::Variant(std::forward<T>(value));
-    }
-  }
-
-  Dispatch Invoke(std::string_view member, hx::InvokeKind kind,
-                  std::initializer_list<hx::Variant> args) const;
-
-  hx::Variant value_;
-};
+// The public late-binding wrapper, as C++ page code uses it.
+using hx::Dispatch;
+using hx::Omit;
+using hx::OmitTag;
 
 class Page {
  public:

@@ -1,5 +1,8 @@
 #include "site.h"
 
+#include <iostream>
+#include <optional>
+
 #include "hx/error.h"
 #include "hx/text.h"
 #include "request_target.h"
@@ -7,8 +10,25 @@
 
 namespace hx::host {
 
-Site::Site(const hx::Loader& loader, std::filesystem::path folder)
-    : loader_(loader), folder_(std::move(folder)) {}
+namespace {
+
+// The script a path names: "/" is index.lua, "/name" is name.lua for a name of letters, digits,
+// "-" and "_" (checked on the path as sent, so no escape or dot segment reaches the file system).
+std::optional<std::string> ScriptFileName(std::string_view path) {
+  if (path == "/") return "index.lua";
+  if (path.size() < 2 || path.size() > 65 || path.front() != '/') return std::nullopt;
+  for (const char c : path.substr(1)) {
+    const bool nameCharacter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                               (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!nameCharacter) return std::nullopt;
+  }
+  return std::string(path.substr(1)) + ".lua";
+}
+
+}  // namespace
+
+Site::Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions options)
+    : loader_(loader), folder_(std::move(folder)), options_(std::move(options)) {}
 
 bool Site::Available(const PageEntry& page) const {
   for (const auto& needed : page.needs) {
@@ -35,6 +55,11 @@ HttpReply Site::Handle(const HttpRequest& request) const {
   }
   for (const auto& page : pages_) {
     if (page.path == target.path) return RunPage(page, target.path, std::move(*query));
+  }
+  if (const auto name = ScriptFileName(target.path)) {
+    if (const auto script = scripts_.Get(folder_ / *name)) {
+      return RunScriptPage(*script, target.path, std::move(*query));
+    }
   }
   if (auto file = ServeStaticFile(folder_, target.path)) return std::move(*file);
   return ErrorReply(404, "Not Found", "This site has no page or file at that address.");
@@ -68,6 +93,37 @@ HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
   reply.body = context->Buffer().TakeBody();
   reply.headers.emplace_back("Cache-Control", "no-store");
   return reply;
+}
+
+HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::string_view path,
+                              QueryParameters query) const {
+  using Status = hx::scripting::ScriptOutcome::Status;
+  auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
+  const auto outcome = hx::scripting::RunScript(script, loader_, context, options_.scriptLimits);
+  if (outcome.status == Status::Done) {
+    HttpReply reply;
+    reply.body = context->Buffer().TakeBody();
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    return reply;
+  }
+  const std::string line = std::string(path) + ": " + outcome.message;
+  if (options_.log) {
+    options_.log(line);
+  } else {
+    std::cerr << "hxhost: " + line + "\n";
+  }
+  // The markup written so far is dropped: the reader sees the error and nothing else. A Lua
+  // message may name the site's internals, so it shows only when asked for.
+  std::string message;
+  if (outcome.automation) {
+    message = "Error " + std::to_string(outcome.number) + ": " + HtmlEscape(outcome.description);
+  } else if (outcome.status == Status::Failed) {
+    message = "The page script failed.";
+  } else {
+    message = HtmlEscape(outcome.description);
+  }
+  if (options_.showErrors) message += "</p><pre>" + HtmlEscape(line) + "</pre><p>";
+  return ErrorReply(500, "Page Error", message);
 }
 
 }  // namespace hx::host

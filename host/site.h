@@ -1,8 +1,10 @@
 #pragma once
 
 // The site: maps a request onto a page or a static file and answers everything else with a
-// clear error page. Each page runs against its own page context; its markup is buffered, so a
-// page that fails is answered with a 500 page instead of half its markup.
+// clear error page. A page is a Lua script of the site folder (/name runs name.lua, / runs
+// index.lua) or a C++ function added to the site. Each page runs against its own page context;
+// its markup is buffered, so a page that fails is answered with a 500 page instead of half its
+// markup.
 
 #include <filesystem>
 #include <functional>
@@ -13,6 +15,7 @@
 #include "http_server.h"
 #include "hx/loader.h"
 #include "page.h"
+#include "page_script.h"
 
 namespace hx::host {
 
@@ -26,9 +29,17 @@ struct PageEntry {
   PageFunction run;
 };
 
+struct SiteOptions {
+  hx::scripting::ScriptLimits scriptLimits;
+  // Shows a failed script's page name, line and message on its 500 page, not only in the log.
+  bool showErrors = false;
+  // Receives one line per failed script page; empty: standard error.
+  std::function<void(const std::string&)> log;
+};
+
 class Site {
  public:
-  Site(const hx::Loader& loader, std::filesystem::path folder);
+  Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions options = {});
 
   void Add(PageEntry page) { pages_.push_back(std::move(page)); }
   const std::vector<PageEntry>& Pages() const { return pages_; }
@@ -40,10 +51,14 @@ class Site {
 
  private:
   HttpReply RunPage(const PageEntry& page, std::string_view path, QueryParameters query) const;
+  HttpReply RunScriptPage(const hx::scripting::CompiledScript& script, std::string_view path,
+                          QueryParameters query) const;
 
   const hx::Loader& loader_;
   std::filesystem::path folder_;
+  SiteOptions options_;
   std::vector<PageEntry> pages_;
+  mutable hx::scripting::ScriptCache scripts_;
 };
 
 }  // namespace hx::host

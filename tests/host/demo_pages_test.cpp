@@ -1,15 +1,22 @@
-// The demo pages against the real control libraries, through the site as the host runs it:
-// every page answers, a toggle link leads to the opened node, outside input never reaches the
-// markup raw, and the date setting set through the linked MonthView library is the one the
-// loaded library renders with.
+// The demo site's page scripts against the real control libraries, through the site as the host
+// runs it: every page answers and writes what its C++ version writes, a toggle link leads to the
+// opened node, outside input never reaches the markup raw, an edited script is served without a
+// restart, and the date setting set through the linked MonthView library is the one the loaded
+// library renders with.
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "demo_pages.h"
 #include "hx/server_dates.h"
 #include "hx/variant.h"
-#include "pages/demo_pages.h"
 #include "site.h"
 
 namespace {
@@ -24,15 +31,98 @@ class DemoPages : public ::testing::Test {
     for (const char* library : {HX_LIST_LIBRARY, HX_TREE_LIBRARY, HX_MONT_LIBRARY}) {
       if (*library) loader.Load(library);
     }
-    hx::host::AddDemoPages(site);
+    hx::host::AddDemoPages(cppSite);
   }
 
   HttpReply Fetch(std::string_view target) const { return site.Handle({"GET", target}); }
   static bool ListBuilt() { return *HX_LIST_LIBRARY != 0; }
 
   hx::Loader loader;
-  hx::host::Site site{loader, "."};
+  // The scripts of site/, as the host serves them.
+  hx::host::Site site{loader, HX_SITE_SOURCE};
+  // The same pages in C++ (bench/pages).
+  hx::host::Site cppSite{loader, "."};
 };
+
+TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
+  for (const char* target :
+       {"/", "/treeview", "/treeview?style=3&lines=0&single=1&scroll=1&class=1",
+        "/treeview?sNode=c-users&Exp=Y&Node=computer", "/treeview?style=99&class=x", "/monthview",
+        "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024", "/day?MV=2/29/2024", "/day", "/listview",
+        "/listview?view=0&folder=c-users-anna-pictures&grid=1",
+        "/listview?view=2&folder=computer&headers=1&picture=1&wrap=0",
+        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3"}) {
+    if (!ListBuilt() && std::string_view(target).starts_with("/listview")) continue;
+    const HttpReply script = Fetch(target);
+    const HttpReply cpp = cppSite.Handle({"GET", target});
+    EXPECT_EQ(script.status, 200u) << target << "\n" << script.body;
+    EXPECT_EQ(script.body, cpp.body) << target;
+  }
+}
+
+// "'<x> in every parameter of every page (and as an unknown one) is found nowhere raw.
+TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
+  const std::string marker = "%22%27%3Cx%3E";
+  const char* pages[][8] = {
+      {"/", "x"},
+      {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node"},
+      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "x"},
+      {"/monthview", "scheme", "today", "wide", "MV", "x"},
+      {"/day", "scheme", "today", "wide", "MV", "x"},
+  };
+  for (const auto& page : pages) {
+    if (!ListBuilt() && std::string_view(page[0]) == "/listview") continue;
+    std::string target = std::string(page[0]) + "?Exp=Y";
+    for (int i = 1; i < 8 && page[i]; ++i) target += std::string("&") + page[i] + "=" + marker;
+    const HttpReply reply = Fetch(target);
+    EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
+    for (const char* raw : {"\"'<x>", "<x>", "'<x"}) {
+      EXPECT_EQ(reply.body.find(raw), std::string::npos) << raw << " in " << target;
+    }
+  }
+}
+
+// A script is compiled once per version of its file: an edit shows on the next request.
+TEST(ScriptSite, EditedScriptIsServedWithoutRestart) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("hx-script-site-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const char* text) {
+    std::ofstream(folder / "page.lua", std::ios::trunc) << text;
+  };
+  hx::Loader loader;
+  hx::host::Site site(loader, folder);
+  write("Response.Write('first')");
+  EXPECT_EQ(site.Handle({"GET", "/page"}).body, "first");
+  EXPECT_EQ(site.Handle({"GET", "/page"}).body, "first");
+  write("Response.Write('second')");  // the same size: the modification time tells
+  EXPECT_EQ(site.Handle({"GET", "/page"}).body, "second");
+  write("Response.Write('and longer')");
+  EXPECT_EQ(site.Handle({"GET", "/page"}).body, "and longer");
+  // The sources are never files to download, and nothing else names a script.
+  EXPECT_EQ(site.Handle({"GET", "/page.lua"}).status, 404u);
+  EXPECT_EQ(site.Handle({"GET", "/page%2Elua"}).status, 404u);
+  EXPECT_EQ(site.Handle({"GET", "/./page"}).status, 404u);
+  EXPECT_EQ(site.Handle({"GET", "/missing"}).status, 404u);
+  // A failing script gets the 500 page; its message only with --show-errors, always in the log.
+  write("local c = 1\nerror('<secret>')");
+  std::vector<std::string> logged;
+  hx::host::Site quiet(loader, folder,
+                       {{}, false, [&](const std::string& line) { logged.push_back(line); }});
+  const HttpReply failed = quiet.Handle({"GET", "/page"});
+  EXPECT_EQ(failed.status, 500u);
+  EXPECT_EQ(failed.body.find("secret"), std::string::npos) << failed.body;
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "/page: page.lua:2: <secret>");
+  hx::host::Site shown(loader, folder, {{}, true, [](const std::string&) {}});
+  EXPECT_NE(shown.Handle({"GET", "/page"}).body.find("page.lua:2: &lt;secret&gt;"),
+            std::string::npos);
+  // An automation error shows its number and escaped description, as a C++ page's does.
+  write("Server.CreateObject('<none>')");
+  EXPECT_NE(quiet.Handle({"GET", "/page"}).body.find("Error 429: Cannot create object"),
+            std::string::npos);
+  std::filesystem::remove_all(folder);
+}
 
 TEST_F(DemoPages, EveryPageAnswers) {
   for (const char* target : {"/", "/treeview", "/listview", "/monthview", "/day?MV=2/29/2024"}) {

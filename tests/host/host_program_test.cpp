@@ -37,10 +37,14 @@ TEST(HostProgram, SigtermAnswersEveryAcceptedRequestAndExitsZero) {
   ASSERT_NE(host.Port(), 0) << host.Errors();
   std::atomic<int> answered = 0;
   std::atomic<int> unanswered = 0;
+  // The requests in flight when the signal goes are the ones that must be answered. A client
+  // that connected after it may land in the listen queue just as the host closes it, and get a
+  // reset, as from any server that stops.
+  std::atomic<bool> signalled = false;
   std::vector<std::thread> clients;
   for (int i = 0; i < 16; ++i) {
     clients.emplace_back([&] {
-      for (;;) {
+      while (!signalled) {
         const int s = hxtest::Connect(host.Port());
         if (s < 0) return;  // refused: the host stopped accepting
         const std::string request = hxtest::Get("/monthview?MV=2024-05-17");
@@ -57,6 +61,7 @@ TEST(HostProgram, SigtermAnswersEveryAcceptedRequestAndExitsZero) {
     });
   }
   std::this_thread::sleep_for(500ms);
+  signalled = true;
   host.Signal(SIGTERM);
   for (auto& client : clients) client.join();
   EXPECT_EQ(host.Wait(), 0) << host.Errors();

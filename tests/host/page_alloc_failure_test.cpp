@@ -9,12 +9,12 @@
 
 #include <string>
 
+#include "demo_pages.h"
 #include "failing_new.h"
 #include "hx/loader.h"
 #include "hx/memory_page.h"
 #include "hx/object.h"
 #include "hx/server_dates.h"
-#include "pages/demo_pages.h"
 #include "site.h"
 
 namespace {

@@ -1,0 +1,370 @@
+// Automation objects in Lua, through late binding. An object is a userdata holding a counted
+// reference; reading a member by name gives a property's value or a method bound to the object,
+// writing one stores by value or, for an object where the member takes one, by reference, and
+// calling the object reaches its default member.
+
+#include <limits>
+#include <new>
+#include <string_view>
+
+#include "run_state.h"
+
+namespace hx::scripting {
+namespace {
+
+// Charged for every object the page makes through a call: a control's element costs about this
+// much outside Lua's allocator.
+constexpr std::size_t kObjectCharge = 512;
+
+// The named values `Nothing` (a reference to no object) and `Empty` (no value).
+const char kNothing = 0;
+const char kEmpty = 0;
+// Registry keys of the two metatables.
+const char kObjectKey = 0;
+const char kErrorKey = 0;
+
+struct ObjectBox {
+  hx::ObjectRef ref;
+};
+
+struct ErrorBox {
+  std::int32_t number = 0;
+  std::string description;
+  std::string where;  // "page.lua:12: "
+};
+
+bool HasMetatable(lua_State* L, int index, const void* metatable) {
+  if (!lua_getmetatable(L, index)) return false;
+  const bool same = lua_topointer(L, -1) == metatable;
+  lua_pop(L, 1);
+  return same;
+}
+
+ObjectBox* ToObject(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || !HasMetatable(L, index, RunOf(L).objectMetatable)) {
+    return nullptr;
+  }
+  return static_cast<ObjectBox*>(lua_touserdata(L, index));
+}
+
+ObjectBox& CheckObject(lua_State* L, int index) {
+  ObjectBox* box = ToObject(L, index);
+  if (!box) luaL_typeerror(L, index, "automation object");
+  return *box;
+}
+
+bool IsObjectValue(lua_State* L, int index) {
+  return ToObject(L, index) ||
+         (lua_type(L, index) == LUA_TLIGHTUSERDATA && lua_touserdata(L, index) == &kNothing);
+}
+
+// The Lua value as an automation value. Reads only; never raises a Lua error (the stack slot
+// for lua_getmetatable is reserved by the caller). Text bytes are charged after the call.
+hx::Variant ToVariant(lua_State* L, int index, PageRun& run, bool nilIsEmpty) {
+  switch (lua_type(L, index)) {
+    case LUA_TNONE:
+    case LUA_TNIL:
+      return nilIsEmpty ? hx::Variant() : hx::Variant::Missing();
+    case LUA_TBOOLEAN:
+      return hx::Variant(lua_toboolean(L, index) != 0);
+    case LUA_TNUMBER:
+      if (lua_isinteger(L, index)) {
+        const lua_Integer n = lua_tointeger(L, index);
+        if (n >= std::numeric_limits<std::int32_t>::min() &&
+            n <= std::numeric_limits<std::int32_t>::max()) {
+          return hx::Variant(static_cast<std::int32_t>(n));
+        }
+        return hx::Variant(static_cast<double>(n));
+      }
+      return hx::Variant(static_cast<double>(lua_tonumber(L, index)));
+    case LUA_TSTRING: {
+      std::size_t length = 0;
+      const char* text = lua_tolstring(L, index, &length);
+      run.pendingCharge += length;
+      return hx::Variant(std::string_view(text, length));
+    }
+    case LUA_TLIGHTUSERDATA:
+      if (lua_touserdata(L, index) == &kNothing) return hx::Variant(hx::ObjectRef());
+      if (lua_touserdata(L, index) == &kEmpty) return hx::Variant();
+      break;
+    case LUA_TUSERDATA:
+      if (ObjectBox* box = ToObject(L, index)) return hx::Variant(box->ref);
+      break;
+    default:
+      break;
+  }
+  throw hx::AutomationError(hx::ErrorCode::TypeMismatch,
+                            std::string("a Lua ") + lua_typename(L, lua_type(L, index)) +
+                                " cannot be passed to an automation object");
+}
+
+// Calls the member with the values from `first` to the top as arguments and pushes the result.
+int CallMember(lua_State* L, hx::Object& object, std::string_view member, hx::InvokeKind kind,
+               int first) {
+  PageRun& run = RunOf(L);
+  int top = lua_gettop(L);
+  const bool assigning = kind == hx::InvokeKind::Let || kind == hx::InvokeKind::Set;
+  // Optional arguments left out at the end are the same as arguments not written.
+  while (!assigning && top >= first && lua_isnil(L, top)) --top;
+  luaL_checkstack(L, 4, nullptr);
+  run.pendingCharge = 0;
+  const Failure failure = TryWork(run, [&] {
+    run.arguments.clear();
+    for (int i = first; i <= top; ++i) {
+      run.arguments.push_back(ToVariant(L, i, run, assigning));
+    }
+    run.result = hx::Invoke(object, member, kind, run.arguments);
+    run.arguments.clear();
+  });
+  Charge(L, run.pendingCharge);
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  PushVariant(L, run.result);
+  run.result = hx::Variant();
+  return 1;
+}
+
+// A method read from an object: the object is bound, and a first argument that is the object
+// itself (a call written obj:Method()) is dropped.
+int BoundMember(lua_State* L) {
+  ObjectBox& box = CheckObject(L, lua_upvalueindex(1));
+  std::size_t length = 0;
+  const char* name = lua_tolstring(L, lua_upvalueindex(2), &length);
+  const auto kind = static_cast<hx::InvokeKind>(lua_tointeger(L, lua_upvalueindex(3)));
+  const int first = lua_rawequal(L, 1, lua_upvalueindex(1)) ? 2 : 1;
+  return CallMember(L, *box.ref, std::string_view(name, length), kind, first);
+}
+
+std::string_view MemberName(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TSTRING) luaL_error(L, "automation members are named by text");
+  std::size_t length = 0;
+  const char* name = lua_tolstring(L, index, &length);
+  return {name, length};
+}
+
+int ObjectIndex(lua_State* L) {
+  ObjectBox& box = CheckObject(L, 1);
+  const std::string_view name = MemberName(L, 2);
+  const hx::ClassInfo& info = box.ref->Describe();
+  const hx::MemberInfo* get = info.Find(name, hx::InvokeKind::Get);
+  if (get && get->required == 0) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3);
+  const hx::MemberInfo* method = get ? nullptr : info.Find(name, hx::InvokeKind::Method);
+  // Neither: the read itself reports the unknown member.
+  if (!get && !method) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3);
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushinteger(L, static_cast<lua_Integer>(get ? hx::InvokeKind::Get : hx::InvokeKind::Method));
+  lua_pushcclosure(L, BoundMember, 3);
+  return 1;
+}
+
+int ObjectNewIndex(lua_State* L) {
+  ObjectBox& box = CheckObject(L, 1);
+  const std::string_view name = MemberName(L, 2);
+  const bool byReference =
+      IsObjectValue(L, 3) && box.ref->Describe().Find(name, hx::InvokeKind::Set) != nullptr;
+  CallMember(L, *box.ref, name, byReference ? hx::InvokeKind::Set : hx::InvokeKind::Let, 3);
+  return 0;
+}
+
+int ObjectCall(lua_State* L) {
+  ObjectBox& box = CheckObject(L, 1);
+  return CallMember(L, *box.ref, "", hx::InvokeKind::Get, 2);
+}
+
+int ObjectEquals(lua_State* L) {
+  const ObjectBox* a = ToObject(L, 1);
+  const ObjectBox* b = ToObject(L, 2);
+  lua_pushboolean(L, a && b && a->ref == b->ref);
+  return 1;
+}
+
+// The default member's text; an object without one shows its class name.
+int ObjectToString(lua_State* L) {
+  ObjectBox& box = CheckObject(L, 1);
+  PageRun& run = RunOf(L);
+  const Failure failure = TryWork(run, [&] { run.text = hx::InvokeDefault(*box.ref).ToText(); });
+  if (failure == Failure::Memory) RaiseFailure(L, failure);
+  if (failure != Failure::None) {
+    lua_pushfstring(L, "%s object", box.ref->Describe().name.c_str());
+    return 1;
+  }
+  lua_pushlstring(L, run.text.data(), run.text.size());
+  return 1;
+}
+
+int ObjectCollect(lua_State* L) {
+  static_cast<ObjectBox*>(lua_touserdata(L, 1))->~ObjectBox();
+  return 0;
+}
+
+int EachNext(lua_State* L) {
+  ObjectBox& box = CheckObject(L, lua_upvalueindex(1));
+  auto& enumerator = static_cast<hx::Enumerator&>(*box.ref);
+  PageRun& run = RunOf(L);
+  bool more = false;
+  const Failure failure = TryWork(run, [&] {
+    if (auto next = enumerator.Next()) {
+      run.result = std::move(*next);
+      more = true;
+    }
+  });
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  if (!more) return 0;
+  PushVariant(L, run.result);
+  run.result = hx::Variant();
+  return 1;
+}
+
+// each(collection): the elements one after another, through the collection's NewEnum.
+int Each(lua_State* L) {
+  ObjectBox& collection = CheckObject(L, 1);
+  lua_settop(L, 1);
+  CallMember(L, *collection.ref, "NewEnum", hx::InvokeKind::Method, 2);
+  ObjectBox* made = ToObject(L, -1);
+  if (!made || !dynamic_cast<hx::Enumerator*>(made->ref.get())) {
+    RaiseAutomationError(L, hx::ErrorNumber(hx::ErrorCode::TypeMismatch),
+                         "NewEnum did not return an enumerator");
+  }
+  lua_pushcclosure(L, EachNext, 1);
+  return 1;
+}
+
+int ErrorIndex(lua_State* L) {
+  const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
+  const char* key = lua_tostring(L, 2);
+  if (key && std::string_view(key) == "number") {
+    lua_pushinteger(L, box.number);
+  } else if (key && std::string_view(key) == "description") {
+    lua_pushlstring(L, box.description.data(), box.description.size());
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+int ErrorToString(lua_State* L) {
+  const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
+  lua_pushfstring(L, "%sError %d: %s", box.where.c_str(), static_cast<int>(box.number),
+                  box.description.c_str());
+  return 1;
+}
+
+int ErrorCollect(lua_State* L) {
+  static_cast<ErrorBox*>(lua_touserdata(L, 1))->~ErrorBox();
+  return 0;
+}
+
+const void* NewMetatable(lua_State* L, const void* key, const luaL_Reg* functions) {
+  lua_newtable(L);
+  luaL_setfuncs(L, functions, 0);
+  // getmetatable gives this text instead of the table, and setmetatable refuses to change it.
+  lua_pushliteral(L, "locked");
+  lua_setfield(L, -2, "__metatable");
+  const void* pointer = lua_topointer(L, -1);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+  return pointer;
+}
+
+}  // namespace
+
+void PushVariant(lua_State* L, const hx::Variant& value) {
+  switch (value.Type()) {
+    case hx::VarType::Empty:
+      lua_pushlightuserdata(L, const_cast<char*>(&kEmpty));
+      return;
+    case hx::VarType::Missing:
+    case hx::VarType::Null:
+      lua_pushnil(L);
+      return;
+    case hx::VarType::Int:
+      lua_pushinteger(L, *value.Get<std::int32_t>());
+      return;
+    case hx::VarType::Double:
+      lua_pushnumber(L, *value.Get<double>());
+      return;
+    case hx::VarType::Bool:
+      lua_pushboolean(L, *value.Get<bool>());
+      return;
+    case hx::VarType::Text: {
+      const std::string& text = *value.Get<std::string>();
+      lua_pushlstring(L, text.data(), text.size());
+      return;
+    }
+    case hx::VarType::Date: {
+      PageRun& run = RunOf(L);
+      const Failure failure = TryWork(run, [&] { run.text = value.ToText(); });
+      if (failure != Failure::None) RaiseFailure(L, failure);
+      lua_pushlstring(L, run.text.data(), run.text.size());
+      return;
+    }
+    case hx::VarType::Object:
+      break;
+  }
+  const hx::ObjectRef& object = *value.Get<hx::ObjectRef>();
+  if (!object) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kNothing));
+    return;
+  }
+  PageRun& run = RunOf(L);
+  bool first = false;
+  const Failure failure = TryWork(run, [&] { first = run.seen.insert(object.get()).second; });
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  if (first) Charge(L, kObjectCharge);
+  void* memory = lua_newuserdatauv(L, sizeof(ObjectBox), 0);
+  new (memory) ObjectBox{object};
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectKey);
+  lua_setmetatable(L, -2);
+}
+
+void RaiseAutomationError(lua_State* L, std::int32_t number, const std::string& text) {
+  luaL_checkstack(L, 4, nullptr);
+  auto* box = new (lua_newuserdatauv(L, sizeof(ErrorBox), 0)) ErrorBox;
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kErrorKey);
+  lua_setmetatable(L, -2);
+  box->number = number;
+  luaL_where(L, 1);
+  const char* where = lua_tostring(L, -1);
+  try {
+    box->description = text;
+    box->where = where;
+  } catch (...) {
+    // Without memory for the texts the number still tells what failed.
+  }
+  lua_pop(L, 1);
+  lua_error(L);
+  __builtin_unreachable();
+}
+
+bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::string& description,
+                         std::string& where) {
+  if (lua_type(L, index) != LUA_TUSERDATA || !HasMetatable(L, index, RunOf(L).errorMetatable)) {
+    return false;
+  }
+  const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, index));
+  number = box.number;
+  description = box.description;
+  where = box.where;
+  return true;
+}
+
+void OpenBinding(lua_State* L) {
+  static const luaL_Reg objectFunctions[] = {
+      {"__index", ObjectIndex}, {"__newindex", ObjectNewIndex}, {"__call", ObjectCall},
+      {"__eq", ObjectEquals},   {"__tostring", ObjectToString}, {"__gc", ObjectCollect},
+      {nullptr, nullptr}};
+  static const luaL_Reg errorFunctions[] = {{"__index", ErrorIndex},
+                                            {"__tostring", ErrorToString},
+                                            {"__gc", ErrorCollect},
+                                            {nullptr, nullptr}};
+  PageRun& run = RunOf(L);
+  run.objectMetatable = NewMetatable(L, &kObjectKey, objectFunctions);
+  run.errorMetatable = NewMetatable(L, &kErrorKey, errorFunctions);
+  lua_pushlightuserdata(L, const_cast<char*>(&kNothing));
+  lua_setglobal(L, "Nothing");
+  lua_pushlightuserdata(L, const_cast<char*>(&kEmpty));
+  lua_setglobal(L, "Empty");
+  lua_pushcfunction(L, Each);
+  lua_setglobal(L, "each");
+}
+
+}  // namespace hx::scripting

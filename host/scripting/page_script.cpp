@@ -1,0 +1,621 @@
+#include "page_script.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "hx/escape.h"
+#include "run_state.h"
+
+namespace hx::scripting {
+namespace {
+
+// Lua instructions between two looks at the clock.
+constexpr int kHookCount = 1000;
+// The text Lua raises when its allocator refuses.
+constexpr std::string_view kMemoryMessage = "not enough memory";
+
+// Lua's allocator, counting against the page's budget.
+void* Allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
+  auto& run = *static_cast<PageRun*>(data);
+  const std::size_t held = block ? oldSize : 0;
+  if (newSize == 0) {
+    std::free(block);
+    run.luaBytes -= held;
+    return nullptr;
+  }
+  if (newSize > held && run.luaBytes + run.chargedBytes + (newSize - held) > run.memoryLimit) {
+    return nullptr;
+  }
+  void* moved = std::realloc(block, newSize);
+  if (moved) run.luaBytes = run.luaBytes - held + newSize;
+  return moved;
+}
+
+const char* StopMessage(Stop why) {
+  return why == Stop::Time ? "the page ran past its time limit"
+                           : "the page used more than its memory limit";
+}
+
+void Hook(lua_State* L, lua_Debug*);
+
+void ArmAtEveryInstruction(PageRun& run, lua_State* L) {
+  lua_sethook(run.page, Hook, LUA_MASKCOUNT, 1);
+  if (L) lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
+}
+
+// After the deadline (or the memory limit) the page's coroutine is left at its next instruction
+// by yielding out of it; where it cannot yield (another coroutine, a C function's callback) the
+// hook raises an error, which no pcall of the page catches, and fires again at the next
+// instruction.
+void Hook(lua_State* L, lua_Debug*) {
+  PageRun& run = RunOf(L);
+  if (run.stop == Stop::None && std::chrono::steady_clock::now() < run.deadline) return;
+  if (run.stop == Stop::None) run.stop = Stop::Time;
+  ArmAtEveryInstruction(run, L);
+  if (L == run.page && lua_isyieldable(L)) {
+    lua_yield(L, 0);
+    return;
+  }
+  luaL_error(L, "%s", StopMessage(run.stop));
+}
+
+bool IsMemoryError(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TSTRING) return false;
+  std::size_t length = 0;
+  const char* text = lua_tolstring(L, index, &length);
+  return std::string_view(text, length) == kMemoryMessage;
+}
+
+// pcall and xpcall, except that once the page is stopped (or out of memory) they pass the error
+// on instead of catching it. Kept yieldable like Lua's own, so the hook can leave the page from
+// inside a pcall.
+int FinishProtectedCall(lua_State* L, int status, lua_KContext extra) {
+  if (status != LUA_OK && status != LUA_YIELD) {
+    PageRun& run = RunOf(L);
+    if (status == LUA_ERRMEM || IsMemoryError(L, -1)) StopPage(L, Stop::Memory);
+    if (run.stop != Stop::None) return lua_error(L);
+    lua_pushboolean(L, 0);
+    lua_pushvalue(L, -2);
+    return 2;
+  }
+  return lua_gettop(L) - static_cast<int>(extra);
+}
+
+int ProtectedCall(lua_State* L) {
+  luaL_checkany(L, 1);
+  lua_pushboolean(L, 1);
+  lua_insert(L, 1);
+  const int status = lua_pcallk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, 0, FinishProtectedCall);
+  return FinishProtectedCall(L, status, 0);
+}
+
+int ProtectedCallWithHandler(lua_State* L) {
+  const int n = lua_gettop(L);
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_pushboolean(L, 1);
+  lua_pushvalue(L, 1);
+  lua_rotate(L, 3, 2);
+  const int status = lua_pcallk(L, n - 2, LUA_MULTRET, 2, 2, FinishProtectedCall);
+  return FinishProtectedCall(L, status, 2);
+}
+
+// coroutine.resume and coroutine.close report a coroutine's error as false and the error; a
+// stopped page's error goes on.
+int PassStopOn(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  if (lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TBOOLEAN && !lua_toboolean(L, 1)) {
+    if (IsMemoryError(L, 2)) StopPage(L, Stop::Memory);
+    if (RunOf(L).stop != Stop::None) {
+      lua_settop(L, 2);
+      return lua_error(L);
+    }
+  }
+  return lua_gettop(L);
+}
+
+// Finalizers run with hooks off (also when the state closes), beyond any time limit.
+int SetMetatable(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TTABLE) {
+    lua_pushliteral(L, "__gc");
+    if (lua_rawget(L, 2) != LUA_TNIL) {
+      return luaL_error(L,
+                        "setmetatable: a metatable with __gc is refused (finalizers run "
+                        "outside the page's time limit)");
+    }
+    lua_pop(L, 1);
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int CollectGarbage(lua_State* L) {
+  const char* option = luaL_optstring(L, 1, "collect");
+  if (std::strcmp(option, "count") != 0) {
+    return luaL_error(L, "collectgarbage: only \"count\" is available to a page");
+  }
+  const int kilobytes = lua_gc(L, LUA_GCCOUNT);
+  const int bytes = lua_gc(L, LUA_GCCOUNTB);
+  lua_pushnumber(L, static_cast<lua_Number>(kilobytes) + static_cast<lua_Number>(bytes) / 1024);
+  return 1;
+}
+
+// load(chunk [, name [, mode [, env]]]) for text only; the mode asked for is ignored.
+int LoadText(lua_State* L) {
+  const bool withEnvironment = lua_gettop(L) >= 4;
+  lua_settop(L, 4);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushliteral(L, "t");
+  if (withEnvironment) lua_pushvalue(L, 4);
+  lua_call(L, withEnvironment ? 4 : 3, LUA_MULTRET);
+  return lua_gettop(L) - 4;
+}
+
+// string.rep copies an empty text once per count, in C, where the hook never fires.
+int RepeatText(lua_State* L) {
+  std::size_t length = 0;
+  std::size_t separator = 0;
+  luaL_checklstring(L, 1, &length);
+  const lua_Integer count = luaL_checkinteger(L, 2);
+  luaL_optlstring(L, 3, "", &separator);
+  if (count <= 0 || length + separator == 0) {
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+// table.move, looking at the clock as it goes: a range of nils costs no memory and runs in C.
+int MoveElements(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const lua_Integer from = luaL_checkinteger(L, 2);
+  const lua_Integer end = luaL_checkinteger(L, 3);
+  const lua_Integer to = luaL_checkinteger(L, 4);
+  const int target = lua_isnoneornil(L, 5) ? 1 : 5;
+  luaL_checktype(L, target, LUA_TTABLE);
+  if (end >= from) {
+    luaL_argcheck(L, from > 0 || end < LUA_MAXINTEGER + from, 3, "too many elements to move");
+    const lua_Integer n = end - from + 1;
+    luaL_argcheck(L, to <= LUA_MAXINTEGER - n + 1, 4, "destination wrap around");
+    const bool forward = to > end || to <= from || (target != 1 && !lua_rawequal(L, 1, target));
+    for (lua_Integer i = 0; i < n; ++i) {
+      if ((i & 0xFFF) == 0xFFF) CheckStillRunning(L);
+      const lua_Integer k = forward ? i : n - 1 - i;
+      lua_geti(L, 1, from + k);
+      lua_seti(L, target, to + k);
+    }
+  }
+  lua_pushvalue(L, target);
+  return 1;
+}
+
+void Wrap(lua_State* L, const char* name, lua_CFunction function) {
+  lua_getfield(L, -1, name);
+  lua_pushcclosure(L, function, 1);
+  lua_setfield(L, -2, name);
+}
+
+void OpenLibraries(lua_State* L) {
+  luaL_requiref(L, LUA_GNAME, luaopen_base, 1);
+  lua_pop(L, 1);
+  const std::pair<const char*, lua_CFunction> libraries[] = {
+      {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
+      {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math},
+      {LUA_UTF8LIBNAME, luaopen_utf8},
+  };
+  for (const auto& [name, open] : libraries) {
+    luaL_requiref(L, name, open, 1);
+    lua_pop(L, 1);
+  }
+
+  lua_pushglobaltable(L);
+  for (const char* name : {"dofile", "loadfile", "print"}) {
+    lua_pushnil(L);
+    lua_setfield(L, -2, name);
+  }
+  lua_pushcfunction(L, ProtectedCall);
+  lua_setfield(L, -2, "pcall");
+  lua_pushcfunction(L, ProtectedCallWithHandler);
+  lua_setfield(L, -2, "xpcall");
+  lua_pushcfunction(L, CollectGarbage);
+  lua_setfield(L, -2, "collectgarbage");
+  Wrap(L, "setmetatable", SetMetatable);
+  Wrap(L, "load", LoadText);
+  lua_pop(L, 1);
+
+  lua_getglobal(L, LUA_COLIBNAME);
+  Wrap(L, "resume", PassStopOn);
+  Wrap(L, "close", PassStopOn);
+  lua_pop(L, 1);
+  lua_getglobal(L, LUA_TABLIBNAME);
+  lua_pushcfunction(L, MoveElements);
+  lua_setfield(L, -2, "move");
+  lua_pop(L, 1);
+  lua_getglobal(L, LUA_STRLIBNAME);
+  lua_pushnil(L);
+  lua_setfield(L, -2, "dump");
+  Wrap(L, "rep", RepeatText);
+  lua_pop(L, 1);
+}
+
+// The page's Response as the controls and the script write to it: every text counts against the
+// page's memory, so neither a loop of Writes nor one of Show calls can fill the host's memory.
+class MeteredResponse : public hx::Response {
+ public:
+  MeteredResponse(PageRun& run, std::shared_ptr<hx::Response> inner)
+      : run_(run), inner_(std::move(inner)) {}
+  void Write(std::string_view text) override {
+    if (!TryCharge(run_, text.size())) throw std::bad_alloc();
+    inner_->Write(text);
+  }
+
+ private:
+  PageRun& run_;
+  std::shared_ptr<hx::Response> inner_;
+};
+
+class MeteredContext : public hx::ScriptingContext {
+ public:
+  MeteredContext(PageRun& run, std::shared_ptr<hx::ScriptingContext> inner)
+      : run_(run), inner_(std::move(inner)) {}
+  std::shared_ptr<hx::Response> Response() override {
+    if (!response_) response_ = std::make_shared<MeteredResponse>(run_, inner_->Response());
+    return response_;
+  }
+  std::shared_ptr<hx::Request> Request() override { return inner_->Request(); }
+
+ private:
+  PageRun& run_;
+  std::shared_ptr<hx::ScriptingContext> inner_;
+  std::shared_ptr<hx::Response> response_;
+};
+
+// The page objects' functions take their table as upvalue, so Response.Write(x) and
+// Response:Write(x) both work.
+int FirstArgument(lua_State* L) {
+  return lua_rawequal(L, 1, lua_upvalueindex(1)) ? 2 : 1;
+}
+
+int PushText(lua_State* L, Failure failure) {
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  PageRun& run = RunOf(L);
+  lua_pushlstring(L, run.text.data(), run.text.size());
+  run.text.clear();
+  return 1;
+}
+
+int CreateObject(lua_State* L) {
+  std::size_t length = 0;
+  const char* id = luaL_checklstring(L, FirstArgument(L), &length);
+  PageRun& run = RunOf(L);
+  const Failure failure = TryWork(run, [&] {
+    hx::ObjectRef control = run.loader.Create(std::string_view(id, length));
+    run.started.reserve(run.started.size() + 1);
+    const hx::Variant context{hx::ObjectRef(run.context)};
+    hx::Invoke(*control, "OnStartPage", hx::InvokeKind::Method, std::span(&context, 1));
+    run.started.push_back(control);
+    run.result = hx::Variant(std::move(control));
+  });
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  PushVariant(L, run.result);
+  run.result = hx::Variant();
+  return 1;
+}
+
+int HtmlEncode(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, FirstArgument(L), &length);
+  PageRun& run = RunOf(L);
+  return PushText(L,
+                  TryWork(run, [&] { run.text = hx::HtmlEscape(std::string_view(text, length)); }));
+}
+
+int UrlEncode(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, FirstArgument(L), &length);
+  PageRun& run = RunOf(L);
+  return PushText(L, TryWork(run, [&] {
+                    run.text = hx::PercentEncodeComponent(std::string_view(text, length));
+                  }));
+}
+
+// Response.Write(text, ...): each argument in turn, as tostring shows it.
+int Write(lua_State* L) {
+  PageRun& run = RunOf(L);
+  const int last = lua_gettop(L);
+  for (int i = FirstArgument(L); i <= last; ++i) {
+    std::size_t length = 0;
+    const char* text = luaL_tolstring(L, i, &length);
+    const Failure failure =
+        TryWork(run, [&] { run.context->Response()->Write(std::string_view(text, length)); });
+    if (failure != Failure::None) RaiseFailure(L, failure);
+    lua_pop(L, 1);
+  }
+  return 0;
+}
+
+int QueryString(lua_State* L) {
+  const char* name = luaL_checkstring(L, FirstArgument(L));
+  PageRun& run = RunOf(L);
+  return PushText(L, TryWork(run, [&] { run.text = run.context->Request()->QueryString(name); }));
+}
+
+int ServerVariables(lua_State* L) {
+  const char* name = luaL_checkstring(L, FirstArgument(L));
+  PageRun& run = RunOf(L);
+  return PushText(L,
+                  TryWork(run, [&] { run.text = run.context->Request()->ServerVariables(name); }));
+}
+
+int QueryValues(lua_State* L) {
+  const char* name = luaL_checkstring(L, FirstArgument(L));
+  PageRun& run = RunOf(L);
+  const Failure failure = TryWork(run, [&] {
+    run.arguments.clear();
+    for (auto& value : run.context->Request()->QueryStringValues(name)) {
+      run.arguments.emplace_back(std::move(value));
+    }
+  });
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  lua_createtable(L, static_cast<int>(run.arguments.size()), 0);
+  for (std::size_t i = 0; i < run.arguments.size(); ++i) {
+    PushVariant(L, run.arguments[i]);
+    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+  }
+  run.arguments.clear();
+  return 1;
+}
+
+void OpenPageObject(lua_State* L, const char* name, const luaL_Reg* functions) {
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  luaL_setfuncs(L, functions, 1);
+  lua_setglobal(L, name);
+}
+
+struct ChunkReader {
+  const std::string* text;
+  bool done = false;
+};
+
+const char* ReadChunk(lua_State*, void* data, std::size_t* size) {
+  auto& reader = *static_cast<ChunkReader*>(data);
+  if (reader.done) {
+    *size = 0;
+    return nullptr;
+  }
+  reader.done = true;
+  *size = reader.text->size();
+  return reader.text->data();
+}
+
+// In protected mode: the sandbox, the page objects, and the page's coroutine holding its chunk.
+int OpenPage(lua_State* L) {
+  const auto& script = *static_cast<const CompiledScript*>(lua_touserdata(L, 1));
+  OpenLibraries(L);
+  OpenTextMatching(L);
+  OpenBinding(L);
+  static const luaL_Reg server[] = {{"CreateObject", CreateObject},
+                                    {"HTMLEncode", HtmlEncode},
+                                    {"URLEncode", UrlEncode},
+                                    {nullptr, nullptr}};
+  static const luaL_Reg response[] = {{"Write", Write}, {nullptr, nullptr}};
+  static const luaL_Reg request[] = {{"QueryString", QueryString},
+                                     {"QueryValues", QueryValues},
+                                     {"ServerVariables", ServerVariables},
+                                     {nullptr, nullptr}};
+  OpenPageObject(L, "Server", server);
+  OpenPageObject(L, "Response", response);
+  OpenPageObject(L, "Request", request);
+
+  lua_State* page = lua_newthread(L);
+  ChunkReader reader{&script.bytecode};
+  const std::string chunkName = "=" + script.name;
+  // The host's own dump of the text it compiled; scripts themselves load text only.
+  if (lua_load(page, ReadChunk, &reader, chunkName.c_str(), "b") != LUA_OK) {
+    lua_xmove(page, L, 1);
+    return lua_error(L);
+  }
+  return 1;
+}
+
+int DumpWriter(lua_State*, const void* data, std::size_t size, void* target) {
+  static_cast<std::string*>(target)->append(static_cast<const char*>(data), size);
+  return 0;
+}
+
+// "name.lua:12: " of the function the stopped page was running.
+std::string WhereStopped(lua_State* page, const std::string& name) {
+  lua_Debug frame;
+  for (int level = 0; lua_getstack(page, level, &frame); ++level) {
+    if (lua_getinfo(page, "Sl", &frame) && frame.currentline > 0) {
+      return std::string(frame.short_src) + ":" + std::to_string(frame.currentline) + ": ";
+    }
+  }
+  return name + ": ";
+}
+
+void EndControls(PageRun& run, ScriptOutcome& outcome) {
+  std::vector<hx::ObjectRef> started = std::move(run.started);
+  for (const auto& control : started) {
+    try {
+      hx::Invoke(*control, "OnEndPage", hx::InvokeKind::Method);
+    } catch (const hx::AutomationError& error) {
+      // After a failure the page's own error is the one reported.
+      if (outcome.status != ScriptOutcome::Status::Done) continue;
+      outcome.status = ScriptOutcome::Status::Failed;
+      outcome.automation = true;
+      outcome.number = error.Number();
+      outcome.description = error.Description();
+      outcome.message = "OnEndPage: Error " + std::to_string(error.Number()) + ": " +
+                        std::string(error.Description());
+    }
+  }
+}
+
+// What the error on top of the page's stack says, read without running any script code.
+void DescribeError(lua_State* page, PageRun& run, const std::string& name, int status,
+                   ScriptOutcome& outcome) {
+  if (status == LUA_ERRMEM || IsMemoryError(page, -1)) run.stop = Stop::Memory;
+  if (run.stop != Stop::None) {
+    outcome.status = run.stop == Stop::Time ? ScriptOutcome::Status::TimedOut
+                                            : ScriptOutcome::Status::OutOfMemory;
+    outcome.description = run.stop == Stop::Time ? "The page ran past its time limit."
+                                                 : "The page used more than its memory limit.";
+    outcome.message = WhereStopped(page, name) + StopMessage(run.stop);
+    return;
+  }
+  outcome.status = ScriptOutcome::Status::Failed;
+  std::string where;
+  if (ReadAutomationError(page, -1, outcome.number, outcome.description, where)) {
+    outcome.automation = true;
+    outcome.message =
+        where + "Error " + std::to_string(outcome.number) + ": " + outcome.description;
+    return;
+  }
+  const int type = lua_type(page, -1);
+  if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+    lua_pushvalue(page, -1);  // converting a copy leaves the error as it was
+    std::size_t length = 0;
+    const char* text = lua_tolstring(page, -1, &length);
+    outcome.message.assign(text ? text : "", text ? length : 0);
+    lua_pop(page, 1);
+  } else {
+    outcome.message = std::string("(error object is a ") + lua_typename(page, type) + " value)";
+  }
+  outcome.description = outcome.message;
+}
+
+}  // namespace
+
+const char* StopPage(lua_State* L, Stop why) {
+  PageRun& run = RunOf(L);
+  if (run.stop == Stop::None) run.stop = why;
+  ArmAtEveryInstruction(run, L);
+  return StopMessage(run.stop);
+}
+
+void CheckStillRunning(lua_State* L) {
+  PageRun& run = RunOf(L);
+  if (run.stop == Stop::None && std::chrono::steady_clock::now() < run.deadline) return;
+  luaL_error(L, "%s", StopPage(L, run.stop == Stop::None ? Stop::Time : run.stop));
+}
+
+bool TryCharge(PageRun& run, std::size_t bytes) {
+  run.chargedBytes += bytes;
+  if (run.luaBytes + run.chargedBytes <= run.memoryLimit) return true;
+  if (run.stop == Stop::None) run.stop = Stop::Memory;
+  if (run.page) ArmAtEveryInstruction(run, nullptr);
+  return false;
+}
+
+void Charge(lua_State* L, std::size_t bytes) {
+  if (!TryCharge(RunOf(L), bytes)) luaL_error(L, "%s", StopPage(L, Stop::Memory));
+}
+
+void RaiseFailure(lua_State* L, Failure failure) {
+  PageRun& run = RunOf(L);
+  switch (failure) {
+    case Failure::Automation:
+      RaiseAutomationError(L, run.errorNumber, run.text);
+    case Failure::Memory:
+      luaL_error(L, "%s", StopPage(L, Stop::Memory));
+      break;
+    default:
+      luaL_error(L, "an automation object failed");
+  }
+  __builtin_unreachable();
+}
+
+std::shared_ptr<const CompiledScript> CompileScript(std::string_view name, std::string_view text) {
+  auto script = std::make_shared<CompiledScript>();
+  script->name = std::string(name);
+  lua_State* L = luaL_newstate();
+  if (!L) throw std::bad_alloc();
+  const std::string chunkName = "=" + script->name;
+  if (luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {
+    const char* message = lua_tostring(L, -1);
+    script->error = message ? message : "the script does not compile";
+  } else {
+    lua_dump(L, DumpWriter, &script->bytecode, 0);
+  }
+  lua_close(L);
+  return script;
+}
+
+std::shared_ptr<const CompiledScript> ScriptCache::Get(const std::filesystem::path& file) {
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  const std::int64_t modifiedNs =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  {
+    std::lock_guard lock(mutex_);
+    const auto known = versions_.find(file);
+    if (known != versions_.end() && known->second.modifiedNs == modifiedNs &&
+        known->second.size == status.st_size && known->second.inode == status.st_ino) {
+      return known->second.script;
+    }
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return nullptr;
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto script = CompileScript(file.filename().string(), text.str());
+  std::lock_guard lock(mutex_);
+  versions_[file] = Version{modifiedNs, static_cast<std::int64_t>(status.st_size),
+                            static_cast<std::uint64_t>(status.st_ino), script};
+  return script;
+}
+
+ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
+                        const std::shared_ptr<hx::ScriptingContext>& context,
+                        const ScriptLimits& limits) {
+  ScriptOutcome outcome;
+  if (script.bytecode.empty()) {
+    outcome.status = ScriptOutcome::Status::CompileFailed;
+    outcome.description = "The page script does not compile.";
+    outcome.message = script.error;
+    return outcome;
+  }
+  PageRun run(loader);
+  run.context = std::make_shared<MeteredContext>(run, context);
+  run.memoryLimit = limits.memory;
+  run.deadline = std::chrono::steady_clock::now() + limits.time;
+
+  lua_State* L = lua_newstate(Allocate, &run);
+  if (!L) throw std::bad_alloc();
+  // Closed on every way out, after the controls have ended.
+  const std::unique_ptr<lua_State, void (*)(lua_State*)> state(L, lua_close);
+  lua_pushcfunction(L, OpenPage);
+  lua_pushlightuserdata(L, const_cast<CompiledScript*>(&script));
+  int status = lua_pcall(L, 1, 1, 0);
+  if (status != LUA_OK) {
+    DescribeError(L, run, script.name, status, outcome);
+  } else {
+    lua_State* page = lua_tothread(L, -1);
+    run.page = page;
+    lua_sethook(page, Hook, LUA_MASKCOUNT, kHookCount);
+    int results = 0;
+    do {
+      lua_pop(page, results);
+      status = lua_resume(page, L, 0, &results);
+    } while (status == LUA_YIELD && run.stop == Stop::None);
+    if (status != LUA_OK) DescribeError(page, run, script.name, status, outcome);
+  }
+  EndControls(run, outcome);
+  return outcome;
+}
+
+}  // namespace hx::scripting

@@ -1,0 +1,81 @@
+#pragma once
+
+// Page scripts: Lua 5.4 programs that create the controls by programmatic identifier and fill
+// and show them. A script is compiled once per version of its file; each run gets a fresh Lua
+// state of its own, so nothing one page stores reaches another. The runtime knows the page only
+// through its page context (hx::ScriptingContext) and the loader: HTTP stays in the host.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "hx/loader.h"
+#include "hx/page_context.h"
+
+namespace hx::scripting {
+
+struct ScriptLimits {
+  // Running time of one page, which the script cannot catch or extend.
+  std::chrono::milliseconds time{2000};
+  // Lua's own memory plus what the page hands to or makes through the controls.
+  std::size_t memory = std::size_t{64} << 20;
+};
+
+// One version of a script file, compiled: the chunk as the host dumped it, or why it failed.
+struct CompiledScript {
+  std::string name;      // the file's name, as errors and the log show it ("treeview.lua")
+  std::string bytecode;  // empty when compiling failed
+  std::string error;     // the compiler's message
+};
+
+// Compiles a script's text. `name` is how messages name it.
+std::shared_ptr<const CompiledScript> CompileScript(std::string_view name, std::string_view text);
+
+// The compiled scripts of a site folder. A file is compiled again when its modification time
+// (in nanoseconds), size or inode changes, so an edit shows on the next request. Thread-safe.
+class ScriptCache {
+ public:
+  // The script of that file, or nothing when there is no regular file there.
+  std::shared_ptr<const CompiledScript> Get(const std::filesystem::path& file);
+
+ private:
+  struct Version {
+    std::int64_t modifiedNs = 0;
+    std::int64_t size = 0;
+    std::uint64_t inode = 0;
+    std::shared_ptr<const CompiledScript> script;
+  };
+  std::mutex mutex_;
+  std::map<std::filesystem::path, Version> versions_;
+};
+
+struct ScriptOutcome {
+  enum class Status : std::uint8_t {
+    Done,
+    Failed,         // an error the script raised or did not catch
+    TimedOut,       // ran past ScriptLimits::time
+    OutOfMemory,    // reached ScriptLimits::memory
+    CompileFailed,  // the script's text does not compile
+  };
+  Status status = Status::Done;
+  // Set for an automation error: its number and description.
+  bool automation = false;
+  std::int32_t number = 0;
+  std::string description;
+  // Where and what, for the log: "treeview.lua:12: Error 5: ..." or the Lua message.
+  std::string message;
+};
+
+// Runs the page: Server, Response and Request stand for the context and the loader. Controls
+// the script creates get OnStartPage with the context and, when the page ends (also when it
+// fails), OnEndPage.
+ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
+                        const std::shared_ptr<hx::ScriptingContext>& context,
+                        const ScriptLimits& limits);
+
+}  // namespace hx::scripting

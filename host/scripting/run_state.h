@@ -1,0 +1,124 @@
+#pragma once
+
+// What one page run keeps beside its Lua state: the page, the budgets, and scratch slots that the
+// C functions use. Lua reports errors with longjmp, which skips C++ destructors; so values that
+// must survive a Lua error (arguments, results, error texts) live here, not on the C++ stack, and
+// a C function raises its Lua error only after its own C++ objects are gone.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "hx/error.h"
+#include "hx/loader.h"
+#include "hx/object.h"
+#include "hx/page_context.h"
+#include "hx/variant.h"
+
+namespace hx::scripting {
+
+enum class Stop : std::uint8_t { None, Time, Memory };
+
+struct PageRun {
+  explicit PageRun(const hx::Loader& pageLoader) : loader(pageLoader) {}
+
+  const hx::Loader& loader;
+  std::shared_ptr<hx::ScriptingContext> context;
+  std::vector<hx::ObjectRef> started;  // controls to end, in the order created
+
+  std::size_t memoryLimit = 0;
+  std::size_t luaBytes = 0;      // what Lua's allocator holds
+  std::size_t chargedBytes = 0;  // what the page handed to or made through the controls
+  std::unordered_set<const hx::Object*> seen;  // objects already charged for
+  std::chrono::steady_clock::time_point deadline;
+  lua_State* page = nullptr;  // the coroutine the page runs in
+  Stop stop = Stop::None;
+
+  // Scratch slots of the binding (see above).
+  std::vector<hx::Variant> arguments;
+  hx::Variant result;
+  std::string text;
+  std::int32_t errorNumber = 0;
+  std::size_t pendingCharge = 0;
+  int cachedLiterals = 0;
+  int cachedRegexes = 0;
+  const void* objectMetatable = nullptr;
+  const void* errorMetatable = nullptr;
+};
+
+// The run of a state (its allocator's data).
+inline PageRun& RunOf(lua_State* L) {
+  void* run = nullptr;
+  lua_getallocf(L, &run);
+  return *static_cast<PageRun*>(run);
+}
+
+// Stops the page: from now on no pcall catches its errors and the page's coroutine is left at
+// its next instruction. Returns the message a Lua error about it carries.
+const char* StopPage(lua_State* L, Stop why);
+
+// Raises the stop's error when the page has been stopped or its time is up (for C loops that run
+// long without executing Lua instructions).
+void CheckStillRunning(lua_State* L);
+
+// Adds bytes to the page's charge; past the memory limit the page is stopped with an error.
+void Charge(lua_State* L, std::size_t bytes);
+// The same without Lua, for C++ code: false (and the page stopped) past the limit.
+bool TryCharge(PageRun& run, std::size_t bytes);
+
+// How a C++ call inside a C function ended.
+enum class Failure : std::uint8_t { None, Automation, Memory, Other };
+
+// Runs C++ work that may throw; an automation error leaves its number and text in the run.
+template <class Work>
+Failure TryWork(PageRun& run, Work&& work) noexcept {
+  try {
+    work();
+    return Failure::None;
+  } catch (const hx::AutomationError& error) {
+    run.errorNumber = error.Number();
+    try {
+      run.text = error.Description();
+    } catch (...) {
+      run.text.clear();
+    }
+    return Failure::Automation;
+  } catch (const std::bad_alloc&) {
+    return Failure::Memory;
+  } catch (...) {
+    return Failure::Other;
+  }
+}
+
+// Raises the failure as a Lua error (for Memory: stops the page).
+[[noreturn]] void RaiseFailure(lua_State* L, Failure failure);
+
+// The binding of automation objects (binding.cpp).
+void OpenBinding(lua_State* L);
+// Pushes a value for the script; may raise a Lua error (memory), so the value must not live on
+// the caller's C++ stack.
+void PushVariant(lua_State* L, const hx::Variant& value);
+// Raises the automation error as a Lua error: a value with `number` and `description`.
+[[noreturn]] void RaiseAutomationError(lua_State* L, std::int32_t number, const std::string& text);
+
+// When the value at the index is an automation error raised by RaiseAutomationError: its
+// number, description and where it was raised. Reads only: no metamethod runs.
+bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::string& description,
+                         std::string& where);
+
+// The text matching that replaces Lua's patterns (text_matching.cpp): plain-text string.find,
+// match, gmatch and gsub, and the `regex` table.
+void OpenTextMatching(lua_State* L);
+
+}  // namespace hx::scripting

@@ -1,0 +1,358 @@
+// Text matching for pages. Lua's own patterns run in C, where the time limit's hook never
+// fires, and backtrack without bound; so string.find, match, gmatch and gsub take plain text
+// only, and regular expressions come through RE2, whose matching time is linear in the subject,
+// as the `regex` table. Both go through RE2 (plain text as a literal), so neither can run long.
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "run_state.h"
+
+namespace hx::scripting {
+namespace {
+
+// RE2's budget for one compiled expression; a larger one fails to compile with its error.
+constexpr std::int64_t kRegexMemory = std::int64_t{2} << 20;
+constexpr std::string_view kPatternCharacters = "^$*+?.([%-";
+
+// Compiled expressions are kept per page (by kind and text) up to this many of each kind; a
+// compile is charged to the page's memory, a reuse is free.
+constexpr int kCachedPatterns = 64;
+constexpr std::size_t kLiteralCharge = 1024;
+constexpr std::size_t kRegexCharge = 16 * 1024;
+
+const char kRegexKey = 0;
+const char kLiteralCache = 0;
+const char kRegexCache = 0;
+
+struct RegexBox {
+  std::unique_ptr<re2::RE2> re;
+};
+
+int CollectRegex(lua_State* L) {
+  static_cast<RegexBox*>(lua_touserdata(L, 1))->~RegexBox();
+  return 0;
+}
+
+void NewCache(lua_State* L, const void* key) {
+  lua_createtable(L, 0, kCachedPatterns);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+}
+
+// The compiled pattern as a userdata pushed on the stack (so Lua owns it through any error).
+re2::RE2& Compile(lua_State* L, std::string_view pattern, bool literal) {
+  const void* cacheKey = literal ? &kLiteralCache : &kRegexCache;
+  luaL_checkstack(L, 4, nullptr);
+  lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey);
+  lua_pushlstring(L, pattern.data(), pattern.size());
+  if (lua_rawget(L, -2) == LUA_TUSERDATA) {
+    lua_remove(L, -2);
+    return *static_cast<RegexBox*>(lua_touserdata(L, -1))->re;
+  }
+  lua_pop(L, 1);
+  Charge(L, pattern.size() + (literal ? kLiteralCharge : kRegexCharge));
+  auto* box = new (lua_newuserdatauv(L, sizeof(RegexBox), 0)) RegexBox;
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kRegexKey);
+  lua_setmetatable(L, -2);
+  PageRun& run = RunOf(L);
+  bool ok = true;
+  const Failure failure = TryWork(run, [&] {
+    re2::RE2::Options options;
+    options.set_log_errors(false);
+    options.set_literal(literal);
+    options.set_max_mem(kRegexMemory);
+    box->re = std::make_unique<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+    ok = box->re->ok();
+    if (!ok) run.text = box->re->error();
+  });
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  if (!ok) luaL_error(L, "regular expression: %s", run.text.c_str());
+  int& cached = literal ? run.cachedLiterals : run.cachedRegexes;
+  if (++cached > kCachedPatterns) {  // full: start a new cache
+    cached = 1;
+    NewCache(L, cacheKey);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey);
+    lua_replace(L, -3);
+  }
+  lua_pushlstring(L, pattern.data(), pattern.size());
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -4);
+  lua_remove(L, -2);
+  return *box->re;
+}
+
+// Room for the whole match and every group, owned by Lua.
+re2::StringPiece* Groups(lua_State* L, const re2::RE2& re) {
+  const int count = re.NumberOfCapturingGroups() + 1;
+  auto* groups = static_cast<re2::StringPiece*>(
+      lua_newuserdatauv(L, sizeof(re2::StringPiece) * static_cast<std::size_t>(count), 0));
+  for (int i = 0; i < count; ++i) new (groups + i) re2::StringPiece();
+  return groups;
+}
+
+std::string_view Subject(lua_State* L, int index) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, index, &length);
+  return {text, length};
+}
+
+// Lua's rule for a start position: negative counts from the end; 0-based result.
+std::size_t StartPosition(lua_State* L, int index, std::size_t length) {
+  const lua_Integer init = luaL_optinteger(L, index, 1);
+  if (init > 0) return static_cast<std::size_t>(init - 1);
+  if (init == 0 || static_cast<std::size_t>(-init) > length) return 0;
+  return length - static_cast<std::size_t>(-init);
+}
+
+void PushGroup(lua_State* L, const re2::StringPiece& group) {
+  if (group.data()) {
+    lua_pushlstring(L, group.data(), group.size());
+  } else {
+    lua_pushnil(L);
+  }
+}
+
+// The captures, or the whole match when there are none.
+int PushCaptures(lua_State* L, const re2::RE2& re, const re2::StringPiece* groups) {
+  const int count = re.NumberOfCapturingGroups();
+  if (count == 0) {
+    PushGroup(L, groups[0]);
+    return 1;
+  }
+  luaL_checkstack(L, count, "too many captures");
+  for (int i = 1; i <= count; ++i) PushGroup(L, groups[i]);
+  return count;
+}
+
+int Find(lua_State* L, bool literal, bool findPositions) {
+  const std::string_view subject = Subject(L, 1);
+  const std::string_view pattern = Subject(L, 2);
+  const std::size_t start = StartPosition(L, 3, subject.size());
+  re2::RE2& re = Compile(L, pattern, literal);
+  re2::StringPiece* groups = Groups(L, re);
+  const int count = re.NumberOfCapturingGroups() + 1;
+  if (start > subject.size() || !re.Match(re2::StringPiece(subject.data(), subject.size()), start,
+                                          subject.size(), re2::RE2::UNANCHORED, groups, count)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  if (!findPositions) return PushCaptures(L, re, groups);
+  const auto first = static_cast<lua_Integer>(groups[0].data() - subject.data());
+  lua_pushinteger(L, first + 1);
+  lua_pushinteger(L, first + static_cast<lua_Integer>(groups[0].size()));
+  if (count == 1) return 2;
+  return 2 + PushCaptures(L, re, groups);
+}
+
+// Upvalues: subject, regex box, groups, position, end of the last match (-1 for none).
+int NextMatch(lua_State* L) {
+  const std::string_view subject = Subject(L, lua_upvalueindex(1));
+  const re2::RE2& re = *static_cast<RegexBox*>(lua_touserdata(L, lua_upvalueindex(2)))->re;
+  auto* groups = static_cast<re2::StringPiece*>(lua_touserdata(L, lua_upvalueindex(3)));
+  auto position = static_cast<std::size_t>(lua_tointeger(L, lua_upvalueindex(4)));
+  const lua_Integer last = lua_tointeger(L, lua_upvalueindex(5));
+  const int count = re.NumberOfCapturingGroups() + 1;
+  while (position <= subject.size() &&
+         re.Match(re2::StringPiece(subject.data(), subject.size()), position, subject.size(),
+                  re2::RE2::UNANCHORED, groups, count)) {
+    const auto start = static_cast<std::size_t>(groups[0].data() - subject.data());
+    const std::size_t end = start + groups[0].size();
+    // An empty match where the previous one ended does not count (as Lua's gmatch).
+    if (static_cast<lua_Integer>(end) == last) {
+      position = start + 1;
+      continue;
+    }
+    lua_pushinteger(L, static_cast<lua_Integer>(end));
+    lua_pushvalue(L, -1);
+    lua_replace(L, lua_upvalueindex(4));
+    lua_replace(L, lua_upvalueindex(5));
+    return PushCaptures(L, re, groups);
+  }
+  lua_pushinteger(L, static_cast<lua_Integer>(subject.size()) + 1);
+  lua_replace(L, lua_upvalueindex(4));
+  return 0;
+}
+
+int IterateChecked(lua_State* L, bool literal) {
+  const std::string_view subject = Subject(L, 1);
+  const std::size_t start = StartPosition(L, 3, subject.size());
+  lua_settop(L, 2);
+  re2::RE2& re = Compile(L, Subject(L, 2), literal);
+  Groups(L, re);
+  lua_pushinteger(L, static_cast<lua_Integer>(std::min(start, subject.size() + 1)));
+  lua_pushinteger(L, -1);
+  lua_rotate(L, 2, -1);  // drop the pattern: subject, box, groups, position, last
+  lua_pop(L, 1);
+  lua_pushcclosure(L, NextMatch, 5);
+  return 1;
+}
+
+void AddReplacement(lua_State* L, luaL_Buffer& buffer, const re2::RE2& re,
+                    const re2::StringPiece* groups, int replacement) {
+  const int captures = re.NumberOfCapturingGroups();
+  const re2::StringPiece& whole = groups[0];
+  switch (lua_type(L, replacement)) {
+    case LUA_TFUNCTION: {
+      lua_pushvalue(L, replacement);
+      const int n = PushCaptures(L, re, groups);
+      lua_call(L, n, 1);
+      break;
+    }
+    case LUA_TTABLE:
+      PushGroup(L, captures == 0 ? whole : groups[1]);
+      lua_gettable(L, replacement);
+      break;
+    default: {
+      std::size_t length = 0;
+      const char* text = lua_tolstring(L, replacement, &length);
+      for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] != '%') {
+          luaL_addchar(&buffer, text[i]);
+          continue;
+        }
+        ++i;
+        if (i < length && text[i] == '%') {
+          luaL_addchar(&buffer, '%');
+        } else if (i < length && text[i] >= '0' && text[i] <= '9') {
+          const int index = text[i] - '0';
+          if (index == 0 || (index == 1 && captures == 0)) {
+            luaL_addlstring(&buffer, whole.data(), whole.size());
+          } else if (index > captures) {
+            luaL_error(L, "invalid capture index %%%d in replacement string", index);
+          } else if (groups[index].data()) {
+            luaL_addlstring(&buffer, groups[index].data(), groups[index].size());
+          }
+        } else {
+          luaL_error(L, "invalid use of '%%' in replacement string");
+        }
+      }
+      return;
+    }
+  }
+  if (!lua_toboolean(L, -1)) {
+    lua_pop(L, 1);
+    luaL_addlstring(&buffer, whole.data(), whole.size());
+  } else if (!lua_isstring(L, -1)) {
+    luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
+  } else {
+    luaL_addvalue(&buffer);
+  }
+}
+
+int Substitute(lua_State* L, bool literal) {
+  const std::string_view subject = Subject(L, 1);
+  const std::string_view pattern = Subject(L, 2);
+  const int type = lua_type(L, 3);
+  luaL_argexpected(
+      L, type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TFUNCTION || type == LUA_TTABLE,
+      3, "string/function/table");
+  const lua_Integer most = luaL_optinteger(L, 4, LUA_MAXINTEGER);
+  lua_settop(L, 3);
+  re2::RE2& re = Compile(L, pattern, literal);
+  re2::StringPiece* groups = Groups(L, re);
+  const int count = re.NumberOfCapturingGroups() + 1;
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  std::size_t position = 0;
+  std::size_t last = std::string_view::npos;
+  lua_Integer replaced = 0;
+  while (replaced < most && position <= subject.size() &&
+         re.Match(re2::StringPiece(subject.data(), subject.size()), position, subject.size(),
+                  re2::RE2::UNANCHORED, groups, count)) {
+    const auto start = static_cast<std::size_t>(groups[0].data() - subject.data());
+    const std::size_t end = start + groups[0].size();
+    luaL_addlstring(&buffer, subject.data() + position, start - position);
+    position = start;
+    if (end == last) {  // an empty match right after the previous one: skip a character
+      if (position >= subject.size()) break;
+      luaL_addchar(&buffer, subject[position]);
+      ++position;
+      continue;
+    }
+    ++replaced;
+    AddReplacement(L, buffer, re, groups, 3);
+    position = last = end;
+  }
+  if (position < subject.size()) {
+    luaL_addlstring(&buffer, subject.data() + position, subject.size() - position);
+  }
+  luaL_pushresult(&buffer);
+  lua_pushinteger(L, replaced);
+  return 2;
+}
+
+// Plain text only: a pattern character is refused with the reason and the way out.
+void RequirePlainText(lua_State* L, const char* function) {
+  const std::string_view pattern = Subject(L, 2);
+  const std::size_t at = pattern.find_first_of(kPatternCharacters);
+  if (at == std::string_view::npos) return;
+  luaL_error(L,
+             "string.%s takes plain text: '%c' is a pattern character, and Lua patterns can "
+             "backtrack without bound; use regex.%s (regular expressions, linear time)",
+             function, pattern[at], function);
+}
+
+int PlainFind(lua_State* L) {
+  if (!lua_toboolean(L, 4)) RequirePlainText(L, "find");
+  lua_settop(L, 3);
+  return Find(L, true, true);
+}
+int PlainMatch(lua_State* L) {
+  RequirePlainText(L, "match");
+  return Find(L, true, false);
+}
+int PlainIterate(lua_State* L) {
+  RequirePlainText(L, "gmatch");
+  return IterateChecked(L, true);
+}
+int PlainSubstitute(lua_State* L) {
+  RequirePlainText(L, "gsub");
+  return Substitute(L, true);
+}
+
+int RegexFind(lua_State* L) {
+  return Find(L, false, true);
+}
+int RegexMatch(lua_State* L) {
+  return Find(L, false, false);
+}
+int RegexIterate(lua_State* L) {
+  return IterateChecked(L, false);
+}
+int RegexSubstitute(lua_State* L) {
+  return Substitute(L, false);
+}
+
+}  // namespace
+
+void OpenTextMatching(lua_State* L) {
+  lua_newtable(L);
+  lua_pushcfunction(L, CollectRegex);
+  lua_setfield(L, -2, "__gc");
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kRegexKey);
+  NewCache(L, &kLiteralCache);
+  NewCache(L, &kRegexCache);
+
+  static const luaL_Reg plain[] = {{"find", PlainFind},
+                                   {"match", PlainMatch},
+                                   {"gmatch", PlainIterate},
+                                   {"gsub", PlainSubstitute},
+                                   {nullptr, nullptr}};
+  lua_getglobal(L, LUA_STRLIBNAME);
+  luaL_setfuncs(L, plain, 0);
+  lua_pop(L, 1);
+
+  static const luaL_Reg regex[] = {{"find", RegexFind},
+                                   {"match", RegexMatch},
+                                   {"gmatch", RegexIterate},
+                                   {"gsub", RegexSubstitute},
+                                   {nullptr, nullptr}};
+  luaL_newlib(L, regex);
+  lua_setglobal(L, "regex");
+}
+
+}  // namespace hx::scripting

@@ -1,0 +1,331 @@
+-- The frame every demo page shares: head, navigation, title, and the switch rows that change a
+-- control's settings. (A page is one file: each demo page carries its own copy.)
+local function Html(text) return Server.HTMLEncode(text) end
+
+local navigation = {
+  {"/", "Overview"}, {"/treeview", "TreeView"}, {"/listview", "ListView"},
+  {"/monthview", "MonthView"},
+}
+
+local function BeginPage(title, current)
+  Response.Write('<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8">' ..
+                 '<meta name="viewport" content="width=device-width"><title>', Html(title),
+                 ' - Halvex Web Controls</title><link rel="stylesheet" href="/style.css"></head>\n' ..
+                 '<body><header class="bar"><span class="brand">Halvex Web Controls</span><nav>')
+  for _, item in ipairs(navigation) do
+    Response.Write(item[1] == current and '<a class="here" href="' or '<a href="', item[1], '">',
+                   item[2], '</a>')
+  end
+  Response.Write('</nav></header>\n<main><h1>', Html(title), '</h1>\n')
+end
+
+local function EndPage()
+  Response.Write('</main>\n<footer>Served by hxhost. The controls write their own markup; the ' ..
+                 'pages only set their properties, add their items and ask them to show.' ..
+                 '</footer>\n</body></html>\n')
+end
+
+-- A labelled row of links; the current choice is marked and not a link.
+local function SwitchRow(label, choices)
+  Response.Write('<div class="switch"><span class="label">', Html(label), '</span>')
+  for _, choice in ipairs(choices) do
+    if choice.current then
+      Response.Write('<b class="current">', Html(choice.label), '</b>')
+    else
+      Response.Write('<a href="', Html(choice.href), '">', Html(choice.label), '</a>')
+    end
+  end
+  Response.Write('</div>\n')
+end
+
+-- A whole number from the query, accepted only within minimum..maximum; else the fallback.
+local function QueryNumber(name, minimum, maximum, fallback)
+  local text = Request.QueryString(name)
+  local digits = {text:byte(text:sub(1, 1) == "-" and 2 or 1, -1)}
+  if #digits == 0 then return fallback end
+  for _, b in ipairs(digits) do
+    if b < 48 or b > 57 then return fallback end
+  end
+  local value = math.tointeger(tonumber(text))
+  if not value or value < minimum or value > maximum then return fallback end
+  return value
+end
+
+-- Settings that travel in the query string, in order; values percent-encoded.
+local Settings = {}
+Settings.__index = Settings
+function Settings.new() return setmetatable({names = {}, values = {}}, Settings) end
+function Settings:Set(name, value)
+  if self.values[name] == nil then table.insert(self.names, name) end
+  self.values[name] = tostring(value)
+end
+function Settings:Query(changed, value)
+  local parts = {}
+  for _, name in ipairs(self.names) do
+    local v = name == changed and tostring(value) or self.values[name]
+    table.insert(parts, name .. "=" .. Server.URLEncode(v))
+  end
+  return table.concat(parts, "&")
+end
+function Settings:With(name, value) return self:Query(name, value) end
+function Settings:Copy()
+  local copy = Settings.new()
+  for _, name in ipairs(self.names) do copy:Set(name, self.values[name]) end
+  return copy
+end
+
+-- The demo's files and folders: a small made-up computer, built the same on every request.
+local fileTypes = {
+  {"txt", "document", "Text document"}, {"doc", "document", "Document"},
+  {"md", "document", "Markdown text"}, {"cpp", "source", "C++ source"},
+  {"h", "source", "C++ header"}, {"py", "source", "Python script"}, {"cfg", "gear", "Settings"},
+  {"gif", "picture", "GIF image"}, {"png", "picture", "PNG image"},
+  {"jpg", "picture", "JPEG image"}, {"ogg", "music", "Ogg audio"},
+  {"zip", "archive", "ZIP archive"}, {"csv", "sheet", "Comma-separated values"},
+  {"ics", "calendar", "Calendar"}, {"eml", "mail", "Mail message"}, {"exe", "gear", "Program"},
+}
+
+-- Sizes and dates that look real and stay the same from run to run.
+local function Hash(text)
+  local h = 2166136261
+  for _, byte in ipairs({text:byte(1, -1)}) do h = ((h ~ byte) * 16777619) & 0xFFFFFFFF end
+  return h
+end
+
+local function Modified(seed)
+  local h = Hash(seed)
+  return string.format("2024-%02d-%02d %02d:%02d", 1 + h % 12, 1 + (h // 12) % 28,
+                       8 + (h // 336) % 10, (h // 3360) % 60)
+end
+
+-- Letters and digits in lower case; every other run of characters becomes one "-".
+local function KeyPart(name)
+  local part = {}
+  for _, b in ipairs({name:lower():byte(1, -1)}) do
+    if (b >= 48 and b <= 57) or (b >= 97 and b <= 122) then
+      part[#part + 1] = b
+    elseif #part > 0 and part[#part] ~= 45 then
+      part[#part + 1] = 45
+    end
+  end
+  if part[#part] == 45 then part[#part] = nil end
+  return string.char(table.unpack(part))
+end
+
+local function IsFolder(entry)
+  return entry.icon == "folder" or entry.icon == "drive" or entry.icon == "computer"
+end
+
+local function File(parentKey, name)
+  local file = {key = parentKey .. "-" .. KeyPart(name), name = name, icon = "document",
+                type = "File", children = {}}
+  local extension = ""
+  for i = #name, 1, -1 do
+    if name:byte(i) == 46 then extension = name:sub(i + 1) break end
+  end
+  for _, known in ipairs(fileTypes) do
+    if known[1] == extension then file.icon, file.type = known[2], known[3] end
+  end
+  file.sizeKb = 1 + Hash(file.key) % (file.icon == "archive" and 90000 or 2400)
+  file.modified = Modified(file.key)
+  local first = name:sub(1, 1)
+  file.hidden = first == "~" or first == "."
+  file.recent = file.modified:sub(1, 7) == "2024-12"
+  return file
+end
+
+local function Folder(parentKey, name, files, folders)
+  local key = parentKey == "" and KeyPart(name) or parentKey .. "-" .. KeyPart(name)
+  local folder = {key = key, name = name, icon = "folder", type = "File folder",
+                  modified = Modified(key), children = folders or {}}
+  for _, file in ipairs(files) do table.insert(folder.children, File(key, file)) end
+  return folder
+end
+
+local function Nest(key, name, icon, type, build)
+  return {key = key, name = name, icon = icon, type = type, modified = Modified(key),
+          children = build(key)}
+end
+
+local function Project(parent, name)
+  local key = parent .. "-" .. KeyPart(name)
+  local lower = KeyPart(name)
+  return Folder(parent, name, {"README.md", "~$plan.doc", lower .. "-overview.png"}, {
+    Folder(key, "Documents", {"requirements.doc", "interfaces.doc", "test-plan.doc"}),
+    Folder(key, "Source", {"main.cpp", lower .. ".cpp", lower .. ".h", "build.py"}),
+    Folder(key, "Meetings", {"kick-off.ics", "review.ics", "minutes.eml"}),
+  })
+end
+
+local function UserHome(parent, name)
+  local key = parent .. "-" .. KeyPart(name)
+  return Folder(parent, name, {".profile.cfg"}, {
+    Folder(key, "Documents", {"letter.doc", "notes.txt", "budget.csv", "travel.doc", "ideas.md"}),
+    Folder(key, "Pictures", {"holiday-01.jpg", "holiday-02.jpg", "family.jpg", "garden.png"}),
+    Folder(key, "Music", {"morning.ogg", "evening.ogg", "rain.ogg"}),
+    Folder(key, "Mail", {"welcome.eml", "invoice.eml"}),
+  })
+end
+
+local computer = Nest("computer", "Computer", "computer", "Computer", function()
+  return {
+    Nest("c", "System (C:)", "drive", "Local disk", function(c)
+      return {
+        Folder(c, "Programs", {}, {
+          Folder(c .. "-programs", "Halvex Studio",
+                 {"studio.exe", "studio.cfg", "license.txt", "plugins.zip"}),
+          Folder(c .. "-programs", "Image Tools", {"resize.exe", "convert.exe", "palette.gif"}),
+          Folder(c .. "-programs", "Sound Mixer", {"mixer.exe", "presets.cfg"}),
+          Folder(c .. "-programs", "Mail Client", {"mail.exe", "accounts.cfg", "signature.txt"}),
+        }),
+        Folder(c, "Users", {}, {UserHome(c .. "-users", "anna"), UserHome(c .. "-users", "ben"),
+                                UserHome(c .. "-users", "chris")}),
+        Folder(c, "Settings", {"network.cfg", "display.cfg", "printers.cfg", "fonts.zip"}),
+      }
+    end),
+    Nest("d", "Data (D:)", "drive", "Local disk", function(d)
+      return {
+        Folder(d, "Projects", {"portfolio.csv"}, {
+          Project(d .. "-projects", "Apollo"), Project(d .. "-projects", "Borealis"),
+          Project(d .. "-projects", "Cygnus"), Project(d .. "-projects", "Draco"),
+        }),
+        Folder(d, "Archive", {"2019.zip", "2020.zip", "2021.zip", "2022.zip", "2023.zip"}),
+        Folder(d, "Shared", {"holidays.csv", "phone-list.csv", "rooms.csv", "team-calendar.ics"}),
+      }
+    end),
+  }
+end)
+
+-- The ListView demo: one folder of the demo computer in any of the four views, with column
+-- widths, alignments and icons, sub-items, ghosted (hidden) and bold (recent) items, grid lines,
+-- hidden headers, label wrapping and a background picture. Folders link to their own list.
+local lvwLeft, lvwRight, lvwCenter = 0, 1, 2
+local viewNames = {"0 Icon", "1 SmallIcon", "2 List", "3 Report"}
+
+-- The chain of folders from the computer down to the key (empty when the key is unknown).
+local function PathTo(key)
+  local chain, found = {}, nil
+  local function Collect(entry)
+    chain[#chain + 1] = entry
+    if entry.key == key and IsFolder(entry) then found = table.move(chain, 1, #chain, 1, {}) end
+    for _, child in ipairs(entry.children) do
+      if not found then Collect(child) end
+    end
+    chain[#chain] = nil
+  end
+  Collect(computer)
+  return found or {}
+end
+
+local function SizeText(entry)
+  if IsFolder(entry) then return #entry.children .. " items" end
+  return entry.sizeKb .. " KB"
+end
+
+local function AddColumns(headers)
+  -- Index, Key, Text, Width, Alignment, Icon.
+  headers.Add(nil, "name", "Name", 210, lvwLeft, "document16.gif")
+  headers.Add(nil, "size", "Size", 90, lvwRight)
+  headers.Add(nil, "type", "Type", 170, lvwCenter)
+  headers.Add(nil, "modified", "Modified", 130, lvwLeft, "calendar16.gif")
+end
+
+local function AddItem(items, entry, settings)
+  -- Index, Key, Text, Icon, SmallIcon, URL, Target, ToolTipText.
+  local url = IsFolder(entry) and "listview?" .. settings:With("folder", entry.key) or ""
+  local item = items.Add(nil, entry.key, entry.name, entry.icon .. "32.gif",
+                         entry.icon .. "16.gif", url, nil,
+                         entry.type .. (IsFolder(entry) and "" or ", " .. SizeText(entry)))
+  if entry.hidden then item.Ghosted = true end
+  if entry.recent then item.Bold = true end
+  if entry.icon == "archive" then item.ForeColor = "#8B5A2B" end
+
+  -- Index, Key, Text, ReportIcon, ToolTipText.
+  local subItems = item.ListSubItems
+  subItems.Add(nil, "size", SizeText(entry))
+  subItems.Add(nil, "type", entry.type, entry.icon .. "16.gif")
+  local modified = subItems.Add(nil, "modified", entry.modified, nil,
+                                entry.recent and "Changed this month" or "")
+  if entry.recent then modified.ForeColor = "#C0392B" end
+end
+
+local function Breadcrumbs(path, settings)
+  Response.Write('<p class="crumbs">')
+  for i, folder in ipairs(path) do
+    if i > 1 then Response.Write(' &rsaquo; ') end
+    if i == #path then
+      Response.Write('<b>', Html(folder.name), '</b>')
+    else
+      Response.Write('<a href="', Html("listview?" .. settings:With("folder", folder.key)), '">',
+                     Html(folder.name), '</a>')
+    end
+  end
+  Response.Write('</p>\n')
+end
+
+local folderKey = Request.QueryString("folder")
+local path = PathTo(folderKey)
+if #path == 0 then
+  folderKey = "d-projects-apollo"
+  path = PathTo(folderKey)
+end
+local folder = path[#path]
+local view = QueryNumber("view", 0, 3, 3)
+local grid = QueryNumber("grid", 0, 1, 0)
+local hideHeaders = QueryNumber("headers", 0, 1, 0)
+local picture = QueryNumber("picture", 0, 1, 0)
+local labelWrap = QueryNumber("wrap", 0, 1, 1)
+
+local settings = Settings.new()
+settings:Set("folder", folderKey)
+settings:Set("view", view)
+settings:Set("grid", grid)
+settings:Set("headers", hideHeaders)
+settings:Set("picture", picture)
+settings:Set("wrap", labelWrap)
+local function Link(name, value) return "listview?" .. settings:With(name, value) end
+
+BeginPage("ListView", "/listview")
+Response.Write('<p class="intro">The files and folders of one folder. Folders link to their ' ..
+               'own list; hidden files are ghosted, files changed this month are bold.</p>\n' ..
+               '<div class="switches">')
+local views = {}
+for v = 0, 3 do
+  views[#views + 1] = {href = Link("view", v), label = viewNames[v + 1], current = v == view}
+end
+SwitchRow("View", views)
+SwitchRow("GridLines", {{href = Link("grid", 0), label = "False", current = grid == 0},
+                        {href = Link("grid", 1), label = "True", current = grid == 1}})
+SwitchRow("HideColumnHeaders", {
+  {href = Link("headers", 0), label = "False", current = hideHeaders == 0},
+  {href = Link("headers", 1), label = "True", current = hideHeaders == 1}})
+SwitchRow("LabelWrap", {{href = Link("wrap", 0), label = "False", current = labelWrap == 0},
+                        {href = Link("wrap", 1), label = "True", current = labelWrap == 1}})
+SwitchRow("Picture", {
+  {href = Link("picture", 0), label = "(none)", current = picture == 0},
+  {href = Link("picture", 1), label = "background.gif", current = picture == 1}})
+Response.Write('</div>\n')
+Breadcrumbs(path, settings)
+
+local list = Server.CreateObject("HXLIST.ASPListView")
+list.ImagePath = "images"
+list.View = view
+list.Width = 620
+list.Height = 160
+list.LabelWrap = labelWrap == 1
+list.Class = "lv"
+list.GridLines = grid == 1
+list.HideColumnHeaders = hideHeaders == 1
+if picture == 1 then
+  list.Picture = "background.gif"
+else
+  list.BackColor = "#FFFFFF"
+end
+AddColumns(list.ColumnHeaders)
+local items = list.ListItems
+for _, entry in ipairs(folder.children) do AddItem(items, entry, settings) end
+
+Response.Write('<div class="panel list" id="list">')
+list.Show()
+Response.Write('</div>\n<p class="note">', items.Count, ' items in ', Html(folder.name), '.</p>\n')
+EndPage()

@@ -1,0 +1,356 @@
+-- The frame every demo page shares: head, navigation, title, and the switch rows that change a
+-- control's settings. (A page is one file: each demo page carries its own copy.)
+local function Html(text) return Server.HTMLEncode(text) end
+
+local navigation = {
+  {"/", "Overview"}, {"/treeview", "TreeView"}, {"/listview", "ListView"},
+  {"/monthview", "MonthView"},
+}
+
+local function BeginPage(title, current)
+  Response.Write('<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8">' ..
+                 '<meta name="viewport" content="width=device-width"><title>', Html(title),
+                 ' - Halvex Web Controls</title><link rel="stylesheet" href="/style.css"></head>\n' ..
+                 '<body><header class="bar"><span class="brand">Halvex Web Controls</span><nav>')
+  for _, item in ipairs(navigation) do
+    Response.Write(item[1] == current and '<a class="here" href="' or '<a href="', item[1], '">',
+                   item[2], '</a>')
+  end
+  Response.Write('</nav></header>\n<main><h1>', Html(title), '</h1>\n')
+end
+
+local function EndPage()
+  Response.Write('</main>\n<footer>Served by hxhost. The controls write their own markup; the ' ..
+                 'pages only set their properties, add their items and ask them to show.' ..
+                 '</footer>\n</body></html>\n')
+end
+
+-- A labelled row of links; the current choice is marked and not a link.
+local function SwitchRow(label, choices)
+  Response.Write('<div class="switch"><span class="label">', Html(label), '</span>')
+  for _, choice in ipairs(choices) do
+    if choice.current then
+      Response.Write('<b class="current">', Html(choice.label), '</b>')
+    else
+      Response.Write('<a href="', Html(choice.href), '">', Html(choice.label), '</a>')
+    end
+  end
+  Response.Write('</div>\n')
+end
+
+-- A whole number from the query, accepted only within minimum..maximum; else the fallback.
+local function QueryNumber(name, minimum, maximum, fallback)
+  local text = Request.QueryString(name)
+  local digits = {text:byte(text:sub(1, 1) == "-" and 2 or 1, -1)}
+  if #digits == 0 then return fallback end
+  for _, b in ipairs(digits) do
+    if b < 48 or b > 57 then return fallback end
+  end
+  local value = math.tointeger(tonumber(text))
+  if not value or value < minimum or value > maximum then return fallback end
+  return value
+end
+
+-- Settings that travel in the query string, in order; values percent-encoded.
+local Settings = {}
+Settings.__index = Settings
+function Settings.new() return setmetatable({names = {}, values = {}}, Settings) end
+function Settings:Set(name, value)
+  if self.values[name] == nil then table.insert(self.names, name) end
+  self.values[name] = tostring(value)
+end
+function Settings:Query(changed, value)
+  local parts = {}
+  for _, name in ipairs(self.names) do
+    local v = name == changed and tostring(value) or self.values[name]
+    table.insert(parts, name .. "=" .. Server.URLEncode(v))
+  end
+  return table.concat(parts, "&")
+end
+function Settings:With(name, value) return self:Query(name, value) end
+function Settings:Copy()
+  local copy = Settings.new()
+  for _, name in ipairs(self.names) do copy:Set(name, self.values[name]) end
+  return copy
+end
+
+-- The demo's files and folders: a small made-up computer, built the same on every request.
+local fileTypes = {
+  {"txt", "document", "Text document"}, {"doc", "document", "Document"},
+  {"md", "document", "Markdown text"}, {"cpp", "source", "C++ source"},
+  {"h", "source", "C++ header"}, {"py", "source", "Python script"}, {"cfg", "gear", "Settings"},
+  {"gif", "picture", "GIF image"}, {"png", "picture", "PNG image"},
+  {"jpg", "picture", "JPEG image"}, {"ogg", "music", "Ogg audio"},
+  {"zip", "archive", "ZIP archive"}, {"csv", "sheet", "Comma-separated values"},
+  {"ics", "calendar", "Calendar"}, {"eml", "mail", "Mail message"}, {"exe", "gear", "Program"},
+}
+
+-- Sizes and dates that look real and stay the same from run to run.
+local function Hash(text)
+  local h = 2166136261
+  for _, byte in ipairs({text:byte(1, -1)}) do h = ((h ~ byte) * 16777619) & 0xFFFFFFFF end
+  return h
+end
+
+local function Modified(seed)
+  local h = Hash(seed)
+  return string.format("2024-%02d-%02d %02d:%02d", 1 + h % 12, 1 + (h // 12) % 28,
+                       8 + (h // 336) % 10, (h // 3360) % 60)
+end
+
+-- Letters and digits in lower case; every other run of characters becomes one "-".
+local function KeyPart(name)
+  local part = {}
+  for _, b in ipairs({name:lower():byte(1, -1)}) do
+    if (b >= 48 and b <= 57) or (b >= 97 and b <= 122) then
+      part[#part + 1] = b
+    elseif #part > 0 and part[#part] ~= 45 then
+      part[#part + 1] = 45
+    end
+  end
+  if part[#part] == 45 then part[#part] = nil end
+  return string.char(table.unpack(part))
+end
+
+local function IsFolder(entry)
+  return entry.icon == "folder" or entry.icon == "drive" or entry.icon == "computer"
+end
+
+local function File(parentKey, name)
+  local file = {key = parentKey .. "-" .. KeyPart(name), name = name, icon = "document",
+                type = "File", children = {}}
+  local extension = ""
+  for i = #name, 1, -1 do
+    if name:byte(i) == 46 then extension = name:sub(i + 1) break end
+  end
+  for _, known in ipairs(fileTypes) do
+    if known[1] == extension then file.icon, file.type = known[2], known[3] end
+  end
+  file.sizeKb = 1 + Hash(file.key) % (file.icon == "archive" and 90000 or 2400)
+  file.modified = Modified(file.key)
+  local first = name:sub(1, 1)
+  file.hidden = first == "~" or first == "."
+  file.recent = file.modified:sub(1, 7) == "2024-12"
+  return file
+end
+
+local function Folder(parentKey, name, files, folders)
+  local key = parentKey == "" and KeyPart(name) or parentKey .. "-" .. KeyPart(name)
+  local folder = {key = key, name = name, icon = "folder", type = "File folder",
+                  modified = Modified(key), children = folders or {}}
+  for _, file in ipairs(files) do table.insert(folder.children, File(key, file)) end
+  return folder
+end
+
+local function Nest(key, name, icon, type, build)
+  return {key = key, name = name, icon = icon, type = type, modified = Modified(key),
+          children = build(key)}
+end
+
+local function Project(parent, name)
+  local key = parent .. "-" .. KeyPart(name)
+  local lower = KeyPart(name)
+  return Folder(parent, name, {"README.md", "~$plan.doc", lower .. "-overview.png"}, {
+    Folder(key, "Documents", {"requirements.doc", "interfaces.doc", "test-plan.doc"}),
+    Folder(key, "Source", {"main.cpp", lower .. ".cpp", lower .. ".h", "build.py"}),
+    Folder(key, "Meetings", {"kick-off.ics", "review.ics", "minutes.eml"}),
+  })
+end
+
+local function UserHome(parent, name)
+  local key = parent .. "-" .. KeyPart(name)
+  return Folder(parent, name, {".profile.cfg"}, {
+    Folder(key, "Documents", {"letter.doc", "notes.txt", "budget.csv", "travel.doc", "ideas.md"}),
+    Folder(key, "Pictures", {"holiday-01.jpg", "holiday-02.jpg", "family.jpg", "garden.png"}),
+    Folder(key, "Music", {"morning.ogg", "evening.ogg", "rain.ogg"}),
+    Folder(key, "Mail", {"welcome.eml", "invoice.eml"}),
+  })
+end
+
+local computer = Nest("computer", "Computer", "computer", "Computer", function()
+  return {
+    Nest("c", "System (C:)", "drive", "Local disk", function(c)
+      return {
+        Folder(c, "Programs", {}, {
+          Folder(c .. "-programs", "Halvex Studio",
+                 {"studio.exe", "studio.cfg", "license.txt", "plugins.zip"}),
+          Folder(c .. "-programs", "Image Tools", {"resize.exe", "convert.exe", "palette.gif"}),
+          Folder(c .. "-programs", "Sound Mixer", {"mixer.exe", "presets.cfg"}),
+          Folder(c .. "-programs", "Mail Client", {"mail.exe", "accounts.cfg", "signature.txt"}),
+        }),
+        Folder(c, "Users", {}, {UserHome(c .. "-users", "anna"), UserHome(c .. "-users", "ben"),
+                                UserHome(c .. "-users", "chris")}),
+        Folder(c, "Settings", {"network.cfg", "display.cfg", "printers.cfg", "fonts.zip"}),
+      }
+    end),
+    Nest("d", "Data (D:)", "drive", "Local disk", function(d)
+      return {
+        Folder(d, "Projects", {"portfolio.csv"}, {
+          Project(d .. "-projects", "Apollo"), Project(d .. "-projects", "Borealis"),
+          Project(d .. "-projects", "Cygnus"), Project(d .. "-projects", "Draco"),
+        }),
+        Folder(d, "Archive", {"2019.zip", "2020.zip", "2021.zip", "2022.zip", "2023.zip"}),
+        Folder(d, "Shared", {"holidays.csv", "phone-list.csv", "rooms.csv", "team-calendar.ics"}),
+      }
+    end),
+  }
+end)
+
+-- The TreeView demo: about two hundred nodes (the demo computer, a network, favourites, help)
+-- with pictures, links, targets, tool tips, bold and coloured nodes, and links that switch the
+-- control's Style, LineStyle, SingleSelect, AutoScrolling and Class.
+local tvwChild = 4
+local styleNames = {"0 Text only", "1 Picture, text", "2 Plus/minus, text",
+                    "3 Plus/minus, picture, text", "4 Lines, text", "5 Lines, picture, text",
+                    "6 Lines, plus/minus, text", "7 Lines, plus/minus, picture, text"}
+local classes = {[1] = "serif", [2] = "roomy"}
+
+local function ToolTip(file)
+  return file.type .. ", " .. file.sizeKb .. " KB, changed " .. file.modified
+end
+
+-- A file-system entry and everything below it: parent key, relation, key, text, picture, open
+-- picture, address, target, tool tip.
+local function AddEntry(nodes, parent, entry)
+  local image = entry.icon .. "16.gif"
+  local node
+  if IsFolder(entry) then
+    node = nodes.Add(parent, tvwChild, entry.key, entry.name, image,
+                     entry.icon == "folder" and "folderopen16.gif" or "",
+                     "listview?folder=" .. entry.key, nil, "Show " .. entry.name .. " as a list")
+  else
+    node = nodes.Add(parent, tvwChild, entry.key, entry.name, image, nil, nil, nil, ToolTip(entry))
+  end
+  if entry.recent then node.Bold = true end
+  if entry.hidden then node.ForeColor = "#8C8C8C" end
+  for _, child in ipairs(entry.children) do AddEntry(nodes, entry.key, child) end
+end
+
+local function AddComputer(nodes)
+  local root = nodes.Add(nil, nil, computer.key, computer.name, "computer16.gif", nil,
+                         "listview?folder=computer", nil, "Everything on this machine")
+  root.Bold = true
+  for _, drive in ipairs(computer.children) do AddEntry(nodes, computer.key, drive) end
+end
+
+local function AddNetwork(nodes)
+  nodes.Add(nil, nil, "net", "Network", "globe16.gif")
+  nodes.Add("net", tvwChild, "net-files", "File server", "drive16.gif")
+  nodes.Add("net-files", tvwChild, "net-public", "public", "folder16.gif", "folderopen16.gif")
+  for _, name in ipairs({"price-list.csv", "floor-plan.png", "visitors.txt"}) do
+    local first = name:sub(1, 1)
+    local image = first == "f" and "picture16.gif" or first == "p" and "sheet16.gif" or
+                  "document16.gif"
+    nodes.Add("net-public", tvwChild, "net-public-" .. name, name, image, nil, nil, nil,
+              "On the file server, readable by everyone")
+  end
+  nodes.Add("net-files", tvwChild, "net-backup", "backup", "folder16.gif", "folderopen16.gif")
+  for _, name in ipairs({"monday.zip", "tuesday.zip", "wednesday.zip"}) do
+    nodes.Add("net-backup", tvwChild, "net-backup-" .. name, name, "archive16.gif", nil, nil, nil,
+              "Nightly backup")
+  end
+  local printer = nodes.Add("net", tvwChild, "net-print", "Print server", "computer16.gif", nil,
+                            nil, nil, "Two jobs waiting")
+  printer.ForeColor = "#C0392B"
+  nodes.Add("net-print", tvwChild, "net-print-1", "quarterly-report.doc", "document16.gif")
+  nodes.Add("net-print", tvwChild, "net-print-2", "poster.png", "picture16.gif")
+end
+
+local function AddFavourites(nodes)
+  local favourites = {
+    {"fav-apollo", "Apollo, report view", "folder16.gif",
+     "listview?folder=d-projects-apollo&view=3", "", "The Apollo project as a table", "#1F3F66"},
+    {"fav-pictures", "Anna's pictures as icons", "picture16.gif",
+     "listview?folder=c-users-anna-pictures&view=0", "", "Large icons", "#2E6B2A"},
+    {"fav-calendar", "This month", "calendar16.gif", "monthview", "_blank",
+     "Opens the calendar in a new window", "#C0392B"},
+    {"fav-overview", "Overview of the controls", "book16.gif", "/", "", "The start page", ""},
+  }
+  local root = nodes.Add(nil, nil, "fav", "Favourites", "star16.gif")
+  root.Bold = true
+  for _, f in ipairs(favourites) do
+    local node = nodes.Add("fav", tvwChild, f[1], f[2], f[3], nil, f[4],
+                           f[5] ~= "" and f[5] or Empty, f[6])
+    if f[7] ~= "" then node.ForeColor = f[7] end
+  end
+end
+
+local function AddHelp(nodes)
+  nodes.Add(nil, nil, "help", "Help", "help16.gif")
+  nodes.Add("help", tvwChild, "help-start", "Getting started", "book16.gif", nil, "/", "_blank",
+            "Opens in a new window")
+  nodes.Add("help", tvwChild, "help-state", "How the tree keeps its state", "book16.gif", nil, nil,
+            nil, "Every toggle link carries the open nodes in its query string: no session")
+  local contact = nodes.Add("help", tvwChild, "help-mail", "Write to support", "mail16.gif", nil,
+                            nil, nil, "support@example.invalid")
+  contact.ForeColor = "#8E5BA8"
+end
+
+local style = QueryNumber("style", 0, 7, 7)
+local lineStyle = QueryNumber("lines", 0, 1, 1)
+local singleSelect = QueryNumber("single", 0, 1, 0)
+local autoScrolling = QueryNumber("scroll", 0, 1, 0)
+local treeClass = QueryNumber("class", 0, 2, 0)
+
+local settings = Settings.new()
+settings:Set("style", style)
+settings:Set("lines", lineStyle)
+settings:Set("single", singleSelect)
+settings:Set("scroll", autoScrolling)
+settings:Set("class", treeClass)
+local function Link(name, value) return "treeview?" .. settings:With(name, value) end
+
+BeginPage("TreeView", "/treeview")
+Response.Write('<p class="intro">Click a plus box to open a node, a minus box to close it. The ' ..
+               'tree keeps no session: the open nodes travel in the query string of every ' ..
+               'toggle link. Folder names link to the folder\'s list.</p>\n<div class="switches">')
+local styles = {}
+for s = 0, 7 do
+  styles[#styles + 1] = {href = Link("style", s), label = styleNames[s + 1], current = s == style}
+end
+SwitchRow("Style", styles)
+SwitchRow("LineStyle", {
+  {href = Link("lines", 0), label = "0 tvwTreeLines", current = lineStyle == 0},
+  {href = Link("lines", 1), label = "1 tvwRootLines", current = lineStyle == 1}})
+SwitchRow("SingleSelect", {
+  {href = Link("single", 0), label = "False", current = singleSelect == 0},
+  {href = Link("single", 1), label = "True", current = singleSelect == 1}})
+SwitchRow("AutoScrolling", {
+  {href = Link("scroll", 0), label = "False", current = autoScrolling == 0},
+  {href = Link("scroll", 1), label = "True", current = autoScrolling == 1}})
+SwitchRow("Class", {
+  {href = Link("class", 0), label = "(none)", current = treeClass == 0},
+  {href = Link("class", 1), label = "serif", current = treeClass == 1},
+  {href = Link("class", 2), label = "roomy", current = treeClass == 2}})
+Response.Write('</div>\n')
+
+local tree = Server.CreateObject("HXTREE.ASPTreeView")
+tree.ImagePath = "images"
+tree.Style = style
+tree.LineStyle = lineStyle
+tree.SingleSelect = singleSelect == 1
+tree.AutoScrolling = autoScrolling == 1
+if treeClass ~= 0 then tree.Class = classes[treeClass] end
+tree.QueryString = settings:Query()
+
+local nodes = tree.Nodes
+AddComputer(nodes)
+AddNetwork(nodes)
+AddFavourites(nodes)
+AddHelp(nodes)
+
+Response.Write('<div class="demo"><div class="panel tree" id="tree">')
+tree.Show()
+Response.Write('</div>\n<aside class="panel"><h2>SelectedItem</h2>')
+local selected = tree.SelectedItem
+if selected == Nothing or selected == Empty then
+  Response.Write('<p>No node is selected.</p>')
+else
+  Response.Write('<dl><dt>Text</dt><dd id="selected-text">', Html(selected.Text),
+                 '</dd><dt>FullPath</dt><dd id="full-path">', Html(selected.FullPath),
+                 '</dd><dt>Expanded</dt><dd>', selected.Expanded and "True" or "False",
+                 '</dd></dl>')
+end
+Response.Write('<p class="note">', nodes.Count,
+               ' nodes, rebuilt by the page on every request.</p></aside></div>\n')
+EndPage()

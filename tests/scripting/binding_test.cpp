@@ -1,0 +1,197 @@
+// Automation objects in page scripts: tables of member-access cases per class. Each case is a
+// page whose Response.Write output (or error) is compared.
+
+#include <gtest/gtest.h>
+
+#include "script_test_support.h"
+
+namespace {
+
+using Status = hx::scripting::ScriptOutcome::Status;
+
+struct Case {
+  const char* what;
+  const char* script;
+  const char* expected;  // the page's body
+};
+
+void ExpectPages(const std::vector<Case>& cases, const char* prelude) {
+  for (const auto& c : cases) {
+    const auto run = hxtest::RunPage(std::string(prelude) + c.script);
+    EXPECT_EQ(run.outcome.status, Status::Done) << c.what << ": " << run.outcome.message;
+    EXPECT_EQ(run.body, c.expected) << c.what;
+  }
+}
+
+constexpr const char* kTestControl = "local c = Server.CreateObject('HXTEST.TestControl')\n";
+
+TEST(BindingTestControl, MemberAccess) {
+  ExpectPages(
+      {
+          {"read after OnStartPage", "Response.Write(c.Width)", "100"},
+          {"names ignore letter case", "c.wIdTh = 7 Response.Write(c.WIDTH)", "7"},
+          {"write and read text", "c.Caption = 'hi' Response.Write(c.caption)", "hi"},
+          {"integer stays an integer", "c.Width = 2^31 - 1 Response.Write(math.type(c.Width))",
+           "integer"},
+          {"default member by calling", "c.Caption = 'x' Response.Write(c())", "x"},
+          {"default member as text", "c.Caption = 'y' Response.Write(tostring(c))", "y"},
+          {"method with dot", "Response.Write(c.Greet('Ann'))", "Hello, Ann!"},
+          {"method with colon", "Response.Write(c:Greet('Ann', '?'))", "Hello, Ann?"},
+          {"bound method kept", "local g = c.Greet Response.Write(g('Bo'))", "Hello, Bo!"},
+          {"trailing nil is an omitted argument", "Response.Write(c.Greet('Cy', nil))",
+           "Hello, Cy!"},
+          {"object stored by reference",
+           "local d = Server.CreateObject('HXTEST.TestControl') d.Caption = 'inner' "
+           "c.Tag = d d.Caption = 'changed' Response.Write(c.Tag.Caption, ' ', "
+           "tostring(c.Tag == d))",
+           "changed true"},
+          {"Nothing as a value", "c.Tag = Nothing Response.Write(tostring(c.Tag == Nothing))",
+           "true"},
+          {"Empty as a value", "c.Tag = Empty Response.Write(tostring(c.Tag == Empty))", "true"},
+          {"Show writes through the page context", "c.Caption = 'p' c.Show()", "page[p]<100>"},
+          {"ViewSource returns the markup", "c.Caption = 'v' Response.Write(#c:ViewSource())",
+           "12"},
+      },
+      kTestControl);
+}
+
+TEST(BindingTestControl, Errors) {
+  struct ErrorCase {
+    const char* what;
+    const char* script;
+    int number;
+  };
+  const ErrorCase cases[] = {
+      {"failing method", "c.Fail()", 6},
+      {"unknown member read", "local x = c.Nonsense", 438},
+      {"unknown member write", "c.Nonsense = 1", 438},
+      {"too many arguments", "c.Greet('a', 'b', 'c')", 450},
+      {"text that is no number", "c.Width = 'wide'", 13},
+      {"number beyond 32 bits", "c.Width = 2^40", 6},
+      {"a table is no automation value", "c.Caption = {}", 13},
+  };
+  for (const auto& c : cases) {
+    // Caught with pcall: number and description are readable.
+    const auto caught =
+        hxtest::RunPage(std::string(kTestControl) + "local ok, err = pcall(function() " + c.script +
+                        " end) Response.Write(tostring(ok), ' ', err.number, ' ', "
+                        "type(err.description))");
+    EXPECT_EQ(caught.body, "false " + std::to_string(c.number) + " string") << c.what;
+    // Uncaught: the page fails with the automation error, its line in the message.
+    const auto failed = hxtest::RunPage(std::string(kTestControl) + c.script);
+    EXPECT_EQ(failed.outcome.status, Status::Failed) << c.what;
+    EXPECT_TRUE(failed.outcome.automation) << c.what;
+    EXPECT_EQ(failed.outcome.number, c.number) << c.what;
+    EXPECT_EQ(failed.outcome.message.rfind("page.lua:2: Error ", 0), 0u)
+        << c.what << ": " << failed.outcome.message;
+  }
+}
+
+TEST(BindingTreeView, MemberAccess) {
+  ExpectPages(
+      {
+          {"omitted arguments as nil",
+           "local n = tv.Nodes.Add(nil, nil, 'a', 'Root') "
+           "Response.Write(n.Key, '=', n.Text)",
+           "a=Root"},
+          {"children and parents",
+           "tv.Nodes.Add(nil, nil, 'a', 'Root') local b = tv.Nodes:Add('a', 4, 'b', 'Kid') "
+           "Response.Write(b.Parent.Key, ' ', b.Root.Text, ' ', tv.Nodes.Count)",
+           "a Root 2"},
+          {"collection default member by key and index",
+           "tv.Nodes.Add(nil, nil, 'a', 'Root') Response.Write(tv.Nodes('a').Text, "
+           "tv.Nodes(1).Text)",
+           "RootRoot"},
+          {"node's default member",
+           "local n = tv.Nodes.Add(nil, nil, 'a', 'Root') Response.Write(n())", "Root"},
+          {"for-each through NewEnum",
+           "for _, k in ipairs({'x', 'y', 'z'}) do tv.Nodes.Add(nil, nil, k, k:upper()) end "
+           "for node in each(tv.Nodes) do Response.Write(node.Text) end",
+           "XYZ"},
+          {"no selected node is Nothing", "Response.Write(tostring(tv.SelectedItem == Nothing))",
+           "true"},
+          {"property write", "tv.Style = 3 tv.LineStyle = 0 Response.Write(tv.Style, tv.LineStyle)",
+           "30"},
+          {"a boolean is a boolean",
+           "tv.SingleSelect = true Response.Write(tostring(tv.SingleSelect))", "true"},
+      },
+      "local tv = Server.CreateObject('HXTREE.ASPTreeView')\n");
+}
+
+TEST(BindingTreeView, Errors) {
+  const auto duplicate = hxtest::RunPage(
+      "local tv = Server.CreateObject('HXTREE.ASPTreeView')\n"
+      "tv.Nodes.Add(nil, nil, 'a', 'A')\n"
+      "local ok, err = pcall(tv.Nodes.Add, nil, nil, 'a', 'again')\n"
+      "Response.Write(err.number)\n"
+      "local ok2, err2 = pcall(function() return tv.Nodes('missing') end)\n"
+      "Response.Write(' ', err2.number, ' ', tostring(err2):sub(1, 10))\n");
+  EXPECT_EQ(duplicate.body, "457 35601 page.lua:5") << duplicate.outcome.message;
+}
+
+TEST(BindingListView, MemberAccess) {
+  ExpectPages(
+      {
+          {"default member with an index",
+           "lv.ListItems.Add(nil, 'k', 'First') Response.Write(lv.ListItems(1).Text)", "First"},
+          {"collection called with its index key",
+           "local items = lv.ListItems items.Add(nil, 'k', 'First') Response.Write(items('1').Key)",
+           "k"},
+          {"item's Tag by reference",
+           "local tv = Server.CreateObject('HXTREE.ASPTreeView') "
+           "local node = tv.Nodes.Add(nil, nil, 'n', 'Node') "
+           "local item = lv.ListItems.Add(nil, 'k', 'First') item.Tag = node "
+           "node.Text = 'Renamed' Response.Write(item.Tag.Text)",
+           "Renamed"},
+          {"item's Tag by value",
+           "local item = lv.ListItems.Add() item.Tag = 42 "
+           "Response.Write(item.Tag + 1)",
+           "43"},
+          {"for-each over items",
+           "for i = 1, 3 do lv.ListItems.Add(nil, 'k' .. i, 'T' .. i) end "
+           "for item in each(lv.ListItems) do Response.Write(item.Index, item.Text) end",
+           "1T12T23T3"},
+          {"sub-items",
+           "local item = lv.ListItems.Add(nil, 'k', 'First') "
+           "item.ListSubItems.Add(nil, 's', 'Sub') "
+           "Response.Write(item.ListSubItems(1).Text, item.ListSubItems.Count)",
+           "Sub1"},
+          {"a whole number beyond 32 bits goes as a double",
+           "lv.Width = 2^31 + 0.0 - 2^31 + 5 Response.Write(lv.Width)", "5"},
+      },
+      "local lv = Server.CreateObject('HXLIST.ASPListView')\n");
+}
+
+TEST(PageObjects, RequestAndServer) {
+  const auto run = hxtest::RunPage(
+      "Response.Write(Request.QueryString('v'), '|', #Request.QueryValues('v'), '|', "
+      "Request.QueryValues('v')[2], '|', Request.QueryString('none'), '|', "
+      "#Request.QueryValues('none'), '|', Request.ServerVariables('URL'), '|', "
+      "Server.HTMLEncode([[\"'<x>&]]), '|', Server.URLEncode('a b/\"~'))\n"
+      "Response:Write('|colon')",
+      "v=1&V=two");
+  EXPECT_EQ(run.body, "1, two|2|two||0|/app/page|&quot;&#39;&lt;x&gt;&amp;|a%20b%2F%22~|colon")
+      << run.outcome.message;
+}
+
+// OnStartPage with the page's context when created, OnEndPage for each when the page ends,
+// also when it fails.
+TEST(PageObjects, ControlsEndWithThePage) {
+  for (const char* ending : {"", "error('stop')"}) {
+    const auto run = hxtest::RunPage(
+        std::string("local c = Server.CreateObject('HXTEST.TestControl') c.Pieces = 1 c.Show()\n"
+                    "_G.kept = c\n") +
+        ending);
+    EXPECT_EQ(run.body, "page") << ending;
+    // Nothing of the page holds its context any more.
+    EXPECT_EQ(run.context.use_count(), 1) << ending;
+  }
+}
+
+TEST(PageObjects, UnknownProgrammaticIdentifier) {
+  const auto run = hxtest::RunPage("Server.CreateObject('HXNONE.Nothing')");
+  EXPECT_EQ(run.outcome.status, Status::Failed);
+  EXPECT_EQ(run.outcome.number, 429);
+}
+
+}  // namespace

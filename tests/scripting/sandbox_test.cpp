@@ -1,0 +1,173 @@
+// The sandbox of page scripts: what a page cannot reach, that nothing it stores outlives its
+// request, and that neither time nor memory can be taken beyond the limits, pcall or not.
+
+#include <gtest/gtest.h>
+
+#include "script_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Status = hx::scripting::ScriptOutcome::Status;
+
+TEST(Sandbox, LibrariesLeftOut) {
+  const auto run = hxtest::RunPage(
+      "for _, name in ipairs({'io', 'os', 'debug', 'package', 'require', 'print', 'dofile', "
+      "'loadfile'}) do Response.Write(name, '=', type(_G[name]), ' ') end\n"
+      "Response.Write('dump=', type(string.dump))");
+  EXPECT_EQ(run.body,
+            "io=nil os=nil debug=nil package=nil require=nil print=nil dofile=nil loadfile=nil "
+            "dump=nil");
+}
+
+TEST(Sandbox, RefusedCalls) {
+  const char* refused[] = {
+      "collectgarbage()",
+      "collectgarbage('collect')",
+      "collectgarbage('stop')",
+      "load(string.char(27) .. 'Lua')()",  // a binary chunk
+      "assert(load(string.char(27) .. 'LuaT', 'x', 'b'))()",
+      "setmetatable({}, {__gc = function() end})",
+      "setmetatable(getmetatable(Server.CreateObject('HXTEST.TestControl')) or {}, {})",
+      "('x'):find('x.')",
+      "('x'):match('%a')",
+      "for w in ('x'):gmatch('.') do end",
+      "('x'):gsub('[x]', 'y')",
+  };
+  for (const char* code : refused) {
+    const auto run = hxtest::RunPage(code);
+    EXPECT_EQ(run.outcome.status, Status::Failed) << code;
+  }
+  const auto count = hxtest::RunPage("Response.Write(type(collectgarbage('count')))");
+  EXPECT_EQ(count.body, "number");
+  const auto text = hxtest::RunPage(
+      "Response.Write(load('return 1 + 1')(), ' ', "
+      "load('return x', 'c', 't', {x = 'env'})())");
+  EXPECT_EQ(text.body, "2 env") << text.outcome.message;
+  const auto reason = hxtest::RunPage("('x'):find('a*')");
+  EXPECT_NE(reason.outcome.message.find("'*' is a pattern character"), std::string::npos)
+      << reason.outcome.message;
+}
+
+TEST(Sandbox, PlainTextMatching) {
+  const auto run = hxtest::RunPage(
+      "local s = 'one, two, three'\n"
+      "Response.Write(table.concat({s:find('two')}, ','), '|', s:find('.', 1, true) or 'nil', "
+      "'|', s:match('two'), '|', select(2, s:gsub(', ', ';')), '|', (s:gsub(', ', '%0%0')), "
+      "'|')\n"
+      "for w in ('a-b-c'):gmatch('b') do Response.Write(w) end");
+  EXPECT_EQ(run.body, "6,8|nil|two|2|one, , two, , three|b") << run.outcome.message;
+}
+
+TEST(Sandbox, RegularExpressions) {
+  const auto run = hxtest::RunPage(
+      "Response.Write(table.concat({regex.find('key=value', '(\\\\w+)=(\\\\w+)')}, ','), '|', "
+      "regex.match('2024-02-15', '(\\\\d+)-(\\\\d+)'), '|', "
+      "(regex.gsub('a1b22c333', '\\\\d+', function(d) return '<' .. #d .. '>' end)), '|', "
+      "(regex.gsub('hello world', '(\\\\w+)', '[%1]')), '|', "
+      "(regex.gsub('abc', '', '-')), '|')\n"
+      "for a, b in regex.gmatch('x=1 y=2', '(\\\\w)=(\\\\d)') do Response.Write(a, b) end\n"
+      "local long = ('a'):rep(100000)\n"
+      "Response.Write('|', tostring(regex.find(long, '.*.*.*.*b')))");
+  EXPECT_EQ(run.body, "1,9,key,value|2024|a<1>b<2>c<3>|[hello] [world]|-a-b-c-|x1y2|nil")
+      << run.outcome.message;
+  EXPECT_EQ(hxtest::RunPage("regex.find('x', '(')").outcome.status, Status::Failed);
+}
+
+// Everything a page stores dies with its request: the next page sees the libraries as they were.
+TEST(Sandbox, NothingSurvivesTheRequest) {
+  const auto first = hxtest::RunPage(
+      "string.mark = 1; math.mark = 1; _G.mark = 1; getmetatable('').mark = 1\n"
+      "getmetatable('').__index = {upper = function() return 'taken' end}\n"
+      "local c = Server.CreateObject('HXTEST.TestControl')\n"
+      "local ok = pcall(function() getmetatable(c).mark = 1 end)\n"
+      "load('leaked = 1')()\n"
+      "Response.Write(('x'):upper(), tostring(getmetatable(c)))");
+  EXPECT_EQ(first.body, "takenlocked") << first.outcome.message;
+  const auto next = hxtest::RunPage(
+      "Response.Write(tostring(string.mark), tostring(math.mark), tostring(mark), "
+      "tostring(getmetatable('').mark), ('x'):upper(), tostring(leaked))");
+  EXPECT_EQ(next.body, "nilnilnilnilXnil") << next.outcome.message;
+}
+
+hx::scripting::ScriptLimits Quick() {
+  hx::scripting::ScriptLimits limits;
+  limits.time = 200ms;
+  limits.memory = std::size_t{16} << 20;
+  return limits;
+}
+
+TEST(Sandbox, TimeLimitCannotBeCaught) {
+  const char* loops[] = {
+      "while true do end",
+      "while true do pcall(function() while true do end end) end",
+      "while true do xpcall(function() while true do end end, function() while true do end end) "
+      "end",
+      "coroutine.wrap(function() while true do pcall(function() while true do end end) end end)()",
+      "local co = coroutine.create(function() while true do end end)\n"
+      "while true do coroutine.resume(co) end",
+      "local t = {} for i = 1, 100 do t[i] = i end\n"
+      "while true do pcall(table.sort, t, function(a, b) while true do end end) end",
+      "while true do pcall(string.gsub, 'aaa', 'a', function() while true do end end) end",
+      "do local x <close> = setmetatable({}, {__close = function() while true do end end}) end",
+      "setmetatable({}, {__index = function() while true do end end}).x = nil\n"
+      "local y = setmetatable({}, {__index = function() while true do end end}).x",
+      "pcall(setmetatable, {}, {__gc = function() while true do end end}) while true do end",
+      "table.move({}, 1, math.maxinteger - 1, 2)",
+      "while true do local s = ('') : rep(1e15) end",
+  };
+  for (const char* loop : loops) {
+    const auto run = hxtest::RunPage(loop, "", Quick());
+    EXPECT_EQ(run.outcome.status, Status::TimedOut) << loop << ": " << run.outcome.message;
+    const auto next = hxtest::RunPage("Response.Write('served')", "", Quick());
+    EXPECT_EQ(next.body, "served") << "after " << loop;
+  }
+}
+
+TEST(Sandbox, MemoryLimitCannotBeCaught) {
+  const char* bombs[] = {
+      "local s = 'x' while true do s = s .. s end",
+      "local t = {} local i = 0 while true do i = i + 1 t[i] = {i} end",
+      "local s = 'x' while true do pcall(function() s = s .. s end) end",
+      "local tv = Server.CreateObject('HXTREE.ASPTreeView') local i = 0\n"
+      "while true do i = i + 1 tv.Nodes.Add(nil, nil, 'k' .. i, 'node') end",
+      "local c = Server.CreateObject('HXTEST.TestControl') c.Caption = ('x'):rep(1000)\n"
+      "c.Pieces = 2 while true do pcall(c.Show) end",
+      "local s = ('x'):rep(100000) while true do Response.Write(s) end",
+  };
+  for (const char* bomb : bombs) {
+    auto limits = Quick();
+    limits.time = 10s;
+    const auto run = hxtest::RunPage(bomb, "", limits);
+    EXPECT_EQ(run.outcome.status, Status::OutOfMemory) << bomb << ": " << run.outcome.message;
+    const auto next = hxtest::RunPage("Response.Write('served')", "", Quick());
+    EXPECT_EQ(next.body, "served") << "after " << bomb;
+  }
+}
+
+// An error value is read without running any of the script's code.
+TEST(Sandbox, ErrorsAreFormattedWithoutScriptCode) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"error('plain')", "page.lua:1: plain"},
+      {"error(42)", "42"},
+      {"error(setmetatable({}, {__tostring = function() while true do end end}))",
+       "(error object is a table value)"},
+      {"error(function() end)", "(error object is a function value)"},
+      {"error()", "(error object is a nil value)"},
+      {"local x = nil + 1", "page.lua:1: attempt to perform arithmetic on a nil value"},
+  };
+  for (const auto& c : cases) {
+    const auto run = hxtest::RunPage(c.script, "", Quick());
+    EXPECT_EQ(run.outcome.status, Status::Failed) << c.script;
+    EXPECT_EQ(run.outcome.message, c.message) << c.script;
+  }
+  const auto syntax = hxtest::RunPage("if then");
+  EXPECT_EQ(syntax.outcome.status, Status::CompileFailed);
+  EXPECT_NE(syntax.outcome.message.find("page.lua:1:"), std::string::npos);
+}
+
+}  // namespace
