@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "http_server.h"
+#include "hx/escape.h"
 #include "hx/loader.h"
 #include "request_target.h"
 #include "site.h"
@@ -106,7 +107,7 @@ void CheckQuery(std::string_view query) {
     Require(IsValidUtf8(name) && IsValidUtf8(value));
     Require(Utf8ByOracle(name) && Utf8ByOracle(value));
     if (!again.empty()) again += '&';
-    again += PercentEncode(name) + "=" + PercentEncode(value);
+    again += hx::PercentEncodeComponent(name) + "=" + hx::PercentEncodeComponent(value);
   }
   // What a page writes back into its links reads back as the same parameters.
   Require(DecodeQuery(again) == decoded);
@@ -116,7 +117,7 @@ void CheckText(std::string_view text) {
   Require(IsValidUtf8(text) == Utf8ByOracle(text));
 
   // Encoding leaves only unreserved bytes and escapes: a path that passes, and decodes back.
-  const std::string encoded = PercentEncode(text);
+  const std::string encoded = hx::PercentEncodeComponent(text);
   Require(IsValidPath("/" + encoded));
   Require(PercentDecode(encoded, false) == std::string(text));
   Require(PercentDecode(encoded, true) == std::string(text));
@@ -125,7 +126,7 @@ void CheckText(std::string_view text) {
   if (single) Require(single->size() == 1 && (*single)[0].second == text);
 
   // Escaped text holds no markup character; each reference stands for exactly one byte.
-  const std::string escaped = HtmlEscape(text);
+  const std::string escaped = hx::HtmlEscape(text);
   Require(escaped.find_first_of("<>\"'") == std::string::npos);
   std::string unescaped;
   for (std::size_t i = 0; i < escaped.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "page.h"
 
+#include "hx/escape.h"
 #include "request_target.h"
 
 namespace hx::host {

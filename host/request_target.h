@@ -37,10 +37,4 @@ using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 // malformed or a decoded name or value is not valid UTF-8.
 std::optional<QueryParameters> DecodeQuery(std::string_view query);
 
-// Text for markup: & < > " ' become character references.
-std::string HtmlEscape(std::string_view text);
-
-// Text for a query value in a link: everything but letters, digits and -._~ as %XX.
-std::string PercentEncode(std::string_view text);
-
 }  // namespace hx::host

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "hx/error.h"
+#include "hx/escape.h"
 #include "hx/text.h"
 #include "request_target.h"
 #include "static_files.h"

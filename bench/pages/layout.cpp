@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "hx/escape.h"
 #include "request_target.h"
 
 namespace hx::host::demo {
@@ -90,7 +91,7 @@ std::string Settings::Query() const {
   std::string query;
   for (const auto& [name, value] : values_) {
     if (!query.empty()) query += '&';
-    query += name + "=" + PercentEncode(value);
+    query += name + "=" + PercentEncodeComponent(value);
   }
   return query;
 }

@@ -16,39 +16,13 @@
 #include <vector>
 
 #include "hx/error.h"
+#include "hx/escape.h"
 #include "hx/memory_page.h"
 #include "hx/treeview.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A control writes its texts into the markup as they are; a file name may hold < or &.
-std::string HtmlEscape(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 // The folder's entries, folders first, each group by name; links are not followed.
 std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
@@ -74,7 +48,7 @@ void AddFolder(hx::ASPNodes& nodes, const fs::path& folder, const std::string& p
     const bool isFolder = entry.is_directory(ignored) && !entry.is_symlink(ignored);
     const std::string key = "n" + std::to_string(nodes.Count() + 1);
     auto node =
-        nodes.Add(parentKey, hx::tvwChild, key, HtmlEscape(entry.path().filename().string()),
+        nodes.Add(parentKey, hx::tvwChild, key, hx::HtmlEscape(entry.path().filename().string()),
                   isFolder ? "folder16.gif" : "document16.gif", isFolder ? "folderopen16.gif" : "");
     node->EnsureVisible();
     if (isFolder) AddFolder(nodes, entry.path(), key);
@@ -107,7 +81,7 @@ int main(int argc, char** argv) {
     tree->Style(hx::tvwTreelinesPlusMinusPictureText);
     tree->LineStyle(hx::tvwRootLines);
     auto nodes = tree->Nodes();
-    nodes->Add({}, {}, "n1", HtmlEscape(name), "folder16.gif", "folderopen16.gif");
+    nodes->Add({}, {}, "n1", hx::HtmlEscape(name), "folder16.gif", "folderopen16.gif");
     AddFolder(*nodes, top, "n1");
     tree->Show();
     tree->OnEndPage();
@@ -115,8 +89,8 @@ int main(int argc, char** argv) {
     std::cerr << "tree_to_html: " << failure.what() << '\n';
     return 1;
   }
-  std::cout << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << HtmlEscape(name)
-            << "</title></head>\n<body>\n"
+  std::cout << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>"
+            << hx::HtmlEscape(name) << "</title></head>\n<body>\n"
             << page->response->Body() << "\n</body></html>\n";
   return 0;
 }

@@ -19,6 +19,7 @@
 
 #include "http_server.h"
 #include "hx/error.h"
+#include "hx/escape.h"
 #include "raw_http.h"
 #include "request_target.h"
 #include "site.h"
@@ -76,10 +77,10 @@ class Server : public ::testing::Test {
     site->Add({"/x%22%3E", "", {"HXTEST.TestControl"}, control});
     // Each value of v, escaped again, so the test sees the exact decoded bytes.
     site->Add({"/values", "", {}, [](Page& page) {
-                 page.Write(hx::host::PercentEncode(page.Query("v")));
+                 page.Write(hx::PercentEncodeComponent(page.Query("v")));
                  for (const auto& value : page.QueryValues("v")) {
                    page.Write("|");
-                   page.Write(hx::host::PercentEncode(value));
+                   page.Write(hx::PercentEncodeComponent(value));
                  }
                }});
     // The control writes its three pieces and then fails.
@@ -190,7 +191,7 @@ TEST_F(Server, RepeatedValuesJoinedOrEnumerated) {
   const auto reply = Exchange(Port(), Get("/values?v=1&w=x&V=two+words&v=%22%3C%3E&v="));
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body,
-            hx::host::PercentEncode("1, two words, \"<>, ") + "|1|two%20words|%22%3C%3E|");
+            hx::PercentEncodeComponent("1, two words, \"<>, ") + "|1|two%20words|%22%3C%3E|");
 }
 
 TEST_F(Server, BadRequestsGetClearAnswers) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hx/escape.h"
 #include "options.h"
 #include "request_target.h"
 #include "static_files.h"
@@ -100,10 +101,10 @@ TEST(QueryDecoding, RefusesMalformedEscapesAndInvalidUtf8) {
 }
 
 TEST(Escaping, MarkupAndLinkTexts) {
-  EXPECT_EQ(hx::host::HtmlEscape("a<b>\"c\"&'d'"), "a&lt;b&gt;&quot;c&quot;&amp;&#39;d&#39;");
-  EXPECT_EQ(hx::host::HtmlEscape("plain text"), "plain text");
-  EXPECT_EQ(hx::host::PercentEncode("a-b._~Z9"), "a-b._~Z9");
-  EXPECT_EQ(hx::host::PercentEncode("a b&c=\"<>\xC3\xA9"), "a%20b%26c%3D%22%3C%3E%C3%A9");
+  EXPECT_EQ(hx::HtmlEscape("a<b>\"c\"&'d'"), "a&lt;b&gt;&quot;c&quot;&amp;&#39;d&#39;");
+  EXPECT_EQ(hx::HtmlEscape("plain text"), "plain text");
+  EXPECT_EQ(hx::PercentEncodeComponent("a-b._~Z9"), "a-b._~Z9");
+  EXPECT_EQ(hx::PercentEncodeComponent("a b&c=\"<>\xC3\xA9"), "a%20b%26c%3D%22%3C%3E%C3%A9");
 }
 
 TEST(StaticFiles, OnlyStrictNamesWithKnownTypes) {
