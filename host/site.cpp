@@ -10,6 +10,13 @@ namespace hx::host {
 Site::Site(const hx::Loader& loader, std::filesystem::path folder)
     : loader_(loader), folder_(std::move(folder)) {}
 
+bool Site::HasPage(std::string_view path) const {
+  for (const auto& page : pages_) {
+    if (page.path == path) return true;
+  }
+  return false;
+}
+
 bool Site::Available(const PageEntry& page) const {
   for (const auto& needed : page.needs) {
     bool found = false;
