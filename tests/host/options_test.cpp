@@ -40,6 +40,16 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
        "--max-connections wants a whole number of at least 1, not '4294967296'"},
       {{"--connection-memory", "100"},
        "--connection-memory wants a whole number of at least 4096, not '100'"},
+      {{"--metrics-path", "metrics"},
+       "--metrics-path wants a path beginning with /, not 'metrics'"},
+      {{"--health-path", "/a?b"},
+       "--health-path wants a path of URL path characters without a query, not '/a?b'"},
+      {{"--health-path", "/a b"},
+       "--health-path wants a path of URL path characters without a query, not '/a b'"},
+      {{"--metrics-path", "/m", "--health-path", "/m"},
+       "--metrics-path and --health-path are both /m"},
+      {{"--access-log", ""}, "--access-log wants a file name or -, not ''"},
+      {{"--drain-delay", "x"}, "--drain-delay wants a whole number of at least 0, not 'x'"},
   };
   for (const auto& c : cases) {
     std::string error;
