@@ -541,6 +541,24 @@ TEST(HostProgram, OperationsAreOffByDefaultAndTheLogOnStandardOutputIsAlone) {
     ASSERT_EQ(lines.size(), 1u) << host.Output();
     EXPECT_EQ(lines[0].rfind("hxhost: serving http://127.0.0.1:", 0), 0u) << lines[0];
   }
+  {
+    // A path of the host's own wins over the site's page or file, and the host says so.
+    Host host({"--metrics-path", "/treeview", "--health-path", "/style.css"});
+    ASSERT_NE(host.Port(), 0) << host.Errors();
+    EXPECT_NE(hxtest::Exchange(host.Port(), hxtest::Get("/treeview")).body.find("# TYPE"),
+              std::string::npos);
+    EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/style.css")).body, "ok\n");
+    host.Signal(SIGINT);
+    EXPECT_EQ(host.Wait(), 0);
+    EXPECT_NE(host.Errors().find("warning: --metrics-path /treeview answers instead of the "
+                                 "site's page"),
+              std::string::npos)
+        << host.Errors();
+    EXPECT_NE(host.Errors().find("warning: --health-path /style.css answers instead of the "
+                                 "site's file"),
+              std::string::npos)
+        << host.Errors();
+  }
   Host host({"--access-log", "-", "--drain-delay", "0"});
   ASSERT_NE(host.Port(), 0) << host.Errors();
   EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/")).status, 200);
