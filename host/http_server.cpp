@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 
+#include "error_log.h"
 #include "request_target.h"
 
 namespace hx::host {
@@ -74,6 +75,18 @@ struct ConnectionState {
   bool headSeen = false;
   bool answered = false;
 
+  // What the observer is told of the request: set only when there is one.
+  std::string remoteAddress;
+  std::string method;
+  std::string version;
+  std::string referrer;
+  std::string userAgent;
+  std::chrono::steady_clock::time_point requestStart;
+  unsigned status = 0;  // of the answer queued; 0: none yet
+  std::uint64_t bodyBytes = 0;
+  bool fromFile = false;
+  bool requestOpen = false;  // its request line is read and its answer not yet reported
+
   // Guarded by the HeadWatch's mutex.
   int socket = -1;
   bool awaitingHead = true;
@@ -94,7 +107,8 @@ class HeadWatch {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit HeadWatch(unsigned seconds) : limit_(std::chrono::seconds(seconds)) {
+  HeadWatch(unsigned seconds, ServerObserver* observer)
+      : limit_(std::chrono::seconds(seconds)), observer_(observer) {
     if (seconds != 0) thread_ = std::thread([this] { Run(); });
   }
   HeadWatch(const HeadWatch&) = delete;
@@ -179,12 +193,14 @@ class HeadWatch {
         if (state->awaitingHead && state->socket >= 0 && state->headDeadline <= now) {
           ::shutdown(state->socket, SHUT_RDWR);
           state->awaitingHead = false;  // once is enough
+          if (observer_) observer_->ClosedByLimit(ClosedBy::HeadDeadline);
         }
       }
     }
   }
 
   const Clock::duration limit_;
+  ServerObserver* const observer_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
@@ -198,7 +214,8 @@ class HeadWatch {
 struct HttpServer::Callbacks {
   static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
                            MHD_ConnectionNotificationCode code) {
-    HeadWatch& watch = *static_cast<HttpServer*>(cls)->headWatch_;
+    HttpServer& server = *static_cast<HttpServer*>(cls);
+    HeadWatch& watch = *server.headWatch_;
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info =
           MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
@@ -206,24 +223,93 @@ struct HttpServer::Callbacks {
       auto* state = new (std::nothrow) ConnectionState;
       if (state && socket >= 0) {
         watch.Add(*state, socket);
+        if (server.observer_) state->remoteAddress = RemoteAddress(connection);
       } else if (socket >= 0) {
         ::shutdown(socket, SHUT_RDWR);  // nothing to watch it with: closed at once
       }
       *socketContext = state;
+      if (server.observer_) server.observer_->ConnectionOpened();
     } else {
       auto* state = static_cast<ConnectionState*>(*socketContext);
+      if (state && state->requestOpen && server.observer_) {
+        // A request whose answer libmicrohttpd made by itself (the host never saw its head).
+        if (state->status == 0) {
+          if (const unsigned status = QueuedStatus(connection)) {
+            state->status = status;
+            Report(server, *state, false, true);
+          }
+        }
+      }
       if (state) watch.Remove(*state);
       delete state;
       *socketContext = nullptr;
+      if (server.observer_) server.observer_->ConnectionClosed();
     }
   }
 
+  static unsigned QueuedStatus(MHD_Connection* connection) noexcept {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
+    return info ? info->http_status : 0;
+  }
+
+  // The client's address as text; empty when it cannot be had (no memory, say).
+  static std::string RemoteAddress(MHD_Connection* connection) noexcept {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return {};
+    char text[INET6_ADDRSTRLEN] = "";
+    const sockaddr* address = info->client_addr;
+    if (address->sa_family == AF_INET) {
+      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                  sizeof text);
+    } else if (address->sa_family == AF_INET6) {
+      ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+                  sizeof text);
+    }
+    try {
+      return text;
+    } catch (...) {
+      return {};
+    }
+  }
+
+  static void Report(HttpServer& server, ConnectionState& state, bool complete,
+                     bool byLibrary) noexcept {
+    state.requestOpen = false;
+    AnswerRecord answer;
+    answer.remoteAddress = state.remoteAddress;
+    answer.method = state.method;
+    answer.target = state.target;
+    answer.version = state.version;
+    answer.referrer = state.referrer;
+    answer.userAgent = state.userAgent;
+    answer.status = state.status;
+    answer.bodyBytes = complete ? state.bodyBytes : 0;
+    answer.fromFile = state.fromFile;
+    answer.byLibrary = byLibrary;
+    answer.finished = std::chrono::system_clock::now();
+    answer.duration = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - state.requestStart);
+    server.observer_->Answered(answer);
+  }
+
   static void OnCompleted(void* cls, MHD_Connection* connection, void**,
-                          MHD_RequestTerminationCode) {
+                          MHD_RequestTerminationCode termination) {
+    HttpServer& server = *static_cast<HttpServer*>(cls);
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     if (auto* state = info ? static_cast<ConnectionState*>(info->socket_context) : nullptr) {
-      static_cast<HttpServer*>(cls)->headWatch_->AnswerSent(*state);
+      server.headWatch_->AnswerSent(*state);
+      if (server.observer_ && state->requestOpen) {
+        if (state->status != 0) {
+          Report(server, *state, termination == MHD_REQUEST_TERMINATED_COMPLETED_OK, false);
+        } else if (const unsigned status = QueuedStatus(connection)) {
+          // libmicrohttpd answered by itself, a head the server never saw in full.
+          state->status = status;
+          Report(server, *state, false, true);
+        }
+      }
     }
   }
 
@@ -251,6 +337,9 @@ struct HttpServer::Callbacks {
       }
       state->headSeen = false;
       state->answered = false;
+      state->status = 0;
+      state->requestOpen = true;
+      state->requestStart = std::chrono::steady_clock::now();
     }
     return state;
   }
@@ -311,9 +400,10 @@ struct HttpServer::Callbacks {
       // framed otherwise than libmicrohttpd would read them.
       state->headSeen = true;
       server.headWatch_->HeadComplete(*state);
+      if (server.observer_) KeepForObserver(connection, method, version, *state);
       if (auto refusal = server.Refusal(connection, method, version ? version : "", *state)) {
         state->answered = true;
-        return Queue(server, connection, *refusal, true);
+        return Queue(server, connection, *refusal, true, *state);
       }
       return MHD_YES;
     }
@@ -326,11 +416,30 @@ struct HttpServer::Callbacks {
     // unless the server is draining.
     state->answered = true;
     HttpReply reply = server.Answer(method, state->target);
-    return Queue(server, connection, reply, server.draining_.load());
+    return Queue(server, connection, reply, server.draining_.load(), *state);
+  }
+
+  // Copies what the access log shows of the head; libmicrohttpd's own copy lives in the
+  // connection's memory only while the request is read.
+  static void KeepForObserver(MHD_Connection* connection, const char* method, const char* version,
+                              ConnectionState& state) {
+    const auto field = [connection](const char* name) {
+      const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+      return std::string(value ? value : "");
+    };
+    state.method = method ? method : "";
+    state.version = version ? version : "";
+    state.referrer = field(MHD_HTTP_HEADER_REFERER);
+    state.userAgent = field(MHD_HTTP_HEADER_USER_AGENT);
   }
 
   static MHD_Result Queue(const HttpServer& server, MHD_Connection* connection, HttpReply& reply,
-                          bool close) {
+                          bool close, ConnectionState& state) {
+    state.status = reply.status;
+    state.fromFile = reply.file >= 0;
+    state.bodyBytes = state.method == "HEAD" ? 0
+                      : state.fromFile       ? reply.fileSize
+                                             : reply.body.size();
     MHD_Response* response = nullptr;
     if (reply.file >= 0) {
       response = MHD_create_response_from_fd64(reply.fileSize, reply.file);
@@ -354,9 +463,17 @@ struct HttpServer::Callbacks {
     return queued;
   }
 
-  static void Log(void*, const char* format, va_list arguments) {
-    std::fputs("hxhost: ", stderr);
-    std::vfprintf(stderr, format, arguments);
+  static void Log(void* cls, const char* format, va_list arguments) {
+    const HttpServer& server = *static_cast<HttpServer*>(cls);
+    if (server.observer_ && std::strncmp(format, "Server reached connection limit", 31) == 0) {
+      server.observer_->ClosedByLimit(ClosedBy::ConnectionCap);
+    }
+    if (server.errorLog_) {
+      server.errorLog_->ReportFormatted(Severity::Warning, format, arguments);
+    } else {
+      std::fputs("hxhost: ", stderr);
+      std::vfprintf(stderr, format, arguments);
+    }
   }
 };
 
@@ -490,7 +607,11 @@ std::size_t RequiredConnectionMemory(const Limits& limits) {
 
 HttpServer::HttpServer(const ServerOptions& options, Handler handler,
                        const std::function<void()>& afterBinding)
-    : limits_(options.limits), instanceName_(options.instanceName), handler_(std::move(handler)) {
+    : limits_(options.limits),
+      instanceName_(options.instanceName),
+      handler_(std::move(handler)),
+      errorLog_(options.errorLog),
+      observer_(options.observer) {
   if (!instanceName_.empty() && !IsToken(instanceName_)) {
     throw std::runtime_error(
         "the instance name may hold letters, digits and !#$%&'*+-.^_`|~ "
@@ -504,7 +625,7 @@ HttpServer::HttpServer(const ServerOptions& options, Handler handler,
                              std::to_string(RequiredConnectionMemory(limits)));
   }
   try {
-    headWatch_ = std::make_unique<HeadWatch>(limits.headTimeoutSeconds);
+    headWatch_ = std::make_unique<HeadWatch>(limits.headTimeoutSeconds, observer_);
   } catch (const std::system_error& failure) {
     throw std::runtime_error("cannot start the server: " + Reason(failure.code().value()));
   }
@@ -522,7 +643,7 @@ HttpServer::HttpServer(const ServerOptions& options, Handler handler,
   const unsigned threads = options.threads == 0 ? 1 : options.threads;
   errno = 0;
   daemon_ = MHD_start_daemon(flags, port_, nullptr, nullptr, &Callbacks::OnRequest, this,         //
-                             MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::Log, nullptr,                //
+                             MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::Log, this,                   //
                              MHD_OPTION_LISTEN_SOCKET, listener,                                  //
                              MHD_OPTION_THREAD_POOL_SIZE, threads,                                //
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,         //

@@ -44,16 +44,56 @@ struct Limits {
   unsigned headTimeoutSeconds = 10;
 };
 
+class ErrorLog;
+class ServerObserver;
+
 struct ServerOptions {
   std::string bindAddress = "127.0.0.1";
   std::uint16_t port = 8080;  // 0: any free port (see HttpServer::Port)
   unsigned threads = 4;
   Limits limits;
-  // libmicrohttpd's own complaints (connection limit reached, ...) go to standard error.
+  // libmicrohttpd's own complaints (connection limit reached, ...) go to the error log, or
+  // without one to standard error.
   bool logErrors = true;
   // Sent in every answer's kInstanceHeader, so that a client behind a balancer can tell which
   // process answered; empty: no such header. Token characters only (IsToken).
   std::string instanceName;
+  ErrorLog* errorLog = nullptr;
+  // Told of every answer and connection (access log, metrics); none by default.
+  ServerObserver* observer = nullptr;
+};
+
+// One answer as the server saw it, for the access log and the metrics.
+struct AnswerRecord {
+  std::string_view remoteAddress;  // numeric
+  std::string_view method;
+  std::string_view target;  // as sent, up to a NUL (libmicrohttpd hands it over as a C string)
+  std::string_view version;
+  std::string_view referrer;   // empty when absent
+  std::string_view userAgent;  // empty when absent
+  unsigned status = 0;
+  // Body bytes sent: the whole body once the answer went out complete, 0 for HEAD, and 0 for an
+  // answer cut short (libmicrohttpd does not tell how much of it left).
+  std::uint64_t bodyBytes = 0;
+  bool fromFile = false;
+  // libmicrohttpd answered by itself (a head it could not parse): only the request line and the
+  // status are known, no header field and no size.
+  bool byLibrary = false;
+  std::chrono::system_clock::time_point finished;
+  std::chrono::microseconds duration{0};  // from the request line read to the answer sent
+};
+
+// Why the server closed a connection, where it can tell.
+enum class ClosedBy { HeadDeadline, ConnectionCap };
+
+// Called on the server's threads, so it must be quick and must not throw.
+class ServerObserver {
+ public:
+  virtual ~ServerObserver() = default;
+  virtual void Answered(const AnswerRecord& answer) noexcept = 0;
+  virtual void ConnectionOpened() noexcept {}
+  virtual void ConnectionClosed() noexcept {}
+  virtual void ClosedByLimit(ClosedBy) noexcept {}
 };
 
 inline constexpr char kInstanceHeader[] = "X-Instance";
@@ -124,6 +164,8 @@ class HttpServer {
   Limits limits_;
   std::string instanceName_;
   Handler handler_;
+  ErrorLog* errorLog_ = nullptr;
+  ServerObserver* observer_ = nullptr;
   std::unique_ptr<HeadWatch> headWatch_;
   std::atomic<bool> draining_ = false;
   MHD_Daemon* daemon_ = nullptr;

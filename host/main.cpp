@@ -11,13 +11,19 @@
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "access_log.h"
+#include "error_log.h"
 #include "http_server.h"
+#include "metrics.h"
+#include "operations.h"
 #include "options.h"
+#include "signals.h"
 #include "site.h"
 #include "startup.h"
 
@@ -41,6 +47,8 @@ std::filesystem::path BesideProgram(std::initializer_list<const char*> relativeF
 
 int main(int argc, char** argv) {
   using namespace hx::host;
+  // Before any thread starts: the threads inherit this mask, so the signals reach only the wait.
+  const sigset_t hostSignals = BlockHostSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const auto defaultSite = BesideProgram({HX_INSTALLED_SITE, HX_BUILT_SITE});
   const auto defaultLibraries = BesideProgram({HX_INSTALLED_LIBRARIES, HX_BUILT_LIBRARIES});
@@ -60,67 +68,90 @@ int main(int argc, char** argv) {
   }
   if (options->libraries.empty()) options->libraries = defaultLibraries;
 
-  // The request threads inherit this mask, so the signals reach only the wait below.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
+  ErrorLog log;
   try {
     ConfigureDates(options->dateFormat, options->monthNames, options->today);
     hx::Loader loader;
     for (const auto& line : LoadControlLibraries(loader, options->libraries)) {
-      std::cerr << "hxhost: " << line << '\n';
+      log.Write(line.rfind("note: ", 0) == 0 || line.find(": not found") != std::string::npos
+                    ? Severity::Warning
+                    : Severity::Info,
+                line);
     }
     if (!std::filesystem::is_directory(options->site)) {
-      std::cerr << "hxhost: site folder " << options->site << " does not exist; images and the "
-                << "style sheet will be missing\n";
+      log.Write(Severity::Warning, "site folder " + options->site.string() +
+                                       " does not exist; images and the style sheet will be "
+                                       "missing");
     }
     SiteOptions siteOptions;
     siteOptions.scriptLimits.time = std::chrono::seconds(options->scriptTimeoutSeconds);
     siteOptions.scriptLimits.memory = std::size_t{options->scriptMemoryMb} << 20;
     siteOptions.showErrors = options->showErrors;
     Site site(loader, options->site, siteOptions);
+
+    Metrics metrics(HX_VERSION);
+    std::unique_ptr<AccessLog> accessLog;
+    if (!options->accessLog.empty())
+      accessLog = std::make_unique<AccessLog>(options->accessLog, log);
+    Operations operations(site, {options->metricsPath, options->healthPath}, metrics,
+                          accessLog.get());
+    for (const auto& line : operations.Shadowed(options->site)) log.Write(Severity::Warning, line);
+    options->server.errorLog = &log;
+    options->server.observer = &operations;
+
     // Once the port is bound and the libraries are loaded, nothing further needs root: the
-    // account changes before the first request is accepted.
-    const auto giveUpRoot = [&options] {
-      if (options->user.empty()) return;
-      RunAs(options->user);
-      if (::access(options->site.c_str(), R_OK | X_OK) != 0) {
-        std::cerr << "hxhost: site folder " << options->site << " is not readable as "
-                  << options->user << "; images and the style sheet will be missing\n";
+    // account changes before the first request is accepted. The access log is opened after,
+    // with the rights its reopening on SIGHUP will have.
+    const auto giveUpRoot = [&options, &log, &accessLog] {
+      if (!options->user.empty()) {
+        RunAs(options->user);
+        if (::access(options->site.c_str(), R_OK | X_OK) != 0) {
+          log.Write(Severity::Warning, "site folder " + options->site.string() +
+                                           " is not readable as " + options->user +
+                                           "; images and the style sheet will be missing");
+        }
       }
+      if (accessLog) accessLog->Open();
     };
     HttpServer server(
-        options->server, [&site](const HttpRequest& request) { return site.Handle(request); },
+        options->server,
+        [&operations](const HttpRequest& request) { return operations.Handle(request); },
         giveUpRoot);
     if (options->user.empty() && ::geteuid() == 0) {
-      std::cerr << "hxhost: warning: running as root; --user NAME runs as that account once "
-                << "the port is bound\n";
+      log.Write(Severity::Warning,
+                "running as root; --user NAME runs as that account once the port is bound");
     }
     const std::string& address = options->server.bindAddress;
     const bool v6 = address.find(':') != std::string::npos;
-    std::cout << "hxhost: serving http://" << (v6 ? "[" + address + "]" : address) << ':'
-              << server.Port() << "/ with " << options->server.threads << " threads, site "
-              << options->site.string() << std::endl;
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    std::cout << "hxhost: stopping" << std::endl;
-    if (!server.Drain(std::chrono::seconds(options->drainTimeoutSeconds))) {
-      std::cerr << "hxhost: closing the connections still open after "
-                << options->drainTimeoutSeconds << " s\n";
-    }
+    // With the access log on standard output, that carries nothing else.
+    std::ostream& out = options->accessLog == "-" ? std::cerr : std::cout;
+    out << "hxhost: serving http://" << (v6 ? "[" + address + "]" : address) << ':' << server.Port()
+        << "/ with " << options->server.threads << " threads, site " << options->site.string()
+        << std::endl;
+
+    StopPlan plan;
+    plan.drainDelaySeconds = options->drainDelaySeconds;
+    plan.drainTimeoutSeconds = options->drainTimeoutSeconds;
+    plan.reopenLogs = [&accessLog, &log] {
+      if (accessLog) {
+        accessLog->Reopen();
+      } else {
+        log.Write(Severity::Info, "SIGHUP: no access log to reopen");
+      }
+    };
+    plan.enterLameDuck = [&operations] { operations.EnterLameDuck(); };
+    ServeUntilStopped(hostSignals, server, plan, log);
+    // The server's threads are done with the observer once it is stopped; then the last lines.
   } catch (const std::bad_alloc&) {
-    std::cerr << "hxhost: cannot allocate memory\n";
+    log.Write(Severity::Error, "cannot allocate memory");
     return 1;
   } catch (const std::system_error& failure) {
     const int code = failure.code().value();
-    std::cerr << "hxhost: " << failure.what()
-              << (code == EAGAIN || code == ENOMEM ? " (cannot allocate)" : "") << '\n';
+    log.Write(Severity::Error, std::string(failure.what()) +
+                                   (code == EAGAIN || code == ENOMEM ? " (cannot allocate)" : ""));
     return 1;
   } catch (const std::exception& failure) {
-    std::cerr << "hxhost: " << failure.what() << '\n';
+    log.Write(Severity::Error, failure.what());
     return 1;
   }
   return 0;

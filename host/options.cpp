@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 
+#include "operations.h"
+
 namespace hx::host {
 namespace {
 
@@ -57,6 +59,23 @@ const ValueOption kValueOptions[] = {
      [](HostOptions& o, const std::string& v) {
        if (!IsToken(v)) return std::string("letters, digits and !#$%&'*+-.^_`|~ only");
        return Text(v, o.server.instanceName);
+     }},
+    {"drain-delay",
+     [](HostOptions& o, const std::string& v) { return Number(v, o.drainDelaySeconds, 0); }},
+    {"access-log",
+     [](HostOptions& o, const std::string& v) {
+       if (v.empty()) return std::string("a file name or -");
+       return Text(v, o.accessLog);
+     }},
+    {"metrics-path",
+     [](HostOptions& o, const std::string& v) {
+       const std::string problem = PathProblem(v);
+       return problem.empty() ? Text(v, o.metricsPath) : problem;
+     }},
+    {"health-path",
+     [](HostOptions& o, const std::string& v) {
+       const std::string problem = PathProblem(v);
+       return problem.empty() ? Text(v, o.healthPath) : problem;
      }},
     {"user",
      [](HostOptions& o, const std::string& v) {
@@ -169,8 +188,20 @@ std::string Usage(const std::filesystem::path& defaultSite,
          "  --instance-name NAME      send NAME in every answer's X-Instance header, so the\n"
          "                            process that answered shows behind a balancer (letters,\n"
          "                            digits and !#$%&'*+-.^_`|~; default: no such header)\n"
+         "  --drain-delay SECONDS     on SIGTERM, serve on this long with the health path\n"
+         "                            answering 503 before the drain (default " +
+         std::to_string(HostOptions().drainDelaySeconds) +
+         "; 0 for none)\n"
          "  --user NAME               run as this account once the port is bound and the\n"
-         "                            libraries are loaded (the site must be readable by it)\n"
+         "                            libraries are loaded (the site must be readable by it,\n"
+         "                            the access log's folder writable)\n"
+         "\n"
+         "Operations (all off by default):\n"
+         "  --access-log FILE         one line per answer, nginx's combined format and the\n"
+         "                            duration in microseconds; - for standard output;\n"
+         "                            SIGHUP reopens the file\n"
+         "  --metrics-path PATH       answer PATH with the metrics, Prometheus text format\n"
+         "  --health-path PATH        answer PATH with 200 ok, 503 once stopping\n"
          "\n"
          "Limits (a slow or misbehaving client never holds a thread):\n"
          "  --max-connections N       open connections in all; further ones wait in the listen\n"
@@ -285,6 +316,10 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
   }
   if (optind < argc) {
     error = "unexpected argument '" + std::string(argv[optind]) + "' (every option starts with --)";
+    return std::nullopt;
+  }
+  if (!options.metricsPath.empty() && options.metricsPath == options.healthPath) {
+    error = "--metrics-path and --health-path are both " + options.metricsPath;
     return std::nullopt;
   }
   const Limits& limits = options.server.limits;

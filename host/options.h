@@ -22,6 +22,14 @@ struct HostOptions {
   std::string today;  // yyyy-mm-dd, empty: the clock
   // On SIGTERM or SIGINT, requests in flight get this long to be answered.
   unsigned drainTimeoutSeconds = 5;
+  // On SIGTERM, the host serves on this long with its health path answering 503 (so that a
+  // balancer turns away) before the drain begins; 0: the drain begins at once.
+  unsigned drainDelaySeconds = 5;
+  // One line per answer in nginx's combined format; "-": standard output; empty: none.
+  std::string accessLog;
+  // Paths answered by the host itself, before the site; empty: none.
+  std::string metricsPath;
+  std::string healthPath;
   // The account to run as once the port is bound and the libraries are loaded; empty: stay.
   std::string user;
   // Page scripts: running time (seconds) and memory (MB) of one page; --show-errors puts a failed

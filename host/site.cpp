@@ -6,6 +6,7 @@
 #include "hx/error.h"
 #include "hx/escape.h"
 #include "hx/text.h"
+#include "metrics.h"
 #include "request_target.h"
 #include "static_files.h"
 
@@ -30,6 +31,17 @@ std::optional<std::string> ScriptFileName(std::string_view path) {
 
 Site::Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions options)
     : loader_(loader), folder_(std::move(folder)), options_(std::move(options)) {}
+
+bool Site::HasPage(std::string_view path) const {
+  for (const auto& page : pages_) {
+    if (page.path == path) return true;
+  }
+  // A page script of the folder: a regular file, as Handle runs it (a link is not a page).
+  const auto name = ScriptFileName(path);
+  std::error_code error;
+  return name && std::filesystem::symlink_status(folder_ / *name, error).type() ==
+                     std::filesystem::file_type::regular;
+}
 
 bool Site::Available(const PageEntry& page) const {
   for (const auto& needed : page.needs) {
@@ -107,6 +119,8 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::
     reply.headers.emplace_back("Cache-Control", "no-store");
     return reply;
   }
+  if (outcome.status == Status::TimedOut) ++ScriptStops().timeouts;
+  if (outcome.status == Status::OutOfMemory) ++ScriptStops().memoryCap;
   const std::string line = std::string(path) + ": " + outcome.message;
   if (options_.log) {
     options_.log(line);

@@ -43,6 +43,8 @@ class Site {
 
   void Add(PageEntry page) { pages_.push_back(std::move(page)); }
   const std::vector<PageEntry>& Pages() const { return pages_; }
+  // True when a page answers at this path (as a client sends it), whatever it needs.
+  bool HasPage(std::string_view path) const;
   // True when every control the page needs is registered by a loaded library.
   bool Available(const PageEntry& page) const;
   const hx::Loader& Loader() const { return loader_; }

@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev libcpp-httplib-dev liblua5.4-dev libre2-dev
   unicode-data
-  nginx wrk
+  nginx wrk prometheus systemd
   chromium
   debootstrap
 )

@@ -18,7 +18,7 @@ if [ "$status" -eq 0 ] || [ "$status" -ge 124 ]; then
   exit 1
 fi
 line=$(grep -c "libhxtree.so: truncated: " "$folder/err")
-if [ "$line" -ne 1 ] || ! grep -q "^hxhost: Error in loading library: $folder/libhxtree.so: " "$folder/err"; then
+if [ "$line" -ne 1 ] || ! grep -q " hxhost error: Error in loading library: $folder/libhxtree.so: " "$folder/err"; then
   echo "FAIL: no one-line message naming $folder/libhxtree.so and the reason"
   exit 1
 fi

@@ -8,9 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +28,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+using hxtest::ReadFile;
 
 // One hxhost run of the program under test.
 class Host : public hxtest::HostProcess {
@@ -155,3 +162,334 @@ TEST(HostProgram, StartUpFailuresSayWhatFailed) {
 }
 
 }  // namespace
+
+// ---- Running in production: the access log, the signals, the metrics and health paths ----
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/hxhost-logs-XXXXXX";
+    if (::mkdtemp(name)) path_ = name;
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// A field as nginx escapes it, read back: \xHH is the byte, "-" nothing.
+std::string Unescaped(const std::string& field) {
+  if (field == "-") return {};
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] == 'x') {
+      text += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      text += field[i];
+    }
+  }
+  return text;
+}
+
+struct LogLine {
+  std::string address, request, referrer, userAgent;
+  int status = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t microseconds = 0;
+};
+
+// nginx's combined format and the duration; nothing when the line is not exactly that.
+std::optional<LogLine> ParseCombined(const std::string& line) {
+  // A field: printable ASCII except the quote and the backslash, or \xHH in upper case.
+  static const std::string field = R"(((?:[ !#-\[\]-~]|\\x[0-9A-F]{2})*))";
+  static const std::regex combined(
+      R"(^([0-9a-f.:]+) - - \[\d{2}/(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)/\d{4})"
+      R"(:\d{2}:\d{2}:\d{2} [+-]\d{4}\] ")" +
+      field + R"(" (\d{3}) (\d+) ")" + field + R"(" ")" + field + R"(" (\d+)$)");
+  std::smatch match;
+  if (!std::regex_match(line, match, combined)) return std::nullopt;
+  return LogLine{match[1],
+                 Unescaped(match[2]),
+                 Unescaped(match[5]),
+                 Unescaped(match[6]),
+                 std::stoi(match[3]),
+                 std::stoull(match[4]),
+                 std::stoull(match[7])};
+}
+
+TEST(HostProgram, AccessLogLinesAreCombinedFormatAndCannotBeForged) {
+  TempFolder folder;
+  const std::string log = folder / "access.log";
+  Host host({"--access-log", log, "--drain-delay", "0"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  const struct {
+    std::string requestLine;  // as sent, and as the log must give it back
+    std::string headers;
+    std::string referrer;
+    std::string userAgent;
+  } cases[] = {
+      {"GET / HTTP/1.1", "", "", ""},
+      {"HEAD /treeview HTTP/1.1", "", "", "curl/8.0"},
+      {"GET /style.css HTTP/1.0", "", "http://example.test/a?b=\"c\"", "Mozilla/5.0 (X11)"},
+      // Quotes, a backslash, control bytes, DEL and bytes from 0x80 up in the target: 400.
+      {"GET /a\"b\\c HTTP/1.1", "", "", ""},
+      {"GET /\x01\x7f\xff\xc3\xa9 HTTP/1.1", "", "", ""},
+      {"GET /a\tb HTTP/1.1", "", "", ""},
+      {"GET /%22%5C%0A?x=%22 HTTP/1.1", "", "", ""},
+      // A user agent that tries to end its field and write the rest of a line of its own.
+      {"GET /monthview HTTP/1.1", "", "-", "x\" 200 0 \"-\" \"forged\" 1\n10.0.0.1 - - [x] \"GET"},
+      {"GET /listview HTTP/1.1", "", "\\x22", "\x1b[31mred\x1b[0m \t\x7f\x80 caf\xc3\xa9 \\"},
+  };
+  std::vector<hxtest::RawReply> replies;
+  for (const auto& c : cases) {
+    std::string request = c.requestLine + "\r\nHost: t\r\nConnection: close\r\n";
+    if (!c.referrer.empty()) request += "Referer: " + c.referrer + "\r\n";
+    if (!c.userAgent.empty()) {
+      // A line end in a field cannot be sent (it ends the field); the rest of it is.
+      request += "User-Agent: " + c.userAgent.substr(0, c.userAgent.find('\n')) + "\r\n";
+    }
+    request += "\r\n";
+    replies.push_back(hxtest::Exchange(host.Port(), request));
+    ASSERT_NE(replies.back().status, 0) << c.requestLine;
+  }
+  // libmicrohttpd answers a length it cannot read by itself: only the target is known.
+  EXPECT_EQ(hxtest::Exchange(host.Port(), "GET /x HTTP/1.1\r\nHost: t\r\nContent-Length: x\r\n\r\n")
+                .status,
+            400);
+  host.Signal(SIGTERM);
+  ASSERT_EQ(host.Wait(), 0) << host.Errors();
+
+  const auto lines = Lines(ReadFile(log));
+  ASSERT_EQ(lines.size(), std::size(cases) + 1) << ReadFile(log);
+  std::vector<LogLine> parsed;
+  for (const auto& line : lines) {
+    const auto entry = ParseCombined(line);
+    ASSERT_TRUE(entry) << "not combined format plus duration: " << line;
+    EXPECT_EQ(entry->address, "127.0.0.1");
+    parsed.push_back(*entry);
+  }
+  // Each request once, in order, with its own fields given back byte for byte.
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const LogLine& entry = parsed[i];
+    EXPECT_EQ(entry.request, c.requestLine);
+    EXPECT_EQ(entry.referrer, c.referrer == "-" ? "" : c.referrer);
+    EXPECT_EQ(entry.userAgent, c.userAgent.substr(0, c.userAgent.find('\n')));
+    // The answer the client got: its status and its body's size (none for HEAD).
+    EXPECT_EQ(entry.status, replies[i].status) << c.requestLine;
+    EXPECT_EQ(entry.bytes, replies[i].body.size()) << c.requestLine;
+  }
+  EXPECT_EQ(parsed.back().request, "/x");
+  EXPECT_EQ(parsed.back().status, 400);
+  EXPECT_EQ(parsed.back().bytes, 0u);
+}
+
+// logrotate's way: the file is moved, SIGHUP opens a new one; lines written before the signal
+// stay in the moved file. A reopen that fails keeps the old file; neither ends the host.
+TEST(HostProgram, SighupReopensAMovedAccessLogWithoutLosingALine) {
+  TempFolder folder;
+  const std::string log = folder / "access.log";
+  Host host({"--access-log", log, "--drain-delay", "0"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  int sent = 0;
+  const auto requests = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/?n=" + std::to_string(sent++))).status,
+                200);
+    }
+  };
+  requests(20);
+  std::filesystem::rename(log, folder / "access.log.1");
+  requests(5);  // still into the moved file
+  host.Signal(SIGHUP);
+  ASSERT_TRUE(host.WaitForError("info: reopened the access log " + log)) << host.Errors();
+  requests(20);
+  std::filesystem::rename(log, folder / "access.log.2");
+  std::filesystem::create_directory(log);  // cannot be opened for writing
+  host.Signal(SIGHUP);
+  ASSERT_TRUE(host.WaitForError("error: cannot reopen the access log " + log)) << host.Errors();
+  requests(5);  // on into access.log.2
+  host.Signal(SIGTERM);
+  ASSERT_EQ(host.Wait(), 0) << host.Errors();
+
+  const auto first = Lines(ReadFile(folder / "access.log.1"));
+  const auto second = Lines(ReadFile(folder / "access.log.2"));
+  ASSERT_EQ(first.size(), 25u);
+  ASSERT_EQ(second.size(), 25u);
+  int n = 0;
+  for (const auto* lines : {&first, &second}) {
+    for (const auto& line : *lines) {
+      const auto entry = ParseCombined(line);
+      ASSERT_TRUE(entry) << line;
+      EXPECT_EQ(entry->request, "GET /?n=" + std::to_string(n++) + " HTTP/1.1");
+    }
+  }
+  const std::string errors = host.Errors();
+  EXPECT_EQ(errors.find("cannot reopen"), errors.rfind("cannot reopen")) << "logged once";
+}
+
+// SIGTERM: first the lame duck (serving as usual, the health path 503 on new connections),
+// then the drain; SIGHUP is still served in both.
+TEST(HostProgram, LameDuckAnswersTheHealthPath503WhileARequestIsInFlight) {
+  TempFolder folder;
+  const std::string log = folder / "access.log";
+  Host host({"--health-path", "/healthz", "--drain-delay", "2", "--drain-timeout", "20",
+             "--access-log", log});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  const auto health = hxtest::Exchange(host.Port(), hxtest::Get("/healthz"));
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, "ok\n");
+
+  // A slow request: its head arrives in two parts, the second only after the lame duck.
+  const int slow = hxtest::Connect(host.Port());
+  ASSERT_GE(slow, 0);
+  const std::string firstPart = "GET /treeview HTTP/1.1\r\nHost: t\r\n";
+  ASSERT_EQ(::send(slow, firstPart.data(), firstPart.size(), MSG_NOSIGNAL),
+            ssize_t(firstPart.size()));
+  std::this_thread::sleep_for(100ms);
+
+  host.Signal(SIGTERM);
+  ASSERT_TRUE(host.WaitForError("info: stopping: the health path answers 503")) << host.Errors();
+  const auto lameDuck = hxtest::Exchange(host.Port(), hxtest::Get("/healthz"));
+  EXPECT_EQ(lameDuck.status, 503);
+  EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/monthview")).status, 200)
+      << "pages are served as usual";
+  host.Signal(SIGHUP);
+  ASSERT_TRUE(host.WaitForError("reopened the access log")) << host.Errors();
+
+  ASSERT_TRUE(host.WaitForError("info: stopping: draining")) << host.Errors();
+  EXPECT_EQ(hxtest::Connect(host.Port()), -1) << "no new connection once the drain began";
+  host.Signal(SIGHUP);
+  ASSERT_TRUE(host.WaitForError("reopened the access log", 2)) << "also during the drain";
+  const std::string rest = "\r\n";
+  ::send(slow, rest.data(), rest.size(), MSG_NOSIGNAL);
+  const auto answer = hxtest::ReadReply(slow);
+  ::close(slow);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_NE(answer.head.find("Connection: close"), std::string::npos) << answer.head;
+  EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+  // Both health answers are logged like any other.
+  const std::string lines = ReadFile(log);
+  EXPECT_NE(lines.find("\"GET /healthz HTTP/1.1\" 200 3 "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\"GET /healthz HTTP/1.1\" 503 "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\"GET /treeview HTTP/1.1\" 200 "), std::string::npos) << lines;
+}
+
+std::string Promtool() {
+  for (const char* candidate : {"/usr/bin/promtool", "/usr/local/bin/promtool"}) {
+    if (::access(candidate, X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// The metrics pass promtool's check (format and lint) and hold every family, each page label
+// a page of the site, "static" or "other", whatever paths the clients ask for.
+TEST(HostProgram, MetricsPassPromtoolAndNeverLabelARequestPath) {
+  TempFolder folder;
+  Host host({"--metrics-path", "/metrics", "--health-path", "/health", "--access-log",
+             folder / "access.log"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  for (const char* target : {"/", "/treeview", "/treeview", "/style.css", "/images/book16.gif",
+                             "/no-such-page-made-up", "/%zz", "/health"}) {
+    hxtest::Exchange(host.Port(), hxtest::Get(target));
+  }
+  hxtest::Exchange(host.Port(), "HEAD /style.css HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  const auto reply = hxtest::Exchange(host.Port(), hxtest::Get("/metrics"));
+  ASSERT_EQ(reply.status, 200);
+  EXPECT_NE(reply.head.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
+  const std::string& text = reply.body;
+  for (const char* expected : {
+           "# TYPE hxhost_http_requests_total counter",
+           "hxhost_http_requests_total{page=\"/treeview\",status=\"2xx\"} 2",
+           "hxhost_http_requests_total{page=\"/\",status=\"2xx\"} 1",
+           "hxhost_http_requests_total{page=\"static\",status=\"2xx\"} 3",  // HEAD too
+           "hxhost_http_requests_total{page=\"other\",status=\"4xx\"} 2",
+           "hxhost_http_requests_total{page=\"other\",status=\"2xx\"} 1",  // the health path
+           "# TYPE hxhost_http_request_duration_seconds histogram",
+           "hxhost_http_request_duration_seconds_bucket{page=\"/treeview\",le=\"+Inf\"} 2",
+           "hxhost_http_request_duration_seconds_count{page=\"/treeview\"} 2",
+           "# TYPE hxhost_http_sent_bytes_total counter",
+           "hxhost_connections_open 1",  // this one
+           "hxhost_connections_closed_total{limit=\"head_deadline\"} 0",
+           "hxhost_script_timeouts_total 0",
+           "hxhost_script_memory_stops_total 0",
+           "hxhost_access_log_dropped_lines_total 0",
+           "hxhost_build_info{version=\"",
+       }) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  EXPECT_EQ(text.find("made-up"), std::string::npos);
+  EXPECT_EQ(text.find("book16"), std::string::npos);
+  EXPECT_EQ(text.find("%zz"), std::string::npos);
+
+  const std::string promtool = Promtool();
+  if (promtool.empty()) {
+    GTEST_SKIP() << "promtool is not installed (tools/install-deps.sh installs prometheus)";
+  }
+  const std::string file = folder / "metrics.txt";
+  std::ofstream(file) << text;
+  const std::string command = promtool + " check metrics < " + file + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+  EXPECT_EQ(::pclose(pipe), 0) << said;
+  EXPECT_EQ(said, "") << "lint findings";
+  host.Signal(SIGINT);
+  EXPECT_EQ(host.Wait(), 0);
+}
+
+// Off by default: no paths of the host's own, and standard output carries the start-up line
+// only; with --access-log -, it carries the access log only.
+TEST(HostProgram, OperationsAreOffByDefaultAndTheLogOnStandardOutputIsAlone) {
+  {
+    Host host({});
+    ASSERT_NE(host.Port(), 0) << host.Errors();
+    EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/metrics")).status, 404);
+    EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/health")).status, 404);
+    host.Signal(SIGINT);
+    EXPECT_EQ(host.Wait(), 0);
+    const auto lines = Lines(host.Output());
+    ASSERT_EQ(lines.size(), 1u) << host.Output();
+    EXPECT_EQ(lines[0].rfind("hxhost: serving http://127.0.0.1:", 0), 0u) << lines[0];
+  }
+  {
+    // A path of the host's own wins over the site's page or file, and the host says so.
+    Host host({"--metrics-path", "/treeview", "--health-path", "/style.css"});
+    ASSERT_NE(host.Port(), 0) << host.Errors();
+    EXPECT_NE(hxtest::Exchange(host.Port(), hxtest::Get("/treeview")).body.find("# TYPE"),
+              std::string::npos);
+    EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/style.css")).body, "ok\n");
+    host.Signal(SIGINT);
+    EXPECT_EQ(host.Wait(), 0);
+    EXPECT_NE(host.Errors().find("warning: --metrics-path /treeview answers instead of the "
+                                 "site's page"),
+              std::string::npos)
+        << host.Errors();
+    EXPECT_NE(host.Errors().find("warning: --health-path /style.css answers instead of the "
+                                 "site's file"),
+              std::string::npos)
+        << host.Errors();
+  }
+  Host host({"--access-log", "-", "--drain-delay", "0"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/")).status, 200);
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.Wait(), 0);
+  const auto lines = Lines(host.Output());
+  ASSERT_EQ(lines.size(), 1u) << host.Output();
+  const auto entry = ParseCombined(lines[0]);
+  ASSERT_TRUE(entry) << lines[0];
+  EXPECT_EQ(entry->request, "GET / HTTP/1.1");
+}

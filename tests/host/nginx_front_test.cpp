@@ -128,4 +128,14 @@ TEST_F(NginxFront, EachRequestTheProxySawGetsOneAnswerAndNoneIsSmuggled) {
   EXPECT_NE(std::find(seen.begin(), seen.end(), "/last"), seen.end());
 }
 
+// The metrics path is the monitoring system's: the front refuses it, whatever the spelling nginx
+// normalises to it, and the server never sees the request.
+TEST_F(NginxFront, TheMetricsPathIsDeniedToClients) {
+  for (const char* target : {"/metrics", "/metrics?x=1", "/%6Detrics", "//metrics", "/./metrics"}) {
+    EXPECT_EQ(hxtest::Exchange(port_, hxtest::Get(target)).status, 403) << target;
+  }
+  EXPECT_EQ(hxtest::Exchange(port_, hxtest::Get("/health")).status, 200);
+  for (const auto& target : Seen()) EXPECT_EQ(target.find("etrics"), std::string::npos) << target;
+}
+
 }  // namespace

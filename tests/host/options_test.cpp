@@ -45,6 +45,16 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
       {{"--instance-name", "x\r\nSet-Cookie: y"},
        "--instance-name wants letters, digits and !#$%&'*+-.^_`|~ only, not 'x\r\nSet-Cookie: y'"},
       {{"--user", ""}, "--user wants an account name, not ''"},
+      {{"--metrics-path", "metrics"},
+       "--metrics-path wants a path beginning with /, not 'metrics'"},
+      {{"--health-path", "/a?b"},
+       "--health-path wants a path of URL path characters without a query, not '/a?b'"},
+      {{"--health-path", "/a b"},
+       "--health-path wants a path of URL path characters without a query, not '/a b'"},
+      {{"--metrics-path", "/m", "--health-path", "/m"},
+       "--metrics-path and --health-path are both /m"},
+      {{"--access-log", ""}, "--access-log wants a file name or -, not ''"},
+      {{"--drain-delay", "x"}, "--drain-delay wants a whole number of at least 0, not 'x'"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -49,25 +50,36 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 HostProcess::HostProcess(const std::string& program, std::vector<std::string> arguments) {
   static int counter = 0;
+  const bool logOnOutput = std::find(arguments.begin(), arguments.end(), "-") != arguments.end();
   arguments.insert(arguments.begin(), {program, "--port", "0"});
-  errors_ = "/tmp/hxhost-program-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-            ".err";
-  int out[2];
-  if (::pipe(out) != 0) return;
-  pid_ = Spawn(arguments, out[1], errors_);
-  ::close(out[1]);
-  // "hxhost: serving http://127.0.0.1:PORT/ ..."
-  std::string line;
-  char c;
-  while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
-  ::close(out[0]);
-  const auto at = line.find("127.0.0.1:");
-  if (at != std::string::npos) port_ = static_cast<std::uint16_t>(std::stoi(line.substr(at + 10)));
+  const std::string base =
+      "/tmp/hxhost-program-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  errors_ = base + ".err";
+  output_ = base + ".out";
+  const int out = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_ = Spawn(arguments, out, errors_);
+  if (out >= 0) ::close(out);
+  // "hxhost: serving http://127.0.0.1:PORT/ ..." or the host's end.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    const std::string text = ReadFile(logOnOutput ? errors_ : output_);
+    const auto at = text.find("serving http://127.0.0.1:");
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+      port_ = static_cast<std::uint16_t>(std::stoi(text.substr(at + 25)));
+      break;
+    }
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+      exited_ = true;
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
 HostProcess::~HostProcess() {
   if (!exited_) Stop(pid_, SIGKILL);
   ::unlink(errors_.c_str());
+  ::unlink(output_.c_str());
 }
 
 void HostProcess::Signal(int signal) const {
@@ -75,14 +87,34 @@ void HostProcess::Signal(int signal) const {
 }
 
 int HostProcess::Wait() {
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+  if (!exited_) ::waitpid(pid_, &status_, 0);
   exited_ = true;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 std::string HostProcess::Errors() const {
-  std::ifstream file(errors_);
+  return ReadFile(errors_);
+}
+std::string HostProcess::Output() const {
+  return ReadFile(output_);
+}
+
+bool HostProcess::WaitForError(const std::string& text, std::size_t count) const {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string errors = Errors();
+    std::size_t found = 0;
+    for (auto at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) {
+      ++found;
+    }
+    if (found >= count) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 

@@ -12,8 +12,9 @@
 
 namespace hxtest {
 
-// One hxhost run on a free port (its port read from the line it prints), standard error in a
-// file.
+// One hxhost run on a free port: its port read from the line it prints (on standard output, or
+// on standard error when the access log takes standard output, "--access-log -"), both outputs
+// in files.
 class HostProcess {
  public:
   HostProcess(const std::string& program, std::vector<std::string> arguments);
@@ -27,13 +28,21 @@ class HostProcess {
   // The exit status, or -1 when it did not exit normally.
   int Wait();
   std::string Errors() const;
+  std::string Output() const;
+  // Waits (up to ten seconds) until standard error holds the text `count` times.
+  bool WaitForError(const std::string& text, std::size_t count = 1) const;
 
  private:
   pid_t pid_ = -1;
+  int status_ = 0;
   bool exited_ = false;
   std::uint16_t port_ = 0;
   std::string errors_;
+  std::string output_;
 };
+
+// The whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 // A port on 127.0.0.1 that nothing listened on a moment ago.
 std::uint16_t FreePort();

@@ -1,0 +1,206 @@
+#include "access_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "error_log.h"
+
+namespace hx::host {
+namespace {
+
+// The field as nginx writes it: "-" when absent.
+void AppendField(std::string& line, std::string_view text) {
+  line += text.empty() ? std::string_view("-") : std::string_view(EscapeLogField(text));
+}
+
+// nginx's $time_local: [10/Oct/2024:13:55:36 +0200], month names in English whatever the locale.
+void AppendTime(std::string& line, std::chrono::system_clock::time_point when) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  const long offset = local.tm_gmtoff / 60;
+  char text[96];
+  std::snprintf(text, sizeof text, "[%02d/%s/%04d:%02d:%02d:%02d %c%02ld%02ld]", local.tm_mday,
+                kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min,
+                local.tm_sec, offset < 0 ? '-' : '+', (offset < 0 ? -offset : offset) / 60,
+                (offset < 0 ? -offset : offset) % 60);
+  line += text;
+}
+
+}  // namespace
+
+std::string EscapeLogField(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 15];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string CombinedLine(const AnswerRecord& answer) {
+  std::string request(answer.method);
+  for (const std::string_view part : {answer.target, answer.version}) {
+    if (part.empty()) continue;
+    if (!request.empty()) request += ' ';
+    request += part;
+  }
+  std::string line;
+  AppendField(line, answer.remoteAddress);
+  line += " - - ";
+  AppendTime(line, answer.finished);
+  line += " \"";
+  AppendField(line, request);
+  line += "\" ";
+  line += std::to_string(answer.status);
+  line += ' ';
+  line += std::to_string(answer.bodyBytes);
+  line += " \"";
+  AppendField(line, answer.referrer);
+  line += "\" \"";
+  AppendField(line, answer.userAgent);
+  line += "\" ";
+  line += std::to_string(answer.duration.count());
+  line += '\n';
+  return line;
+}
+
+AccessLog::AccessLog(std::string path, ErrorLog& errors, std::size_t bufferBytes)
+    : path_(std::move(path)), errors_(errors), capacity_(bufferBytes) {
+  pending_.reserve(capacity_);
+  thread_ = std::thread([this] { Run(); });
+}
+
+AccessLog::~AccessLog() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+  if (descriptor_ > 2) ::close(descriptor_);
+}
+
+int AccessLog::OpenFile() const {
+  if (path_ == "-") return 1;
+  return ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0640);
+}
+
+void AccessLog::Open() {
+  const int descriptor = OpenFile();
+  if (descriptor < 0) {
+    const std::string reason = std::strerror(errno);
+    throw std::runtime_error("cannot open the access log " + path_ + ": " + reason);
+  }
+  const std::lock_guard lock(mutex_);
+  descriptor_ = descriptor;
+}
+
+void AccessLog::Reopen() {
+  if (path_ == "-") return;
+  {
+    const std::lock_guard lock(mutex_);
+    reopen_ = true;
+  }
+  wake_.notify_one();
+}
+
+void AccessLog::Add(const AnswerRecord& answer) noexcept {
+  try {
+    const std::string line = CombinedLine(answer);
+    {
+      const std::lock_guard lock(mutex_);
+      if (pending_.size() + line.size() <= capacity_) {
+        pending_ += line;
+        ++added_;
+        // Half full: written now rather than at the next second.
+        if (pending_.size() < capacity_ / 2) return;
+      } else {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+    }
+    wake_.notify_one();
+  } catch (...) {
+    dropped_.fetch_add(1, std::memory_order_relaxed);  // no memory for the line
+  }
+}
+
+void AccessLog::Flush() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t target = added_;
+  flush_ = true;
+  wake_.notify_one();
+  written_.wait(lock, [&] { return flushed_ >= target; });
+}
+
+void AccessLog::WriteOut(std::string& lines) {
+  std::string_view data = lines;
+  while (!data.empty() && descriptor_ >= 0) {
+    const ssize_t n = ::write(descriptor_, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (!failing_) {
+        const std::string reason = std::strerror(n < 0 ? errno : ENOSPC);
+        errors_.Write(Severity::Error, "cannot write the access log " + path_ + ": " + reason +
+                                           "; lines are lost until a write succeeds");
+      }
+      failing_ = true;
+      break;
+    }
+    failing_ = false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  lines.clear();
+}
+
+void AccessLog::Run() {
+  std::string writing;
+  writing.reserve(capacity_);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait_for(lock, std::chrono::seconds(1), [this] {
+      return stopping_ || reopen_ || flush_ || pending_.size() >= capacity_ / 2;
+    });
+    flush_ = false;
+    const bool reopen = std::exchange(reopen_, false);
+    const bool stopping = stopping_;
+    writing.swap(pending_);
+    const std::uint64_t taken = added_;
+    lock.unlock();
+    WriteOut(writing);
+    if (reopen) {
+      const int descriptor = OpenFile();
+      if (descriptor < 0) {
+        const std::string reason = std::strerror(errno);
+        errors_.Write(Severity::Error, "cannot reopen the access log " + path_ + ": " + reason +
+                                           "; writing on to the old file");
+      } else {
+        if (descriptor_ > 2) ::close(descriptor_);
+        descriptor_ = descriptor;
+        errors_.Write(Severity::Info, "reopened the access log " + path_);
+      }
+    }
+    lock.lock();
+    flushed_ = taken;
+    written_.notify_all();
+    if (stopping && pending_.empty()) return;
+  }
+}
+
+}  // namespace hx::host

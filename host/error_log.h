@@ -1,0 +1,63 @@
+#pragma once
+
+// The host's error log: one line per message on standard error, with a time stamp and a level,
+// bytes that could break the line escaped. A message repeated within a second (the same format
+// from libmicrohttpd, the same text from the host) is counted instead of written, and the count
+// is written once the second is over ("... and 4210 more like it: ..."), so a flood of bad
+// requests cannot flood the log.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace hx::host {
+
+enum class Severity { Info, Warning, Error };
+
+class ErrorLog {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Writes to the descriptor (standard error by default); it stays the caller's.
+  explicit ErrorLog(int descriptor = 2);
+  ErrorLog(const ErrorLog&) = delete;
+  ErrorLog& operator=(const ErrorLog&) = delete;
+  // Writes the counts still pending.
+  ~ErrorLog();
+
+  void Write(Severity severity, std::string_view text) noexcept { Report(severity, text, text); }
+  // `kind` identifies the message for the rate limit: its format, or the text itself.
+  void Report(Severity severity, std::string_view kind, std::string_view text) noexcept;
+  // libmicrohttpd's messages, a printf format and its arguments; the format is the kind.
+  void ReportFormatted(Severity severity, const char* format, va_list arguments) noexcept;
+
+  // The line as written: "2025-03-04T10:11:12.345+0100 hxhost error: text".
+  static std::string Line(std::chrono::system_clock::time_point when, Severity severity,
+                          std::string_view text);
+
+ private:
+  struct Kind {
+    Severity severity = Severity::Info;
+    Clock::time_point lastWritten;
+    std::uint64_t held = 0;  // repeats since then, not written
+  };
+
+  void Emit(Severity severity, std::string_view text) noexcept;
+  void WriteHeld(Clock::time_point now, bool all) noexcept;
+  void Run();
+
+  const int descriptor_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::map<std::string, Kind, std::less<>> kinds_;
+  std::thread thread_;
+};
+
+}  // namespace hx::host
