@@ -72,6 +72,7 @@ class KeyedCollection {
     Unindex(slot);
     Unlink(slot);
     delete slot;
+    inOrderValid_ = false;
     return element;
   }
 
@@ -96,6 +97,7 @@ class KeyedCollection {
     Slot* added = slot.release();
     LinkAt(added, at);
     Index(added);
+    inOrderValid_ = false;
     return added;
   }
 
@@ -132,30 +134,46 @@ class KeyedCollection {
     return std::make_shared<Enumerator>(std::move(elements));
   }
 
-  // Range-for over the elements in position order (amortised constant time a step).
+  // Range-for over the elements in position order. The order is kept as a plain array from
+  // the first walk after a change to the next change, so repeated walks (the request-state
+  // pass, then the render) read memory in sequence; a walk costs O(n) either way.
   class Iterator {
    public:
-    explicit Iterator(const Slot* at) : at_(at) {}
-    const Element& operator*() const { return at_->element; }
+    explicit Iterator(const Slot* const* at) : at_(at) {}
+    const Element& operator*() const { return (*at_)->element; }
     Iterator& operator++() {
-      if (at_->right) {
-        at_ = Leftmost(at_->right);
-      } else {
-        while (at_->up && at_ == at_->up->right) at_ = at_->up;
-        at_ = at_->up;
-      }
+      ++at_;
       return *this;
     }
     bool operator==(const Iterator&) const = default;
 
    private:
-    const Slot* at_;
+    const Slot* const* at_;
   };
-  Iterator begin() const { return Iterator(root_ ? Leftmost(root_) : nullptr); }
-  Iterator end() const { return Iterator(nullptr); }
+  Iterator begin() const { return Iterator(InOrder().data()); }
+  Iterator end() const { return Iterator(InOrder().data() + inOrder_.size()); }
 
  private:
   static std::size_t SizeOf(const Slot* slot) { return slot ? slot->size : 0; }
+
+  const std::vector<const Slot*>& InOrder() const {
+    if (inOrderValid_) return inOrder_;
+    inOrder_.clear();
+    inOrder_.reserve(SizeOf(root_));
+    // In-order by parent links: each edge is passed twice.
+    const Slot* at = root_ ? Leftmost(root_) : nullptr;
+    while (at) {
+      inOrder_.push_back(at);
+      if (at->right) {
+        at = Leftmost(at->right);
+      } else {
+        while (at->up && at == at->up->right) at = at->up;
+        at = at->up;
+      }
+    }
+    inOrderValid_ = true;
+    return inOrder_;
+  }
 
   static const Slot* Leftmost(const Slot* slot) {
     while (slot->left) slot = slot->left;
@@ -272,6 +290,7 @@ class KeyedCollection {
   }
 
   const Slot* SlotAt(std::size_t position) const {
+    if (inOrderValid_) return inOrder_[position];
     const Slot* at = root_;
     for (;;) {
       const std::size_t left = SizeOf(at->left);
@@ -363,6 +382,8 @@ class KeyedCollection {
 
   Slot* root_ = nullptr;
   std::vector<Slot*> index_;
+  mutable std::vector<const Slot*> inOrder_;
+  mutable bool inOrderValid_ = true;
   std::uint64_t seed_ = 0x9E3779B97F4A7C15;
 };
 
