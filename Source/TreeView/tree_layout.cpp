@@ -41,9 +41,11 @@ const ConnectorRow& ConnectorFor(bool hasChildren, bool continues, bool first) {
 TreeWalk::TreeWalk(const ASPNodes& nodes, std::int32_t style, std::int32_t effectiveLineStyle)
     : nodes_(nodes), style_(style), effectiveLineStyle_(effectiveLineStyle) {
   order_.reserve(static_cast<std::size_t>(nodes.Count()));
-  for (const auto& node : nodes) {
-    order_.push_back(node.get());
-    numbered_ = numbered_ && Internal(*node).listPosition == static_cast<int>(order_.size());
+  for (const auto& node : nodes) order_.push_back(node.get());
+  // Only the tree-line styles ask for next siblings.
+  if (style_ < tvwTreelinesText || style_ > tvwTreelinesPlusMinusPictureText) return;
+  for (std::size_t p = 0; p < order_.size() && numbered_; ++p) {
+    numbered_ = Internal(*order_[p]).listPosition == static_cast<std::int32_t>(p + 1);
   }
   if (!numbered_) return;
   nextOfLevel_.assign(order_.size(), -1);
