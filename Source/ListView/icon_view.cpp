@@ -17,35 +17,38 @@ void SizeIconItem(ASPListItem& item) {
 
 void AppendIconCell(std::string& rowText, const Render& render, ASPListItem& item) {
   SizeIconItem(item);
-  const std::string altAttr = AltAttr(item.ToolTipText());
   Append(rowText, {"<TD ", render.attr.classAttr, " WIDTH=75 HEIGHT=75 VALIGN=TOP ALIGN=CENTER ",
                    render.attr.noWrapAttr, " >"});
-  AppendItemLabel(rowText, render, item, altAttr, LabelForm::Large);
+  AppendItemLabel(rowText, render, item, LabelForm::Large);
   rowText += "</TD>";
 }
 
-std::string IconRow(const Render& render, const ASPListItems& items, const FlowPiece& piece) {
-  std::string rowText;
+void AppendIconRow(std::string& rowText, const Render& render,
+                   const std::vector<ASPListItem*>& items, const FlowPiece& piece) {
   if (piece.opensRow) rowText += "<TR>";
   for (std::int32_t i = 0; i < piece.itemCells; ++i) {
-    AppendIconCell(rowText, render, Internal::At(items, piece.firstItem + i));
+    AppendIconCell(rowText, render, *items[static_cast<std::size_t>(piece.firstItem + i)]);
   }
   for (std::int32_t i = 0; i < piece.fillerCells; ++i) rowText += kFillerCell;
   rowText += piece.lastRow ? "</TR>" : "</TR><TR>";
-  return rowText;
 }
 
 }  // namespace
 
 void RenderIconView(Render& render) {
   ASPListView& view = render.view;
-  const ASPListItems& items = render.ListItems();
-  render.sink.EmitFirst(
-      TableStart(render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=0 CELLSPACING=0 "));
-  for (const FlowPiece& piece : FlowRows(items.Count(), ItemsPerRow(view.Width(), 75))) {
-    std::string rowText = IconRow(render, items, piece);
+  const std::vector<ASPListItem*> items = InOrder(render.ListItems());
+  std::string& rowText = render.piece;
+  AppendTableStart(rowText, render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=0 CELLSPACING=0 ");
+  render.sink.EmitFirst(rowText);
+  const auto count = static_cast<std::int32_t>(items.size());
+  for (const FlowPiece& piece : FlowRows(count, ItemsPerRow(view.Width(), 75))) {
+    rowText.clear();
+    AppendIconRow(rowText, render, items, piece);
     // The item that finds the row full is sized before the row goes out.
-    if (!piece.lastRow) SizeIconItem(Internal::At(items, piece.firstItem + piece.itemCells));
+    if (!piece.lastRow) {
+      SizeIconItem(*items[static_cast<std::size_t>(piece.firstItem + piece.itemCells)]);
+    }
     render.sink.Emit(rowText);
   }
   render.sink.Emit("</TABLE>");

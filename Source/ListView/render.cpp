@@ -26,24 +26,33 @@ Render PrepareRender(ASPListView& view) {
   if (view.Width() == 0) view.Width(350);
   if (view.Height() == 0) view.Height(200);
   if (!view.LabelWrap()) attr.noWrapAttr = "NOWRAP";
-  return Render{view, Internal::Sink(view), std::move(attr)};
+  return Render{view, Internal::Sink(view), std::move(attr), {}};
 }
 
-std::string TableStart(const Render& render, std::string_view opening, std::int32_t size,
-                       std::string_view spacing) {
-  std::string out;
-  Append(out, {opening, Number(size), spacing, render.attr.backColorAttr, " ", render.attr.gridAttr,
-               " ", render.attr.backgroundAttr, " >"});
-  return out;
+std::vector<ASPListItem*> InOrder(const ASPListItems& items) {
+  std::vector<ASPListItem*> inOrder;
+  inOrder.reserve(static_cast<std::size_t>(items.Count()));
+  for (const auto& item : items) inOrder.push_back(item.get());
+  return inOrder;
 }
 
-std::string AltAttr(const std::string& toolTipText) {
-  return toolTipText.empty() ? std::string() : "ALT=\"" + toolTipText + "\"";
+void AppendTableStart(std::string& out, const Render& render, std::string_view opening,
+                      std::int32_t size, std::string_view spacing) {
+  out.append(opening);
+  AppendNumber(out, size);
+  Append(out, {spacing, render.attr.backColorAttr, " ", render.attr.gridAttr, " ",
+               render.attr.backgroundAttr, " >"});
+}
+
+void AppendAltAttr(std::string& out, std::string_view toolTipText) {
+  if (!toolTipText.empty()) Append(out, {"ALT=\"", toolTipText, "\""});
 }
 
 void AppendItemImage(std::string& out, const Render& render, const std::string& file,
-                     const std::string& altAttr, std::string_view tail) {
-  Append(out, {"<IMG SRC=\"", render.view.ImagePath(), file, "\" ", altAttr, tail});
+                     std::string_view toolTipText, std::string_view tail) {
+  Append(out, {"<IMG SRC=\"", render.view.ImagePath(), file, "\" "});
+  AppendAltAttr(out, toolTipText);
+  out.append(tail);
 }
 
 void AppendStyledText(std::string& out, const std::string& foreColor, bool bold,
@@ -72,9 +81,9 @@ constexpr LabelPieces kSmall{&ASPListItem::SmallIcon,
                              "&nbsp;<FONT COLOR=C0C0C0 >"};
 
 void AppendLabelImage(std::string& out, const Render& render, const ASPListItem& item,
-                      const std::string& altAttr, const LabelPieces& form) {
+                      const LabelPieces& form) {
   const std::string& image = (item.*form.image)();
-  if (!image.empty()) AppendItemImage(out, render, image, altAttr, form.imageTail);
+  if (!image.empty()) AppendItemImage(out, render, image, item.ToolTipText(), form.imageTail);
 }
 
 // <A CLASS HREF="URL" TARGET="Target" TITLE="ToolTipText" DHTML >, the last three when set.
@@ -89,16 +98,16 @@ void AppendLinkOpening(std::string& out, const Render& render, const ASPListItem
 }  // namespace
 
 void AppendItemLabel(std::string& out, const Render& render, const ASPListItem& item,
-                     const std::string& altAttr, LabelForm form) {
+                     LabelForm form) {
   const LabelPieces& pieces = form == LabelForm::Large ? kLarge : kSmall;
   if (item.Ghosted()) {
-    AppendLabelImage(out, render, item, altAttr, pieces);
+    AppendLabelImage(out, render, item, pieces);
     Append(out, {pieces.ghostedOpening, item.Text(), "</FONT>"});
     return;
   }
   const bool linked = !item.URL().empty();
   if (linked) AppendLinkOpening(out, render, item);
-  AppendLabelImage(out, render, item, altAttr, pieces);
+  AppendLabelImage(out, render, item, pieces);
   out += pieces.separator;
   AppendStyledText(out, item.ForeColor(), item.Bold(), item.Text());
   if (linked) out += "</A>";

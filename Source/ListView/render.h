@@ -3,10 +3,13 @@
 // What the four ListView renderers share: the attribute texts prepared once per Show, the table
 // start, and the item image and label. Each view's own renderer is in its own file.
 
+#include <charconv>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hx/listview.h"
 
@@ -21,11 +24,13 @@ struct Attributes {
   std::string noWrapAttr;      // NOWRAP unless LabelWrap
 };
 
-// One render of one control: what the views read and where their pieces go.
+// One render of one control: what the views read and where their pieces go. Every piece is
+// built in `piece` (cleared, its capacity kept) and written from there.
 struct Render {
   ASPListView& view;
   frame::PageFrame& sink;
   Attributes attr;
+  std::string piece;
 
   // The collections the control holds; ObjectNotSet when it holds none (before OnStartPage,
   // after OnEndPage, or set to none).
@@ -47,28 +52,33 @@ inline void Append(std::string& out, std::initializer_list<std::string_view> pie
   for (std::string_view piece : pieces) out.append(piece);
 }
 
-inline std::string Number(std::int32_t value) {
-  return std::to_string(value);
+// The decimal text of a number, appended.
+inline void AppendNumber(std::string& out, std::int64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
 }
+
+// The items in position order, taken once per render so the views can index them.
+std::vector<ASPListItem*> InOrder(const ASPListItems& items);
 
 // "<TABLE WIDTH=" or "<TABLE HEIGHT=", the size, the padding and spacing text, then the
 // background colour, grid and background image attributes, blanks kept when they are empty.
-std::string TableStart(const Render& render, std::string_view opening, std::int32_t size,
-                       std::string_view spacing);
+void AppendTableStart(std::string& out, const Render& render, std::string_view opening,
+                      std::int32_t size, std::string_view spacing);
 
-// ALT="ToolTipText", or empty without a tooltip.
-std::string AltAttr(const std::string& toolTipText);
+// ALT="ToolTipText", or nothing without a tooltip.
+void AppendAltAttr(std::string& out, std::string_view toolTipText);
 
-// <IMG SRC="ImagePath file" AltAttr tail.
+// <IMG SRC="ImagePath file" ALT="ToolTipText" tail.
 void AppendItemImage(std::string& out, const Render& render, const std::string& file,
-                     const std::string& altAttr, std::string_view tail);
+                     std::string_view toolTipText, std::string_view tail);
 
 enum class LabelForm { Large, Small };
 
 // The content of an item's cell: link, image, text with colour and bold; a ghosted item only
 // its image and grey text.
 void AppendItemLabel(std::string& out, const Render& render, const ASPListItem& item,
-                     const std::string& altAttr, LabelForm form);
+                     LabelForm form);
 
 // <FONT COLOR=foreColor ><B>text</B></FONT>, the font and bold tags only when set.
 void AppendStyledText(std::string& out, const std::string& foreColor, bool bold,

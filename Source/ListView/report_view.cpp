@@ -20,14 +20,16 @@ struct ReportState {
   std::string_view alignAttr;
 };
 
-std::string WidthAttr(const ASPColumnHeader& column) {
-  return column.Width() == 0 ? std::string() : "WIDTH=" + Number(column.Width());
+void AppendWidthAttr(std::string& out, const ASPColumnHeader& column) {
+  if (column.Width() == 0) return;
+  out += "WIDTH=";
+  AppendNumber(out, column.Width());
 }
 
-std::string RemainderCell(std::int32_t width) {
-  std::string cell;
-  Append(cell, {"<TD WIDTH=", Number(width), " ALIGN=LEFT>&nbsp;</TD>"});
-  return cell;
+void AppendRemainderCell(std::string& out, std::int32_t width) {
+  out += "<TD WIDTH=";
+  AppendNumber(out, width);
+  out += " ALIGN=LEFT>&nbsp;</TD>";
 }
 
 std::int32_t TotalColumnWidth(const ASPColumnHeaders& columns) {
@@ -37,33 +39,37 @@ std::int32_t TotalColumnWidth(const ASPColumnHeaders& columns) {
 }
 
 // The column at position 1 names itself by Index 1 for the header's forced left alignment.
-std::string HeaderCell(const Render& render, ReportState& state, const ASPColumnHeader& column) {
+void AppendHeaderCell(std::string& rowText, const Render& render, ReportState& state,
+                      const ASPColumnHeader& column) {
   if (column.Width() != 0) {
     state.totalColumnWidth = AddColumnWidth(state.totalColumnWidth, column.Width());
   }
-  const std::string widthAttr = WidthAttr(column);
   state.alignAttr = AlignAttrFor(column.Alignment(), state.alignAttr);
   if (column.Index() == 1) state.alignAttr = kAlignLeft;
 
-  std::string rowText;
-  Append(rowText, {"<TD ", render.attr.classAttr, " ", widthAttr, " ", state.alignAttr, " ",
-                   render.attr.noWrapAttr, " >&nbsp;"});
+  Append(rowText, {"<TD ", render.attr.classAttr, " "});
+  AppendWidthAttr(rowText, column);
+  Append(rowText, {" ", state.alignAttr, " ", render.attr.noWrapAttr, " >&nbsp;"});
   if (!column.Icon().empty()) {
     Append(rowText, {"<IMG SRC=\"", render.view.ImagePath(), column.Icon(), "\"", kImageTail});
   }
   Append(rowText, {column.Text(), "</TD>"});
-  return rowText;
 }
 
-void EmitHeaderRow(const Render& render, ReportState& state) {
+void EmitHeaderRow(Render& render, ReportState& state) {
   render.sink.Emit("<TR BGCOLOR=C0C0C0 >");
   const ASPColumnHeaders& columns = render.ColumnHeaders();
   const std::int32_t count = columns.Count();
+  std::string& piece = render.piece;
   for (std::int32_t k = 0; k < count; ++k) {
-    render.sink.Emit(HeaderCell(render, state, Internal::At(columns, k)));
+    piece.clear();
+    AppendHeaderCell(piece, render, state, Internal::At(columns, k));
+    render.sink.Emit(piece);
   }
   if (auto rest = RemainderWidth(render.view.Width(), state.totalColumnWidth)) {
-    render.sink.Emit(RemainderCell(*rest));
+    piece.clear();
+    AppendRemainderCell(piece, *rest);
+    render.sink.Emit(piece);
   }
   render.sink.Emit("</TR>");
 }
@@ -75,8 +81,9 @@ void AppendFirstCellOpening(std::string& rowText, const Render& render, ReportSt
   if (render.view.HideColumnHeaders()) {
     state.totalColumnWidth = TotalColumnWidth(columns);
     if (first.Width() != 0) {
-      Append(rowText, {"<TD ", attr.classAttr, " ", state.alignAttr, " ", WidthAttr(first), " ",
-                       attr.noWrapAttr, " >&nbsp;"});
+      Append(rowText, {"<TD ", attr.classAttr, " ", state.alignAttr, " "});
+      AppendWidthAttr(rowText, first);
+      Append(rowText, {" ", attr.noWrapAttr, " >&nbsp;"});
       return;
     }
   }
@@ -88,16 +95,16 @@ void AppendSubItemCell(std::string& rowText, const Render& render, ReportState& 
                        const ASPListSubItem& subItem, const ASPColumnHeader& column, bool ghosted) {
   const Attributes& attr = render.attr;
   state.alignAttr = AlignAttrFor(column.Alignment(), state.alignAttr);
-  const std::string altAttr = AltAttr(subItem.ToolTipText());
   if (render.view.HideColumnHeaders() && column.Width() != 0) {
-    Append(rowText, {"<TD ", attr.classAttr, " ", state.alignAttr, " ", WidthAttr(column), " ",
-                     attr.noWrapAttr, " >&nbsp;"});
+    Append(rowText, {"<TD ", attr.classAttr, " ", state.alignAttr, " "});
+    AppendWidthAttr(rowText, column);
+    Append(rowText, {" ", attr.noWrapAttr, " >&nbsp;"});
   } else {
     Append(rowText,
            {"<TD ", attr.classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;"});
   }
   if (!subItem.ReportIcon().empty()) {
-    AppendItemImage(rowText, render, subItem.ReportIcon(), altAttr, kImageTail);
+    AppendItemImage(rowText, render, subItem.ReportIcon(), subItem.ToolTipText(), kImageTail);
   }
   if (ghosted) {
     Append(rowText, {"<FONT COLOR=C0C0C0 >", subItem.Text(), "</FONT>"});
@@ -119,7 +126,8 @@ void AppendSubItemCells(std::string& rowText, const Render& render, ReportState&
   for (std::int32_t i = 0; i < cells.empty; ++i) rowText += kEmptyCell;
 }
 
-std::string ItemRow(const Render& render, ReportState& state, ASPListItem& item) {
+void AppendItemRow(std::string& rowText, const Render& render, ReportState& state,
+                   ASPListItem& item) {
   const ASPColumnHeaders& columns = render.ColumnHeaders();
   state.alignAttr = kAlignLeft;
   // Fails with the collection's out-of-range error when there is no column.
@@ -127,31 +135,30 @@ std::string ItemRow(const Render& render, ReportState& state, ASPListItem& item)
   item.Width(first->Width());
   Internal::SetHeight(item, 16);
 
-  std::string rowText = "<TR>";
-  const std::string altAttr = AltAttr(item.ToolTipText());
+  rowText += "<TR>";
   AppendFirstCellOpening(rowText, render, state, columns, *first);
-  AppendItemLabel(rowText, render, item, altAttr, LabelForm::Small);
+  AppendItemLabel(rowText, render, item, LabelForm::Small);
   rowText += "</TD>";
   AppendSubItemCells(rowText, render, state, item, columns);
   if (auto rest = RemainderWidth(render.view.Width(), state.totalColumnWidth)) {
-    rowText += RemainderCell(*rest);
+    AppendRemainderCell(rowText, *rest);
   }
   rowText += "</TR>";
-  return rowText;
 }
 
 }  // namespace
 
 void RenderReportView(Render& render) {
   ASPListView& view = render.view;
-  render.sink.EmitFirst(
-      TableStart(render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=1 CELLSPACING=1 "));
+  std::string& rowText = render.piece;
+  AppendTableStart(rowText, render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=1 CELLSPACING=1 ");
+  render.sink.EmitFirst(rowText);
   ReportState state;
   if (!view.HideColumnHeaders()) EmitHeaderRow(render, state);
-  const ASPListItems& items = render.ListItems();
-  const std::int32_t count = items.Count();
-  for (std::int32_t i = 0; i < count; ++i) {
-    render.sink.Emit(ItemRow(render, state, Internal::At(items, i)));
+  for (const auto& item : render.ListItems()) {
+    rowText.clear();
+    AppendItemRow(rowText, render, state, *item);
+    render.sink.Emit(rowText);
   }
   render.sink.Emit("</TABLE>");
 }

@@ -18,35 +18,38 @@ void SizeSmallIconItem(ASPListItem& item) {
 // The item cells state no width; only the filler cells do.
 void AppendSmallIconCell(std::string& rowText, const Render& render, ASPListItem& item) {
   SizeSmallIconItem(item);
-  const std::string altAttr = AltAttr(item.ToolTipText());
   Append(rowText,
          {"<TD ", render.attr.classAttr, " HEIGHT=16 ALIGN=LEFT ", render.attr.noWrapAttr, " >"});
-  AppendItemLabel(rowText, render, item, altAttr, LabelForm::Small);
+  AppendItemLabel(rowText, render, item, LabelForm::Small);
   rowText += "</TD>";
 }
 
-std::string SmallIconRow(const Render& render, const ASPListItems& items, const FlowPiece& piece) {
-  std::string rowText;
+void AppendSmallIconRow(std::string& rowText, const Render& render,
+                        const std::vector<ASPListItem*>& items, const FlowPiece& piece) {
   if (piece.opensRow) rowText += "<TR>";
   for (std::int32_t i = 0; i < piece.itemCells; ++i) {
-    AppendSmallIconCell(rowText, render, Internal::At(items, piece.firstItem + i));
+    AppendSmallIconCell(rowText, render, *items[static_cast<std::size_t>(piece.firstItem + i)]);
   }
   for (std::int32_t i = 0; i < piece.fillerCells; ++i) rowText += kFillerCell;
   rowText += piece.lastRow ? "</TR>" : "</TR><TR>";
-  return rowText;
 }
 
 }  // namespace
 
 void RenderSmallIconView(Render& render) {
   ASPListView& view = render.view;
-  const ASPListItems& items = render.ListItems();
-  render.sink.EmitFirst(
-      TableStart(render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=0 CELLSPACING=0 "));
-  for (const FlowPiece& piece : FlowRows(items.Count(), ItemsPerRow(view.Width(), 155))) {
-    std::string rowText = SmallIconRow(render, items, piece);
+  const std::vector<ASPListItem*> items = InOrder(render.ListItems());
+  std::string& rowText = render.piece;
+  AppendTableStart(rowText, render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=0 CELLSPACING=0 ");
+  render.sink.EmitFirst(rowText);
+  const auto count = static_cast<std::int32_t>(items.size());
+  for (const FlowPiece& piece : FlowRows(count, ItemsPerRow(view.Width(), 155))) {
+    rowText.clear();
+    AppendSmallIconRow(rowText, render, items, piece);
     // The item that finds the row full is sized before the row goes out.
-    if (!piece.lastRow) SizeSmallIconItem(Internal::At(items, piece.firstItem + piece.itemCells));
+    if (!piece.lastRow) {
+      SizeSmallIconItem(*items[static_cast<std::size_t>(piece.firstItem + piece.itemCells)]);
+    }
     render.sink.Emit(rowText);
   }
   render.sink.Emit("</TABLE>");

@@ -8,10 +8,12 @@
 
 namespace hx::tree {
 
-// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX (uppercase hex digits).
+// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX (uppercase hex digits), appended to out.
+void AppendPercentEncoded(std::string& out, std::string_view text);
 std::string PercentEncode(std::string_view text);
 
-// & < > and " as character references, for attribute values in double quotes.
+// & < > and " as character references, for attribute values in double quotes, appended to out.
+void AppendEscapedHtml(std::string& out, std::string_view text);
 std::string EscapeHtml(std::string_view text);
 
 }  // namespace hx::tree

@@ -46,6 +46,15 @@ void CopyNumber(const Variant& argument, std::int32_t& field) {
 
 ASPNodes::ASPNodes() {
   fields_.block = std::make_shared<tree::NodeBlock>();
+  fields_.siblings = std::make_shared<tree::SiblingIndex>(fields_.items);
+}
+
+void ASPNodes::Remove(const Variant& indexKey) {
+  const auto* entry = fields_.items.EntryOf(indexKey);
+  tree::NodeFields& f = entry->element->fields_;
+  if (!f.parentKey.empty()) fields_.siblings->GroupOf(f.parentKey).erase(entry);
+  f.entry = nullptr;
+  fields_.items.RemoveEntry(entry);
 }
 
 ASPNodes::~ASPNodes() = default;
@@ -85,7 +94,7 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
     if (count >= 1) f.root = &tree::NodeAt(*this, 0);
 
     if (f.parentKey.empty()) {
-      fields_.items.AddEntry(handle, f.key);
+      f.entry = fields_.items.AddEntry(handle, f.key);
     } else {
       ASPNode* parent = tree::FindNode(*this, f.parentKey);
       if (!parent) throw AutomationError(ErrorCode::NotFound, f.parentKey);
@@ -115,12 +124,23 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
 }
 
 // Puts a new child directly after its parent's last descendant so far. LastAdded moves over
-// the nodes the search inspects, and stays where the search left it if the insert fails.
+// the nodes the search inspects, and stays where the search left it if the insert fails. The
+// backward search for the last sibling reads the sibling index, the forward walk past its
+// subtree the collection's least levels: each stops where the step-by-step search would.
 void ASPNodes::InsertChild(ASPNode& node, std::shared_ptr<ASPNode> handle) {
-  const tree::NodeFields& f = node.fields_;
+  tree::NodeFields& f = node.fields_;
   ASPNode*& last = fields_.lastAdded;
+  auto& items = fields_.items;
+  tree::SiblingIndex::Group& siblings = fields_.siblings->GroupOf(f.parentKey);
   const auto insert = [&](Placement placement, const ASPNode& neighbour) {
-    fields_.items.AddEntry(std::move(handle), f.key, placement, neighbour.fields_.key);
+    f.entry = items.AddEntry(std::move(handle), f.key, placement, neighbour.fields_.key, f.level);
+    try {
+      siblings.insert(siblings.end(), f.entry);
+    } catch (...) {
+      items.RemoveEntry(f.entry);
+      f.entry = nullptr;
+      throw;
+    }
   };
   // Unreachable: a collection with a parent in it has completed an Add.
   if (!last) throw AutomationError(ErrorCode::ObjectNotSet, "LastAdded");
@@ -129,27 +149,20 @@ void ASPNodes::InsertChild(ASPNode& node, std::shared_ptr<ASPNode> handle) {
   if (last->fields_.parentKey == f.parentKey) return insert(Placement::After, *last);
   if (last->fields_.key == f.parentKey) return insert(Placement::After, *last);
 
-  // The parent's last child so far, searched backwards; position 0 when there is none.
-  const std::int32_t count = Count();
-  std::int32_t sibling = 0;
-  for (std::int32_t position = count; position >= 1; --position) {
-    last = &tree::NodeAt(*this, static_cast<std::size_t>(position - 1));
-    if (last->fields_.parentKey == f.parentKey) {
-      sibling = position;
-      break;
-    }
-  }
-  if (sibling == 0) last = f.parent;
+  // The parent's last child so far; the search ends at the parent when there is none.
+  const auto* sibling = siblings.empty() ? nullptr : *siblings.rbegin();
+  last = sibling ? sibling->element.get() : f.parent;
 
   if (last->fields_.children == 0) return insert(Placement::After, *last);
-  if (sibling == 0) return insert(Placement::After, *last);
+  if (!sibling) return insert(Placement::After, *last);
 
   // Past the sibling's subtree: the first later node that is not deeper than the new one.
-  for (std::int32_t position = sibling + 1; position <= count; ++position) {
-    last = &tree::NodeAt(*this, static_cast<std::size_t>(position - 1));
-    if (last->fields_.level <= f.level) return insert(Placement::Before, *last);
+  if (const auto* stop = items.FirstAfterAtMost(items.PositionOf(sibling), f.level)) {
+    last = stop->get();
+    return insert(Placement::Before, *last);
   }
-  insert(Placement::After, tree::NodeAt(*this, static_cast<std::size_t>(count - 1)));
+  last = items.At(static_cast<std::size_t>(Count() - 1)).get();
+  insert(Placement::After, *last);
 }
 
 const ClassInfo& ASPNodes::Describe() const {

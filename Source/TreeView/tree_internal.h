@@ -4,7 +4,10 @@
 // fields that have no automation member. Not installed.
 
 #include <memory>
+#include <set>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "hx/treeview.h"
@@ -17,6 +20,29 @@ namespace hx::tree {
 // parent/child cycles cost no reference count.
 struct NodeBlock : std::enable_shared_from_this<NodeBlock> {
   std::vector<std::unique_ptr<ASPNode>> nodes;
+};
+
+// Add's backward search stops at the last node, in collection order, whose Relative text equals
+// the new node's exactly; each group keeps its nodes in that order. Positions never swap, so the
+// order of two members stays valid however the collection changes around them.
+struct SiblingIndex {
+  using Entry = frame::KeyedCollection<ASPNode>::Slot;
+  struct InCollectionOrder {
+    const frame::KeyedCollection<ASPNode>* items;
+    bool operator()(const Entry* a, const Entry* b) const {
+      return items->PositionOf(a) < items->PositionOf(b);
+    }
+  };
+  using Group = std::set<const Entry*, InCollectionOrder>;
+
+  explicit SiblingIndex(const frame::KeyedCollection<ASPNode>& collection) : items(collection) {}
+
+  Group& GroupOf(const std::string& parentKey) {
+    return byParentKey.try_emplace(parentKey, InCollectionOrder{&items}).first->second;
+  }
+
+  const frame::KeyedCollection<ASPNode>& items;
+  std::unordered_map<std::string, Group> byParentKey;
 };
 
 inline NodeFields& Internal(ASPNode& node) {

@@ -39,37 +39,59 @@ const ConnectorRow& ConnectorFor(bool hasChildren, bool continues, bool first) {
 }  // namespace
 
 TreeWalk::TreeWalk(const ASPNodes& nodes, std::int32_t style, std::int32_t effectiveLineStyle)
-    : nodes_(nodes), style_(style), effectiveLineStyle_(effectiveLineStyle) {}
-
-std::optional<VisibleNode> TreeWalk::Next() {
-  while (next_ < static_cast<std::size_t>(nodes_.Count())) {
-    ASPNode& node = NodeAt(nodes_, next_++);
-    if (!IsVisible(node)) continue;
-    VisibleNode visible{&node, {}};
-    if (style_ >= tvwTreelinesText && style_ <= tvwTreelinesPlusMinusPictureText) {
-      visible.lines = LinesOf(node);
-    }
-    return visible;
+    : nodes_(nodes), style_(style), effectiveLineStyle_(effectiveLineStyle) {
+  order_.reserve(static_cast<std::size_t>(nodes.Count()));
+  for (const auto& node : nodes) order_.push_back(node.get());
+  // Only the tree-line styles ask for next siblings.
+  if (style_ < tvwTreelinesText || style_ > tvwTreelinesPlusMinusPictureText) return;
+  for (std::size_t p = 0; p < order_.size() && numbered_; ++p) {
+    numbered_ = Internal(*order_[p]).listPosition == static_cast<std::int32_t>(p + 1);
   }
-  return std::nullopt;
+  if (!numbered_) return;
+  nextOfLevel_.assign(order_.size(), -1);
+  std::vector<std::int32_t> laterAt;  // by level: the nearest later position seen so far
+  for (std::size_t p = order_.size(); p-- > 0;) {
+    const auto level = static_cast<std::size_t>(std::max(0, Internal(*order_[p]).level));
+    if (level >= laterAt.size()) laterAt.resize(level + 1, -1);
+    nextOfLevel_[p] = laterAt[level];
+    laterAt[level] = static_cast<std::int32_t>(p);
+  }
+}
+
+const VisibleNode* TreeWalk::Next() {
+  while (next_ < order_.size()) {
+    ASPNode& node = *order_[next_++];
+    if (!IsVisible(node)) continue;
+    current_.node = &node;
+    if (style_ >= tvwTreelinesText && style_ <= tvwTreelinesPlusMinusPictureText) {
+      LinesOf(node, current_.lines);
+    }
+    return &current_;
+  }
+  return nullptr;
 }
 
 // Shown when a root, itself open, or its parent open: the parent alone decides, not the
 // ancestors above it.
-bool TreeWalk::IsVisible(const ASPNode& node) const {
+bool TreeWalk::IsVisible(const ASPNode& node) {
   const NodeFields& f = Internal(node);
   if (f.level == 0 || f.expanded) return true;
-  const ASPNode* parent = FindNode(nodes_, f.parentKey);
-  if (!parent) throw AutomationError(ErrorCode::NotFound, f.parentKey);
-  return Internal(*parent).expanded;
+  if (!lastParentKey_ || *lastParentKey_ != f.parentKey) {
+    lastParent_ = FindNode(nodes_, f.parentKey);
+    lastParentKey_ = &f.parentKey;
+  }
+  if (!lastParent_) throw AutomationError(ErrorCode::NotFound, f.parentKey);
+  return Internal(*lastParent_).expanded;
 }
 
-TreeLines TreeWalk::LinesOf(ASPNode& node) const {
+void TreeWalk::LinesOf(ASPNode& node, TreeLines& lines) const {
   NodeFields& f = Internal(node);
-  TreeLines lines;
+  lines.columns.clear();
+  lines.connector = {};
+  lines.toggle = false;
   // Under tvwTreeLines a root has neither columns nor connector; its text or picture toggles.
   const bool rootLines = effectiveLineStyle_ == tvwRootLines;
-  if (f.level == 0 && !rootLines) return lines;
+  if (f.level == 0 && !rootLines) return;
 
   for (const ASPNode* a = f.parent; a; a = Internal(*a).parent) {
     lines.columns.push_back(Internal(*a).lastSibling ? LineColumn::Space : LineColumn::Line);
@@ -86,14 +108,20 @@ TreeLines TreeWalk::LinesOf(ASPNode& node) const {
   lines.connector = !toggles ? row.plain : f.expanded ? row.open : row.closed;
   lines.toggle = toggles && hasChildren;
   if (row.setsLastSibling) f.lastSibling = true;
-  return lines;
 }
 
 // The first later node at the same level, or the last node of the collection, decides: a
 // sibling is at the same level under the same Relative.
 bool TreeWalk::HasNextSibling(const ASPNode& node) const {
   const NodeFields& f = Internal(node);
-  const std::int32_t count = nodes_.Count();
+  const auto count = static_cast<std::int32_t>(order_.size());
+  if (numbered_) {
+    // Beyond the last node is the collection's out-of-range error, as the scan would meet it.
+    if (f.listPosition >= count) At(f.listPosition + 1);
+    const std::int32_t later = nextOfLevel_[static_cast<std::size_t>(f.listPosition - 1)];
+    return later >= 0 &&
+           Internal(*order_[static_cast<std::size_t>(later)]).parentKey == f.parentKey;
+  }
   for (std::int32_t position = f.listPosition + 1;; ++position) {
     const NodeFields& m = Internal(At(position));
     if (m.level == f.level || m.listPosition >= count) {
@@ -104,22 +132,23 @@ bool TreeWalk::HasNextSibling(const ASPNode& node) const {
 
 bool TreeWalk::IsLastLeaf(const ASPNode& node) const {
   const NodeFields& f = Internal(node);
-  return f.listPosition >= nodes_.Count() || Internal(At(f.listPosition + 1)).level < f.level;
+  const auto count = static_cast<std::int32_t>(order_.size());
+  return f.listPosition >= count || Internal(At(f.listPosition + 1)).level < f.level;
 }
 
 // The node at a 1-based position; beyond the collection is the collection's out-of-range error.
 const ASPNode& TreeWalk::At(std::int32_t position) const {
-  if (position < 1 || position > nodes_.Count()) {
+  if (position < 1 || position > static_cast<std::int32_t>(order_.size())) {
     throw AutomationError(ErrorCode::OutOfRange, std::to_string(position));
   }
-  return NodeAt(nodes_, static_cast<std::size_t>(position - 1));
+  return *order_[static_cast<std::size_t>(position - 1)];
 }
 
 std::vector<VisibleNode> LayoutTree(const ASPNodes& nodes, std::int32_t style,
                                     std::int32_t effectiveLineStyle) {
   std::vector<VisibleNode> visible;
   TreeWalk walk(nodes, style, effectiveLineStyle);
-  while (auto next = walk.Next()) visible.push_back(std::move(*next));
+  while (const VisibleNode* next = walk.Next()) visible.push_back(*next);
   return visible;
 }
 

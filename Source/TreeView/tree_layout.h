@@ -5,7 +5,6 @@
 // a time in collection order, so that a failure leaves the lines before it already emitted.
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,25 +28,40 @@ struct VisibleNode {
 
 // Walks the collection, first to last. Drawing a node with children as the last child of its
 // parent sets its LastSibling, which its descendants' columns read.
+//
+// The walk takes the collection's order once and, in one backward pass, each node's first later
+// node of the same level, so the next-sibling test costs no scan; its answers are only used
+// while every node's list position is its place in that order (the request-state pass numbers
+// them before each render), else the literal scan runs.
 class TreeWalk {
  public:
   TreeWalk(const ASPNodes& nodes, std::int32_t style, std::int32_t effectiveLineStyle);
 
-  // The next node to draw, or nothing at the end. A parent that is not in the collection fails
-  // with NotFound; a node counted as having children but last in the collection, OutOfRange.
-  std::optional<VisibleNode> Next();
+  // The next node to draw, or nullptr at the end; valid until the next call. A parent that is
+  // not in the collection fails with NotFound; a node counted as having children but last in
+  // the collection, OutOfRange.
+  const VisibleNode* Next();
 
  private:
-  bool IsVisible(const ASPNode& node) const;
-  TreeLines LinesOf(ASPNode& node) const;
+  bool IsVisible(const ASPNode& node);
+  void LinesOf(ASPNode& node, TreeLines& lines) const;
   bool HasNextSibling(const ASPNode& node) const;
   bool IsLastLeaf(const ASPNode& node) const;
   const ASPNode& At(std::int32_t position) const;
 
   const ASPNodes& nodes_;
+  std::vector<ASPNode*> order_;
+  // Per position of order_: the position of the first later node of the same level, or -1.
+  std::vector<std::int32_t> nextOfLevel_;
+  bool numbered_ = true;
   std::int32_t style_;
   std::int32_t effectiveLineStyle_;
   std::size_t next_ = 0;
+  VisibleNode current_;
+  // The last Relative looked up: siblings follow each other, and one text always finds the same
+  // node while the collection does not change.
+  const std::string* lastParentKey_ = nullptr;
+  const ASPNode* lastParent_ = nullptr;
 };
 
 // Every node the walk yields, for callers that want them all at once.

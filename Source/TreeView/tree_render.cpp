@@ -1,6 +1,7 @@
 #include "tree_render.h"
 
-#include <initializer_list>
+#include <charconv>
+#include <iterator>
 #include <string_view>
 
 #include "link_text.h"
@@ -8,51 +9,26 @@
 namespace hx::tree {
 namespace {
 
-// Pieces written one after another, in the template's order.
-void Append(std::string& out, std::initializer_list<std::string_view> pieces) {
-  for (const std::string_view piece : pieces) out.append(piece);
-}
-
-std::string Join(std::initializer_list<std::string_view> pieces) {
-  std::string joined;
-  Append(joined, pieces);
-  return joined;
-}
-
-// A value in double quotes.
-std::string Quoted(std::string_view value) {
-  return Join({"\"", value, "\""});
-}
-
 // Styles 1, 3, 5 and 7 draw the node's picture.
 bool HasPicture(std::int32_t style) {
   return style == tvwPictureText || style == tvwPlusPictureText ||
          style == tvwTreelinesPictureText || style == tvwTreelinesPlusMinusPictureText;
 }
 
-// Builds the three parts of one node's line, template piece by template piece.
-class NodeLineBuilder {
+// Writes one node's line, template piece by template piece, into the render's one buffer: the
+// lead (indent, toggle or tree lines, and the link opening), the picture, then the text.
+class NodeLineWriter {
  public:
-  NodeLineBuilder(const TreeViewFields& tree, const std::string& pageName,
-                  const VisibleNode& visible)
-      : tree_(tree), f_(Internal(*visible.node)), lines_(visible.lines) {
-    // Keys are percent-encoded in addresses and escaped in NAME, so that any key comes back
-    // as it went out and none breaks out of the markup.
-    selectParam_ = Join({tree.stateQuery.empty() ? "?sNode=" : "&sNode=", PercentEncode(f_.key)});
-    if (tree.autoScrolling) {
-      anchorName_ = Join({"NAME=", Quoted(EscapeHtml(f_.key))});
-      anchorRef_ = Join({"#", PercentEncode(f_.key)});
-    }
-    if (!f_.target.empty()) targetText_ = Join({"TARGET=", Quoted(f_.target)});
-    if (!f_.toolTipText.empty()) {
-      altText_ = Join({"ALT=", Quoted(f_.toolTipText)});
-      titleText_ = Join({"TITLE=", Quoted(f_.toolTipText)});
-    }
-    toggleAddress_ = Join(
-        {pageName, tree.stateQuery, selectParam_, f_.expanded ? "&Exp=N" : "&Exp=Y", anchorRef_});
-  }
+  NodeLineWriter(std::string& out, const TreeViewFields& tree, const std::string& pageName,
+                 const VisibleNode& visible)
+      : out_(out),
+        tree_(tree),
+        pageName_(pageName),
+        f_(Internal(*visible.node)),
+        lines_(visible.lines),
+        altShown_(!f_.toolTipText.empty()) {}
 
-  std::string BuildNodeLine() {
+  void WriteNodeLine() {
     const std::int32_t style = tree_.style;
     const std::int32_t level = f_.level;
     const std::int32_t lineStyle = tree_.effectiveLineStyle;
@@ -78,41 +54,82 @@ class NodeLineBuilder {
         OpenNodeLink(level, lineStyle);
         break;
       default:
-        return "";
+        return;
     }
     if (HasPicture(style)) AppendPicture();
     AppendText();
-    return Join({leadPart_, picturePart_, textPart_});
   }
 
  private:
-  void AppendUrlLink(std::string& out) const {
-    Append(out, {"<A ", tree_.classText, " HREF=", Quoted(f_.url), " ", titleText_, " ",
-                 targetText_, " ", f_.dhtml, " >"});
+  std::string& Put(std::string_view text) { return out_.append(text); }
+
+  // NAME="Key", when AutoScrolling; keys are escaped in NAME and percent-encoded in addresses,
+  // so that any key comes back as it went out and none breaks out of the markup.
+  void AppendAnchorName() {
+    if (!tree_.autoScrolling) return;
+    Put("NAME=\"");
+    AppendEscapedHtml(out_, f_.key);
+    Put("\"");
   }
 
-  void AppendToggleLink(std::string& out) const {
-    Append(out, {"<A ", tree_.classText, " ", anchorName_, " HREF=", Quoted(toggleAddress_), " >"});
+  // PageName StateQuery ?sNode=Key &Exp=N or Y #Key (the anchor when AutoScrolling).
+  void AppendToggleAddress() {
+    Put(pageName_)
+        .append(tree_.stateQuery)
+        .append(tree_.stateQuery.empty() ? "?sNode=" : "&sNode=");
+    AppendPercentEncoded(out_, f_.key);
+    Put(f_.expanded ? "&Exp=N" : "&Exp=Y");
+    if (tree_.autoScrolling) {
+      Put("#");
+      AppendPercentEncoded(out_, f_.key);
+    }
+  }
+
+  void AppendUrlLink() {
+    Put("<A ").append(tree_.classText).append(" HREF=\"").append(f_.url).append("\" ");
+    if (!f_.toolTipText.empty()) Put("TITLE=\"").append(f_.toolTipText).append("\"");
+    Put(" ");
+    if (!f_.target.empty()) Put("TARGET=\"").append(f_.target).append("\"");
+    Put(" ").append(f_.dhtml).append(" >");
+  }
+
+  void AppendToggleLink() {
+    Put("<A ").append(tree_.classText).append(" ");
+    AppendAnchorName();
+    Put(" HREF=\"");
+    AppendToggleAddress();
+    Put("\" >");
   }
 
   // A 16 by 20 image of the ImagePath folder.
-  void AppendImage(std::string& out, std::string_view file) const {
-    Append(out, {"<IMG ALIGN=ABSMIDDLE SRC=", Quoted(Join({tree_.imagePath, file})),
-                 " WIDTH=16 HEIGHT=20 BORDER=0>"});
+  void AppendImage(std::string_view file) {
+    Put("<IMG ALIGN=ABSMIDDLE SRC=\"")
+        .append(tree_.imagePath)
+        .append(file)
+        .append("\" WIDTH=16 HEIGHT=20 BORDER=0>");
   }
 
-  void AppendToggleImage(std::string& out, std::string_view file) const {
-    Append(out, {"<A ", anchorName_, " HREF=", Quoted(toggleAddress_), " >"});
-    AppendImage(out, file);
-    out += "</A>";
+  void AppendToggleImage(std::string_view file) {
+    Put("<A ");
+    AppendAnchorName();
+    Put(" HREF=\"");
+    AppendToggleAddress();
+    Put("\" >");
+    AppendImage(file);
+    Put("</A>");
   }
 
   void AppendIndent() {
     const std::int64_t levels = tree_.effectiveLineStyle == tvwRootLines ? f_.level : f_.level - 1;
     const std::int64_t width = f_.level == 0 ? 0 : 16 * levels;
     if (width <= 0) return;
-    Append(leadPart_, {"<IMG ALIGN=ABSMIDDLE SRC=", Quoted(Join({tree_.imagePath, "tv_space.gif"})),
-                       " WIDTH=", std::to_string(width), " HEIGHT=20 BORDER=0>"});
+    char digits[24];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), width).ptr;
+    Put("<IMG ALIGN=ABSMIDDLE SRC=\"")
+        .append(tree_.imagePath)
+        .append("tv_space.gif\" WIDTH=")
+        .append(digits, written)
+        .append(" HEIGHT=20 BORDER=0>");
   }
 
   void AppendPlusMinus() {
@@ -120,21 +137,21 @@ class NodeLineBuilder {
     if (f_.level == 0 && tree_.effectiveLineStyle != tvwRootLines) return;
     AppendIndent();
     if (f_.children > 0) {
-      AppendToggleImage(leadPart_, f_.expanded ? "tv_minus.gif" : "tv_plus.gif");
+      AppendToggleImage(f_.expanded ? "tv_minus.gif" : "tv_plus.gif");
     } else {
-      AppendImage(leadPart_, "tv_space.gif");
+      AppendImage("tv_space.gif");
     }
   }
 
   void AppendTreeLines() {
     for (const LineColumn column : lines_.columns) {
-      AppendImage(leadPart_, column == LineColumn::Space ? "tv_space.gif" : "tv_dotsl.gif");
+      AppendImage(column == LineColumn::Space ? "tv_space.gif" : "tv_dotsl.gif");
     }
     if (lines_.connector.empty()) return;
     if (lines_.toggle) {
-      AppendToggleImage(leadPart_, lines_.connector);
+      AppendToggleImage(lines_.connector);
     } else {
-      AppendImage(leadPart_, lines_.connector);
+      AppendImage(lines_.connector);
     }
   }
 
@@ -144,12 +161,12 @@ class NodeLineBuilder {
   void OpenNodeLink(std::int32_t level, std::int32_t lineStyle) {
     if (level != 0 || lineStyle != 0 || f_.children <= 0) {
       if (f_.url.empty()) return;
-      AppendUrlLink(leadPart_);
+      AppendUrlLink();
       linkOpen_ = true;
       return;
     }
-    AppendToggleLink(leadPart_);
-    altText_.clear();
+    AppendToggleLink();
+    altShown_ = false;
     linkOpen_ = true;
     if (HasPicture(tree_.style)) pictureInToggle_ = true;
   }
@@ -158,51 +175,65 @@ class NodeLineBuilder {
     if (f_.image.empty()) return;
     const std::string& file =
         f_.expanded && !f_.expandedImage.empty() ? f_.expandedImage : f_.image;
-    Append(picturePart_, {"<IMG ALIGN=ABSMIDDLE ", altText_, " SRC=",
-                          Quoted(Join({tree_.imagePath, file})), " WIDTH=16 HEIGHT=16 BORDER=0>"});
+    Put("<IMG ALIGN=ABSMIDDLE ");
+    if (altShown_) Put("ALT=\"").append(f_.toolTipText).append("\"");
+    Put(" SRC=\"").append(tree_.imagePath).append(file).append("\" WIDTH=16 HEIGHT=16 BORDER=0>");
   }
 
   void AppendText() {
     if (pictureInToggle_) {
-      textPart_ += "</A>";
+      Put("</A>");
       linkOpen_ = !f_.url.empty();
-      if (linkOpen_) AppendUrlLink(textPart_);
+      if (linkOpen_) AppendUrlLink();
     }
-    textPart_ += "&nbsp;";
-    if (!f_.foreColor.empty()) Append(textPart_, {"<FONT Color=", f_.foreColor, " >"});
+    Put("&nbsp;");
+    if (!f_.foreColor.empty()) Put("<FONT Color=").append(f_.foreColor).append(" >");
     if (f_.bold) {
-      Append(textPart_, {"<B>", f_.text, "</B>"});
+      Put("<B>").append(f_.text).append("</B>");
     } else {
-      textPart_ += f_.text;
+      Put(f_.text);
     }
-    if (!f_.foreColor.empty()) textPart_ += "</FONT>";
-    if (linkOpen_) textPart_ += "</A>";
+    if (!f_.foreColor.empty()) Put("</FONT>");
+    if (linkOpen_) Put("</A>");
   }
 
+  std::string& out_;
   const TreeViewFields& tree_;
+  const std::string& pageName_;
   const NodeFields& f_;
   const TreeLines& lines_;
-  std::string selectParam_, anchorName_, anchorRef_, targetText_, altText_, titleText_;
-  std::string toggleAddress_;
-  std::string leadPart_, picturePart_, textPart_;
+  bool altShown_;  // ALT="ToolTipText" on the picture; a toggle link around it drops it
   bool linkOpen_ = false;
   bool pictureInToggle_ = false;
 };
 
 }  // namespace
 
+void AppendNodePiece(std::string& out, const TreeViewFields& tree, const std::string& pageName,
+                     const VisibleNode& visible) {
+  NodeLineWriter(out, tree, pageName, visible).WriteNodeLine();
+  out += "<BR>";
+}
+
 std::string NodePiece(const TreeViewFields& tree, const std::string& pageName,
                       const VisibleNode& visible) {
-  std::string piece = NodeLineBuilder(tree, pageName, visible).BuildNodeLine();
-  piece += "<BR>";
+  std::string piece;
+  AppendNodePiece(piece, tree, pageName, visible);
   return piece;
 }
 
+// Each piece is built in the one buffer and written from it.
 void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::string& pageName,
                 frame::PageFrame& frame) {
-  frame.EmitFirst(Join({"<NOBR><SPAN ", tree.classText, " >"}));
+  std::string piece;
+  piece.append("<NOBR><SPAN ").append(tree.classText).append(" >");
+  frame.EmitFirst(piece);
   TreeWalk walk(nodes, tree.style, tree.effectiveLineStyle);
-  while (const auto visible = walk.Next()) frame.Emit(NodePiece(tree, pageName, *visible));
+  while (const VisibleNode* visible = walk.Next()) {
+    piece.clear();
+    AppendNodePiece(piece, tree, pageName, *visible);
+    frame.Emit(piece);
+  }
   frame.Emit("</SPAN></NOBR>");
 }
 

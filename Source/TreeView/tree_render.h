@@ -13,7 +13,9 @@ namespace hx::tree {
 void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::string& pageName,
                 frame::PageFrame& frame);
 
-// One node's piece: its line followed by "<BR>".
+// One node's piece: its line followed by "<BR>", appended to out.
+void AppendNodePiece(std::string& out, const TreeViewFields& tree, const std::string& pageName,
+                     const VisibleNode& visible);
 std::string NodePiece(const TreeViewFields& tree, const std::string& pageName,
                       const VisibleNode& visible);
 

@@ -50,6 +50,8 @@ namespace tree {
 
 // The one allocation that holds every node a collection ever created.
 struct NodeBlock;
+// The collection's nodes grouped by their exact Relative text, for Add's sibling search.
+struct SiblingIndex;
 
 struct NodeFields {
   std::string parentKey;  // the Relative given to Add
@@ -75,11 +77,14 @@ struct NodeFields {
   bool lastSibling = false;
   std::int32_t listPosition = 0;
   std::int32_t index = 0;
+  // The node's entry while it is in the collection.
+  const frame::KeyedCollection<ASPNode>::Slot* entry = nullptr;
 };
 
 struct NodesFields {
   std::shared_ptr<NodeBlock> block;
   frame::KeyedCollection<ASPNode> items;
+  std::shared_ptr<SiblingIndex> siblings;
   ASPNode* lastAdded = nullptr;
 };
 
@@ -177,7 +182,7 @@ class HX_API ASPNodes : public Object {
   // A number is a 1-based position, a text a key (ignoring letter case).
   std::shared_ptr<ASPNode> Item(const Variant& indexKey) const;
   std::int32_t Count() const { return fields_.items.Count(); }
-  void Remove(const Variant& indexKey) { fields_.items.Remove(indexKey); }
+  void Remove(const Variant& indexKey);
   std::shared_ptr<Enumerator> NewEnum() const { return fields_.items.NewEnum(); }
 
   auto begin() const { return fields_.items.begin(); }

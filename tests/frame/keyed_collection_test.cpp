@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,76 @@ TEST(KeyedCollection, MissingArgumentIsRefused) {
   EXPECT_EQ(FailureOf([&] { c.Item(Variant::Missing()); }), ErrorCode::ArgumentNotOptional);
   EXPECT_EQ(FailureOf([&] { c.Remove(Variant::Missing()); }), ErrorCode::ArgumentNotOptional);
   EXPECT_EQ(c.Count(), 1);
+}
+
+// Many random inserts at every kind of place and removals against a plain vector: positions,
+// keys (hash collisions in the key index included, through letter-case spellings), the position
+// of an entry, and the first later entry not deeper than a level.
+TEST(KeyedCollection, MatchesAPlainSequenceUnderRandomChanges) {
+  struct Model {
+    std::string key;
+    std::int32_t level;
+  };
+  std::mt19937 random(4711);
+  for (int round = 0; round < 20; ++round) {
+    Collection c;
+    std::vector<Model> model;
+    std::vector<const Collection::Slot*> slots;
+    for (int step = 0; step < 600; ++step) {
+      const std::string where = std::to_string(round) + "/" + std::to_string(step);
+      if (model.empty() || random() % 3 != 0) {
+        const std::string key = "k" + std::to_string(random() % 500);
+        const bool taken = std::any_of(model.begin(), model.end(), [&](const Model& m) {
+          return hx::frame::KeysEqual(m.key, key);
+        });
+        const auto placement = static_cast<Placement>(model.empty() ? 0 : random() % 3);
+        const std::size_t neighbour = model.empty() ? 0 : random() % model.size();
+        const auto level = static_cast<std::int32_t>(random() % 6);
+        try {
+          const auto* slot =
+              c.AddEntry(std::make_shared<Element>(key), "K" + key.substr(1), placement,
+                         model.empty() ? std::string() : model[neighbour].key, level);
+          ASSERT_FALSE(taken) << where;
+          const std::size_t at = placement == Placement::End      ? model.size()
+                                 : placement == Placement::Before ? neighbour
+                                                                  : neighbour + 1;
+          model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), {key, level});
+          slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(at), slot);
+        } catch (const hx::AutomationError& error) {
+          ASSERT_TRUE(taken) << where;
+          ASSERT_EQ(error.Code(), ErrorCode::DuplicateKey) << where;
+        }
+      } else {
+        const std::size_t at = random() % model.size();
+        if (random() % 2) {
+          c.Remove(static_cast<std::int32_t>(at + 1));
+        } else {
+          c.Remove(model[at].key);
+        }
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+      ASSERT_EQ(c.Count(), static_cast<std::int32_t>(model.size())) << where;
+      if (model.empty()) continue;
+      const std::size_t probe = random() % model.size();
+      EXPECT_EQ(c.Item(static_cast<std::int32_t>(probe + 1))->name, model[probe].key) << where;
+      EXPECT_EQ(c.Item(model[probe].key)->name, model[probe].key) << where;
+      EXPECT_EQ(c.PositionOf(slots[probe]), probe) << where;
+      const auto level = static_cast<std::int32_t>(random() % 6);
+      std::size_t expected = probe + 1;
+      while (expected < model.size() && model[expected].level > level) ++expected;
+      const auto* found = c.FirstAfterAtMost(probe, level);
+      if (expected == model.size()) {
+        EXPECT_EQ(found, nullptr) << where;
+      } else {
+        ASSERT_NE(found, nullptr) << where;
+        EXPECT_EQ((*found)->name, model[expected].key) << where;
+      }
+    }
+    std::vector<std::string> keys;
+    for (const Model& m : model) keys.push_back(m.key);
+    EXPECT_EQ(Names(c), keys);
+  }
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ TEST(ControlAllocationFailure, FailedRenderLeavesTheControlAsItWas) {
       ++failures;
       ASSERT_EQ(call(control, "ViewSource", Method).ToText(), clean) << "allocation " << n;
     }
-    EXPECT_GT(failures, 10u);
+    // Renders build each piece in one reused buffer, so a small control allocates only a few
+    // times (the buffer as it grows, the capture buffer, the copy returned); each must count.
+    EXPECT_GE(failures, 3u);
     call(control, "OnEndPage", Method);
   }
   hx::SetTodaySource({});

@@ -1,9 +1,18 @@
 // Nodes.Add against a plain transcription of its algorithm, step by step, over many random
 // trees: random add orders, letter cases of Relative (in several alphabets), removals and keys
-// changed after Add.
+// changed after Add. The run counts the cases where a faster Add could drift from the literal
+// one and requires each to happen: a neighbour whose Key was changed (not found, or found
+// elsewhere), a key that is both taken and has no neighbour, parents counting rejected nodes,
+// LastAdded left by a failed insert.
+//
+// HX_DIFFERENTIAL_OPERATIONS sets the number of operations (default 24,000); the long run is a
+// release build: see docs/performance.md.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -39,9 +48,19 @@ struct Reference {
   };
   enum class Place { End, Before, After };
 
+  // How often each case that could drift happened.
+  struct Cases {
+    int changedNeighbourNotFound = 0;   // the neighbour's Key changed: no entry has it
+    int changedNeighbourElsewhere = 0;  // ... or another entry has it: a place beside that one
+    int duplicateAndNoNeighbour = 0;    // both failures at once: the key check comes first
+    int rejectedButCounted = 0;         // a child refused after its parent counted it
+    int lastAddedAfterFailure = 0;      // a failed insert left LastAdded on a searched node
+  };
+
   std::vector<Node> all;
   std::vector<Entry> entries;
   int lastAdded = -1;
+  Cases cases;
 
   int Lookup(const std::string& key) const {
     for (const Entry& e : entries) {
@@ -50,22 +69,40 @@ struct Reference {
     return -1;
   }
 
-  std::optional<ErrorCode> AddEntry(int node, Place place, const std::string& neighbour) {
+  // The neighbour is named by the node's current Key (not the key its entry was stored under).
+  std::optional<ErrorCode> AddEntry(int node, Place place, int neighbourNode = -1) {
     const std::string& key = all[node].key;
-    for (const Entry& e : entries) {
-      if (hx::frame::KeysEqual(e.key, key)) return ErrorCode::DuplicateKey;
+    const std::string neighbour = neighbourNode < 0 ? std::string() : all[neighbourNode].key;
+    std::size_t found = 0;
+    while (found < entries.size() && !hx::frame::KeysEqual(entries[found].key, neighbour)) {
+      ++found;
     }
+    const bool taken = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
+      return hx::frame::KeysEqual(e.key, key);
+    });
+    if (place != Place::End) {
+      if (taken && found == entries.size()) ++cases.duplicateAndNoNeighbour;
+      if (!taken && !hx::frame::KeysEqual(StoredKey(neighbourNode), neighbour)) {
+        ++(found == entries.size() ? cases.changedNeighbourNotFound
+                                   : cases.changedNeighbourElsewhere);
+      }
+    }
+    if (taken) return ErrorCode::DuplicateKey;
     std::size_t at = entries.size();
     if (place != Place::End) {
-      std::size_t found = 0;
-      while (found < entries.size() && !hx::frame::KeysEqual(entries[found].key, neighbour)) {
-        ++found;
-      }
       if (found == entries.size()) return ErrorCode::NotFound;
       at = found + (place == Place::After ? 1 : 0);
     }
     entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, node});
     return std::nullopt;
+  }
+
+  // The key a node's entry was stored under, or its Key when it is not in the collection.
+  std::string StoredKey(int node) const {
+    for (const Entry& e : entries) {
+      if (e.node == node) return e.key;
+    }
+    return all[node].key;
   }
 
   // Arguments left out are nullopt.
@@ -89,7 +126,7 @@ struct Reference {
     if (count >= 1) all[n].root = entries[0].node;
     // 6. A root goes at the end.
     if (all[n].parentKey.empty()) {
-      if (auto failed = AddEntry(n, Place::End, "")) return failed;
+      if (auto failed = AddEntry(n, Place::End)) return failed;
       lastAdded = n;
       return std::nullopt;
     }
@@ -102,11 +139,12 @@ struct Reference {
     if (all[parent].children == 1) all[parent].child = n;
     // 8. The insertion place; any Relationship counts as tvwChild.
     const std::string& parentKey = all[n].parentKey;
+    const int lastBefore = lastAdded;
     std::optional<ErrorCode> failed;
     if (all[lastAdded].parentKey == parentKey) {  // 8.1
-      failed = AddEntry(n, Place::After, all[lastAdded].key);
+      failed = AddEntry(n, Place::After, lastAdded);
     } else if (all[lastAdded].key == parentKey) {  // 8.2
-      failed = AddEntry(n, Place::After, all[lastAdded].key);
+      failed = AddEntry(n, Place::After, lastAdded);
     } else {
       int i = 0;  // 8.3
       for (int position = count; position >= 1; --position) {
@@ -118,23 +156,27 @@ struct Reference {
       }
       if (i == 0) lastAdded = parent;
       if (all[lastAdded].children == 0) {  // 8.4
-        failed = AddEntry(n, Place::After, all[lastAdded].key);
+        failed = AddEntry(n, Place::After, lastAdded);
       } else if (i == 0) {  // 8.5
-        failed = AddEntry(n, Place::After, all[lastAdded].key);
+        failed = AddEntry(n, Place::After, lastAdded);
       } else {  // 8.6
         bool placed = false;
         for (int position = i + 1; position <= count; ++position) {
           lastAdded = entries[position - 1].node;
           if (all[lastAdded].level <= all[n].level) {
-            failed = AddEntry(n, Place::Before, all[lastAdded].key);
+            failed = AddEntry(n, Place::Before, lastAdded);
             placed = true;
             break;
           }
         }
-        if (!placed) failed = AddEntry(n, Place::After, all[entries[count - 1].node].key);
+        if (!placed) failed = AddEntry(n, Place::After, entries[count - 1].node);
       }
     }
-    if (failed) return failed;
+    if (failed) {
+      ++cases.rejectedButCounted;
+      if (lastAdded != lastBefore) ++cases.lastAddedAfterFailure;
+      return failed;
+    }
     // 9.
     lastAdded = n;
     return std::nullopt;
@@ -213,9 +255,16 @@ TEST(NodesAddDifferential, MatchesTheAlgorithmOnRandomTrees) {
   const auto chance = [&](unsigned percent) { return random() % 100 < percent; };
   int failures = 0;
   int added = 0;
+  Reference::Cases cases;
+  const char* configured = std::getenv("HX_DIFFERENTIAL_OPERATIONS");
+  const long operations = configured ? std::atol(configured) : 24000;
+  long done = 0;
 
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; done < operations; ++round) {
     Reference ref;
+    // Mostly short trees, where collisions are dense; now and then a long one, deep enough
+    // for the collection's balancing to matter.
+    const int steps = random() % 8 == 0 ? 400 : 60;
     hx::ASPNodes nodes;
     const unsigned keyPool = 8 + random() % 40;  // small pools make duplicates
     const auto randomKey = [&] {
@@ -227,7 +276,7 @@ TEST(NodesAddDifferential, MatchesTheAlgorithmOnRandomTrees) {
       return RandomCase("k" + std::to_string(number) + ending, random);
     };
 
-    for (int step = 0; step < 60; ++step) {
+    for (int step = 0; step < steps; ++step, ++done) {
       const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step);
       const auto count = static_cast<std::int32_t>(ref.entries.size());
       const unsigned op = random() % 100;
@@ -288,10 +337,27 @@ TEST(NodesAddDifferential, MatchesTheAlgorithmOnRandomTrees) {
       ExpectSame(ref, nodes, where);
       if (HasFatalFailure() || HasFailure()) return;
     }
+    cases.changedNeighbourNotFound += ref.cases.changedNeighbourNotFound;
+    cases.changedNeighbourElsewhere += ref.cases.changedNeighbourElsewhere;
+    cases.duplicateAndNoNeighbour += ref.cases.duplicateAndNoNeighbour;
+    cases.rejectedButCounted += ref.cases.rejectedButCounted;
+    cases.lastAddedAfterFailure += ref.cases.lastAddedAfterFailure;
   }
+  // Each case that could drift was met often enough to mean something.
+  const long per1000 = operations / 1000;
+  EXPECT_GT(cases.changedNeighbourNotFound, per1000) << "neighbour key changed, not found";
+  EXPECT_GT(cases.changedNeighbourElsewhere, per1000) << "neighbour key changed, found elsewhere";
+  EXPECT_GT(cases.duplicateAndNoNeighbour, per1000) << "duplicate key and no neighbour";
+  EXPECT_GT(cases.rejectedButCounted, 10 * per1000) << "rejected children counted";
+  EXPECT_GT(cases.lastAddedAfterFailure, per1000) << "LastAdded after a failed insert";
   // The random trees reach both outcomes often enough to mean something.
-  EXPECT_GT(failures, 1000);
-  EXPECT_GT(added, 5000);
+  EXPECT_GT(failures, 40 * per1000);
+  EXPECT_GT(added, 200 * per1000);
+  std::printf(
+      "%ld operations: %d added, %d refused; neighbour changed %d not found, %d elsewhere; "
+      "duplicate and no neighbour %d; rejected children %d; LastAdded after failure %d\n",
+      done, added, failures, cases.changedNeighbourNotFound, cases.changedNeighbourElsewhere,
+      cases.duplicateAndNoNeighbour, cases.rejectedButCounted, cases.lastAddedAfterFailure);
 }
 
 }  // namespace

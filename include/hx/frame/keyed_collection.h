@@ -3,14 +3,19 @@
 // The ordered collection behind every collection class: entries under unique text keys
 // (compared ignoring letter case, in any alphabet: hx/frame/keys.h), read by 1-based position or by
 // key. Keep this interface narrow; the storage behind it may change.
+//
+// The sequence is a treap ordered by position (each slot knows its subtree's size, so position
+// to slot and slot to position take O(log n) expected), with the least Level of every subtree
+// for the tree's "first later entry not deeper than" search. The key index is an open-addressing
+// table of slots that keeps each key's folded hash: a key is compared only against slots of the
+// same hash.
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "hx/frame/keys.h"
@@ -25,70 +30,117 @@ class KeyedCollection {
  public:
   using Element = std::shared_ptr<T>;
 
- private:
-  struct Entry {
-    std::string key;
+  // One entry; its position follows from where it sits in the treap. Handed to callers only as
+  // an identity to ask the position of.
+  struct Slot {
     Element element;
+    std::string key;  // as stored by AddEntry; a later change of the element's own key is not seen
+    std::size_t hash = 0;
+    Slot* left = nullptr;
+    Slot* right = nullptr;
+    Slot* up = nullptr;
+    std::uint32_t priority = 0;
+    std::uint32_t size = 1;
+    std::int32_t level = 0;
+    std::int32_t minLevel = 0;
   };
 
- public:
-  std::int32_t Count() const { return static_cast<std::int32_t>(entries_.size()); }
+  KeyedCollection() = default;
+  KeyedCollection(KeyedCollection&& other) noexcept
+      : root_(std::exchange(other.root_, nullptr)),
+        index_(std::move(other.index_)),
+        seed_(other.seed_) {
+    other.index_.clear();
+  }
+  KeyedCollection& operator=(KeyedCollection&&) = delete;
+  ~KeyedCollection() { Clear(root_); }
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(SizeOf(root_)); }
 
   // A number names a 1-based position, a text a key; an object stands for its default value.
-  const Element& Item(const Variant& indexKey) const {
-    return entries_[PositionOf(indexKey)].element;
-  }
+  const Element& Item(const Variant& indexKey) const { return SlotOf(indexKey)->element; }
 
-  void Remove(const Variant& indexKey) {
-    const std::size_t position = PositionOf(indexKey);
-    byKey_.erase(entries_[position].key);
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+  // Takes the entry out and hands back its element.
+  Element Remove(const Variant& indexKey) { return RemoveEntry(EntryOf(indexKey)); }
+
+  // The entry Item would read, for callers that keep their own index beside the collection.
+  const Slot* EntryOf(const Variant& indexKey) const { return SlotOf(indexKey); }
+
+  Element RemoveEntry(const Slot* entry) {
+    auto* slot = const_cast<Slot*>(entry);
+    Element element = std::move(slot->element);
+    Unindex(slot);
+    Unlink(slot);
+    delete slot;
+    inOrderValid_ = false;
+    return element;
   }
 
   // Stores the element under the key at the end, or directly before or after the entry with
-  // the neighbour key. DuplicateKey or NotFound leave the collection unchanged.
-  void AddEntry(Element element, std::string key, Placement placement = Placement::End,
-                std::string_view neighbour = {}) {
-    // Into the key map first, so the key is hashed once; taken out again if the neighbour is
-    // missing. A neighbour with the new key itself is then found in the map but not in the
-    // sequence: not found, as it should be.
-    const auto [slot, added] = byKey_.try_emplace(key, element);
-    if (!added) throw AutomationError(ErrorCode::DuplicateKey, key);
-    std::size_t at = entries_.size();
+  // the neighbour key. DuplicateKey (checked first) or NotFound leave the collection unchanged.
+  // level feeds FirstAfterAtMost. Returns the new entry.
+  const Slot* AddEntry(Element element, std::string key, Placement placement = Placement::End,
+                       std::string_view neighbour = {}, std::int32_t level = 0) {
+    const std::size_t hash = KeyHash(key);
+    if (FindSlot(key, hash)) throw AutomationError(ErrorCode::DuplicateKey, key);
+    std::size_t at = SizeOf(root_);
     if (placement != Placement::End) {
-      try {
-        at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
-      } catch (...) {
-        byKey_.erase(slot);
-        throw;
-      }
+      at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
     }
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at),
-                    Entry{std::move(key), std::move(element)});
+    ReserveIndex();
+    auto slot = std::make_unique<Slot>();
+    slot->element = std::move(element);
+    slot->key = std::move(key);
+    slot->hash = hash;
+    slot->priority = NextPriority();
+    slot->level = slot->minLevel = level;
+    Slot* added = slot.release();
+    LinkAt(added, at);
+    Index(added);
+    inOrderValid_ = false;
+    return added;
   }
 
   // The element under a key (ignoring letter case), or nullptr.
   const T* Find(std::string_view key) const {
-    const auto found = byKey_.find(key);
-    return found == byKey_.end() ? nullptr : found->second.get();
+    const Slot* slot = FindSlot(key, KeyHash(key));
+    return slot ? slot->element.get() : nullptr;
   }
 
   // The element at a 0-based position, for renderers that walk the collection in order.
-  const Element& At(std::size_t position) const { return entries_[position].element; }
+  const Element& At(std::size_t position) const { return SlotAt(position)->element; }
+
+  // The 0-based position of an entry still in the collection.
+  std::size_t PositionOf(const Slot* slot) const {
+    std::size_t position = SizeOf(slot->left);
+    for (; slot->up; slot = slot->up) {
+      if (slot == slot->up->right) position += SizeOf(slot->up->left) + 1;
+    }
+    return position;
+  }
+
+  // The element of the first entry after the 0-based position whose level is at most `level`,
+  // or nullptr when there is none.
+  const Element* FirstAfterAtMost(std::size_t position, std::int32_t level) const {
+    const Slot* found = FirstAtMost(root_, position + 1, level);
+    return found ? &found->element : nullptr;
+  }
 
   // The enumerator behind NewEnum: a snapshot of the elements in position order.
   std::shared_ptr<Enumerator> NewEnum() const {
     std::vector<Variant> elements;
-    elements.reserve(entries_.size());
-    for (const auto& entry : entries_) elements.emplace_back(entry.element);
+    elements.reserve(SizeOf(root_));
+    for (const auto& element : *this) elements.emplace_back(element);
     return std::make_shared<Enumerator>(std::move(elements));
   }
 
-  // Range-for over the elements in position order.
+  // Range-for over the elements in position order. The order is kept as a plain array from
+  // the first walk after a change to the next change, so repeated walks (the request-state
+  // pass, then the render) read memory in sequence; a walk costs O(n) either way.
   class Iterator {
    public:
-    explicit Iterator(typename std::vector<Entry>::const_iterator at) : at_(at) {}
-    const Element& operator*() const { return at_->element; }
+    explicit Iterator(const Slot* const* at) : at_(at) {}
+    const Element& operator*() const { return (*at_)->element; }
     Iterator& operator++() {
       ++at_;
       return *this;
@@ -96,38 +148,243 @@ class KeyedCollection {
     bool operator==(const Iterator&) const = default;
 
    private:
-    typename std::vector<Entry>::const_iterator at_;
+    const Slot* const* at_;
   };
-  Iterator begin() const { return Iterator(entries_.begin()); }
-  Iterator end() const { return Iterator(entries_.end()); }
+  Iterator begin() const { return Iterator(InOrder().data()); }
+  Iterator end() const { return Iterator(InOrder().data() + inOrder_.size()); }
 
  private:
-  std::size_t PositionOf(const Variant& indexKey) const {
+  static std::size_t SizeOf(const Slot* slot) { return slot ? slot->size : 0; }
+
+  const std::vector<const Slot*>& InOrder() const {
+    if (inOrderValid_) return inOrder_;
+    inOrder_.clear();
+    inOrder_.reserve(SizeOf(root_));
+    // In-order by parent links: each edge is passed twice.
+    const Slot* at = root_ ? Leftmost(root_) : nullptr;
+    while (at) {
+      inOrder_.push_back(at);
+      if (at->right) {
+        at = Leftmost(at->right);
+      } else {
+        while (at->up && at == at->up->right) at = at->up;
+        at = at->up;
+      }
+    }
+    inOrderValid_ = true;
+    return inOrder_;
+  }
+
+  static const Slot* Leftmost(const Slot* slot) {
+    while (slot->left) slot = slot->left;
+    return slot;
+  }
+
+  static void Update(Slot* slot) {
+    slot->size = 1;
+    slot->minLevel = slot->level;
+    for (const Slot* child : {slot->left, slot->right}) {
+      if (!child) continue;
+      slot->size += child->size;
+      if (child->minLevel < slot->minLevel) slot->minLevel = child->minLevel;
+    }
+  }
+
+  static void Clear(Slot* slot) {
+    // Iterative, so a long collection is freed without deep recursion.
+    while (slot) {
+      if (slot->left) {
+        Slot* left = slot->left;
+        slot->left = left->right;
+        left->right = slot;
+        slot = left;
+      } else {
+        Slot* right = slot->right;
+        delete slot;
+        slot = right;
+      }
+    }
+  }
+
+  std::uint32_t NextPriority() {
+    // xorshift64: any well-mixed sequence keeps the treap balanced in expectation.
+    seed_ ^= seed_ << 13;
+    seed_ ^= seed_ >> 7;
+    seed_ ^= seed_ << 17;
+    return static_cast<std::uint32_t>(seed_ >> 32);
+  }
+
+  // Replaces `from` by `to` in from's parent (or at the root).
+  void Replace(Slot* from, Slot* to) {
+    Slot* up = from->up;
+    if (!up) {
+      root_ = to;
+    } else if (up->left == from) {
+      up->left = to;
+    } else {
+      up->right = to;
+    }
+    if (to) to->up = up;
+  }
+
+  // Lifts a slot above its parent, keeping the in-order sequence.
+  void RotateUp(Slot* slot) {
+    Slot* up = slot->up;
+    Replace(up, slot);
+    if (up->left == slot) {
+      up->left = slot->right;
+      if (up->left) up->left->up = up;
+      slot->right = up;
+    } else {
+      up->right = slot->left;
+      if (up->right) up->right->up = up;
+      slot->left = up;
+    }
+    up->up = slot;
+    Update(up);
+    Update(slot);
+  }
+
+  void LinkAt(Slot* slot, std::size_t position) {
+    if (!root_) {
+      root_ = slot;
+      return;
+    }
+    // Down to the leaf place of the position, counting the new entry into every subtree passed.
+    Slot* at = root_;
+    for (;;) {
+      ++at->size;
+      if (slot->level < at->minLevel) at->minLevel = slot->level;
+      const std::size_t left = SizeOf(at->left);
+      if (position <= left) {
+        if (!at->left) {
+          at->left = slot;
+          break;
+        }
+        at = at->left;
+      } else {
+        position -= left + 1;
+        if (!at->right) {
+          at->right = slot;
+          break;
+        }
+        at = at->right;
+      }
+    }
+    slot->up = at;
+    while (slot->up && slot->up->priority < slot->priority) RotateUp(slot);
+  }
+
+  void Unlink(Slot* slot) {
+    // Down to a leaf, then cut off.
+    while (slot->left || slot->right) {
+      Slot* child = !slot->right                                   ? slot->left
+                    : !slot->left                                  ? slot->right
+                    : slot->left->priority > slot->right->priority ? slot->left
+                                                                   : slot->right;
+      RotateUp(child);
+    }
+    Slot* up = slot->up;
+    Replace(slot, nullptr);
+    for (; up; up = up->up) Update(up);
+  }
+
+  const Slot* SlotAt(std::size_t position) const {
+    if (inOrderValid_) return inOrder_[position];
+    const Slot* at = root_;
+    for (;;) {
+      const std::size_t left = SizeOf(at->left);
+      if (position == left) return at;
+      if (position < left) {
+        at = at->left;
+      } else {
+        position -= left + 1;
+        at = at->right;
+      }
+    }
+  }
+
+  // The first slot of the subtree at 0-based subtree position `from` or later whose level is at
+  // most `level`. The least level of each subtree lets whole subtrees be passed over.
+  static const Slot* FirstAtMost(const Slot* at, std::size_t from, std::int32_t level) {
+    if (!at || at->minLevel > level || from >= at->size) return nullptr;
+    const std::size_t left = SizeOf(at->left);
+    if (from < left) {
+      if (const Slot* found = FirstAtMost(at->left, from, level)) return found;
+    }
+    if (from <= left && at->level <= level) return at;
+    return FirstAtMost(at->right, from > left + 1 ? from - left - 1 : 0, level);
+  }
+
+  Slot* SlotOf(const Variant& indexKey) const {
     const Variant value = indexKey.Resolved();
     if (value.IsMissing()) throw AutomationError(ErrorCode::ArgumentNotOptional);
-    if (value.IsText()) return PositionOfKey(*value.Get<std::string>());
+    if (value.IsText()) {
+      const std::string& key = *value.Get<std::string>();
+      Slot* slot = FindSlot(key, KeyHash(key));
+      if (!slot) throw AutomationError(ErrorCode::NotFound, key);
+      return slot;
+    }
     // Any number is a position, also one beyond 32 bits: it is just out of range.
     const double position = std::nearbyint(value.ToDouble());
     if (!(position >= 1 && position <= Count())) throw AutomationError(ErrorCode::OutOfRange);
-    return static_cast<std::size_t>(position) - 1;
+    return const_cast<Slot*>(SlotAt(static_cast<std::size_t>(position) - 1));
   }
 
   std::size_t PositionOfKey(std::string_view key) const {
-    // The key map finds the element; its position is then found by pointer, from the back,
-    // where neighbours of new entries usually stand.
-    const auto found = byKey_.find(key);
-    if (found != byKey_.end()) {
-      for (std::size_t i = entries_.size(); i-- > 0;) {
-        if (entries_[i].element == found->second && KeysEqual(entries_[i].key, key)) {
-          return i;
-        }
-      }
-    }
-    throw AutomationError(ErrorCode::NotFound, std::string(key));
+    const Slot* slot = FindSlot(key, KeyHash(key));
+    if (!slot) throw AutomationError(ErrorCode::NotFound, std::string(key));
+    return PositionOf(slot);
   }
 
-  std::vector<Entry> entries_;
-  std::unordered_map<std::string, Element, KeyHasher, KeyEquality> byKey_;
+  // The key index: linear probing over a power-of-two table at most half full; removal shifts
+  // the following run back, so no tombstones build up.
+  std::size_t Mask() const { return index_.size() - 1; }
+
+  Slot* FindSlot(std::string_view key, std::size_t hash) const {
+    if (index_.empty()) return nullptr;
+    for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+      Slot* slot = index_[at];
+      if (!slot) return nullptr;
+      if (slot->hash == hash && KeysEqual(slot->key, key)) return slot;
+    }
+  }
+
+  void ReserveIndex() {
+    if ((SizeOf(root_) + 1) * 2 <= index_.size()) return;
+    std::vector<Slot*> old(index_.empty() ? 16 : index_.size() * 2, nullptr);
+    old.swap(index_);
+    for (Slot* slot : old) {
+      if (slot) Index(slot);
+    }
+  }
+
+  void Index(Slot* slot) {
+    std::size_t at = slot->hash & Mask();
+    while (index_[at]) at = (at + 1) & Mask();
+    index_[at] = slot;
+  }
+
+  void Unindex(const Slot* slot) {
+    std::size_t hole = slot->hash & Mask();
+    while (index_[hole] != slot) hole = (hole + 1) & Mask();
+    index_[hole] = nullptr;
+    for (std::size_t at = (hole + 1) & Mask(); index_[at]; at = (at + 1) & Mask()) {
+      const std::size_t home = index_[at]->hash & Mask();
+      // Moves back when its home lies cyclically outside (hole, at].
+      if (((at - home) & Mask()) >= ((at - hole) & Mask())) {
+        index_[hole] = index_[at];
+        index_[at] = nullptr;
+        hole = at;
+      }
+    }
+  }
+
+  Slot* root_ = nullptr;
+  std::vector<Slot*> index_;
+  mutable std::vector<const Slot*> inOrder_;
+  mutable bool inOrderValid_ = true;
+  std::uint64_t seed_ = 0x9E3779B97F4A7C15;
 };
 
 // A collection class as scripts see it, apart from its own Add: Item (by position or key),
