@@ -38,6 +38,20 @@ class Host : public hxtest::HostProcess {
       : HostProcess(HX_HOST_PROGRAM, std::move(arguments)) {}
 };
 
+// A folder of its own under /tmp, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/hxhost-logs-XXXXXX";
+    if (::mkdtemp(name)) path_ = name;
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // SIGTERM under load: every connection the host accepted gets its answer, then it exits 0.
 TEST(HostProgram, SigtermAnswersEveryAcceptedRequestAndExitsZero) {
   Host host({"--threads", "2"});
@@ -103,7 +117,7 @@ TEST(HostProgram, RunsAsTheUserGivenOrWarnsAsRoot) {
     GTEST_SKIP() << "--user needs root";
   }
   {
-    Host host({});
+    Host host({"--drain-delay", "0"});
     ASSERT_NE(host.Port(), 0) << host.Errors();
     host.Signal(SIGTERM);
     EXPECT_EQ(host.Wait(), 0);
@@ -113,9 +127,22 @@ TEST(HostProgram, RunsAsTheUserGivenOrWarnsAsRoot) {
   ASSERT_NE(nobody, nullptr);
   const std::string uid = std::to_string(nobody->pw_uid);
   const std::string gid = std::to_string(nobody->pw_gid);
-  Host host({"--user", "nobody"});
+  // The site's files are opened per request, as the account: a site it may read.
+  TempFolder site;
+  std::filesystem::permissions(
+      site / "", std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                     std::filesystem::perms::others_exec);
+  std::ofstream(site / "index.lua") << "Response.Write('served as the account')";
+  std::filesystem::permissions(site / "index.lua", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+  Host host({"--user", "nobody", "--site", site / "", "--drain-delay", "0"});
   ASSERT_NE(host.Port(), 0) << host.Errors();
-  EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/")).status, 200);
+  const auto reply = hxtest::Exchange(host.Port(), hxtest::Get("/"));
+  EXPECT_EQ(reply.status, 200) << reply.body << host.Errors();
+  EXPECT_EQ(reply.body, "served as the account");
   std::ifstream status("/proc/" + std::to_string(host.Pid()) + "/status");
   std::string uids;
   std::string gids;
@@ -164,19 +191,6 @@ TEST(HostProgram, StartUpFailuresSayWhatFailed) {
 }  // namespace
 
 // ---- Running in production: the access log, the signals, the metrics and health paths ----
-
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/hxhost-logs-XXXXXX";
-    if (::mkdtemp(name)) path_ = name;
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
