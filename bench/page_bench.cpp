@@ -41,10 +41,12 @@ hx::host::QueryParameters Query(const char* page) {
 void ScriptPage(benchmark::State& state, const char* page, const char* file) {
   const auto script = Script(file);
   const hx::scripting::ScriptLimits limits;
+  // The site's data modules, as the host keeps them: each runs once, before the timed runs.
+  hx::scripting::SharedDataCache data(HX_BENCH_SITE, Controls(), limits);
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto context = std::make_shared<hx::host::HostContext>(page, Query(page));
-    const auto outcome = hx::scripting::RunScript(*script, Controls(), context, limits);
+    const auto outcome = hx::scripting::RunScript(*script, Controls(), context, limits, &data);
     if (outcome.status != hx::scripting::ScriptOutcome::Status::Done) {
       state.SkipWithError(outcome.message.c_str());
       break;

@@ -16,9 +16,12 @@ namespace {
 
 // The script a path names: "/" is index.lua, "/name" is name.lua for a name of letters, digits,
 // "-" and "_" (checked on the path as sent, so no escape or dot segment reaches the file system).
+// A name that starts with "_" is a data module's, never a page.
 std::optional<std::string> ScriptFileName(std::string_view path) {
   if (path == "/") return "index.lua";
-  if (path.size() < 2 || path.size() > 65 || path.front() != '/') return std::nullopt;
+  if (path.size() < 2 || path.size() > 65 || path.front() != '/' || path[1] == '_') {
+    return std::nullopt;
+  }
   for (const char c : path.substr(1)) {
     const bool nameCharacter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                                (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -30,7 +33,10 @@ std::optional<std::string> ScriptFileName(std::string_view path) {
 }  // namespace
 
 Site::Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions options)
-    : loader_(loader), folder_(std::move(folder)), options_(std::move(options)) {}
+    : loader_(loader),
+      folder_(std::move(folder)),
+      options_(std::move(options)),
+      data_(folder_, loader_, options_.scriptLimits) {}
 
 bool Site::HasPage(std::string_view path) const {
   for (const auto& page : pages_) {
@@ -112,7 +118,8 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::
                               QueryParameters query) const {
   using Status = hx::scripting::ScriptOutcome::Status;
   auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
-  const auto outcome = hx::scripting::RunScript(script, loader_, context, options_.scriptLimits);
+  const auto outcome =
+      hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_);
   if (outcome.status == Status::Done) {
     HttpReply reply;
     reply.body = context->Buffer().TakeBody();

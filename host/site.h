@@ -61,6 +61,7 @@ class Site {
   SiteOptions options_;
   std::vector<PageEntry> pages_;
   mutable hx::scripting::ScriptCache scripts_;
+  mutable hx::scripting::SharedDataCache data_;
 };
 
 }  // namespace hx::host

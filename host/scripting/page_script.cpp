@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hx/escape.h"
+#include "hx/memory_page.h"
 #include "run_state.h"
 
 namespace hx::scripting {
@@ -378,6 +379,30 @@ int QueryValues(lua_State* L) {
   return 1;
 }
 
+// Server.SharedData(name): the view of a data module's data.
+int ReadSharedData(lua_State* L) {
+  std::size_t length = 0;
+  const char* name = luaL_checklstring(L, FirstArgument(L), &length);
+  PageRun& run = RunOf(L);
+  if (!run.sharedData) return luaL_error(L, "this page has no data modules");
+  const Failure failure = TryWork(run, [&] {
+    run.sharedHeld.reserve(run.sharedHeld.size() + 1);
+    auto data = run.sharedData->Get(std::string_view(name, length));
+    run.text = !data                 ? "there is no data module " + std::string(name, length)
+               : data->error.empty() ? std::string()
+                                     : std::string(name, length) + ": " + data->error;
+    if (run.text.empty()) run.sharedHeld.push_back(std::move(data));
+  });
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  if (!run.text.empty()) {
+    lua_pushlstring(L, run.text.data(), run.text.size());
+    run.text.clear();
+    return lua_error(L);
+  }
+  PushSharedData(L, *run.sharedHeld.back());
+  return 1;
+}
+
 void OpenPageObject(lua_State* L, const char* name, const luaL_Reg* functions) {
   lua_newtable(L);
   lua_pushvalue(L, -1);
@@ -410,6 +435,7 @@ int OpenPage(lua_State* L) {
   static const luaL_Reg server[] = {{"CreateObject", CreateObject},
                                     {"HTMLEncode", HtmlEncode},
                                     {"URLEncode", UrlEncode},
+                                    {"SharedData", ReadSharedData},
                                     {nullptr, nullptr}};
   static const luaL_Reg response[] = {{"Write", Write}, {nullptr, nullptr}};
   static const luaL_Reg request[] = {{"QueryString", QueryString},
@@ -579,9 +605,12 @@ std::shared_ptr<const CompiledScript> ScriptCache::Get(const std::filesystem::pa
   return script;
 }
 
-ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
-                        const std::shared_ptr<hx::ScriptingContext>& context,
-                        const ScriptLimits& limits) {
+namespace {
+
+// Runs the script as a page; for a data module (`frozen` set) its result is frozen there.
+ScriptOutcome RunChunk(const CompiledScript& script, const hx::Loader& loader,
+                       const std::shared_ptr<hx::ScriptingContext>& context,
+                       const ScriptLimits& limits, SharedDataCache* data, SharedData* frozen) {
   ScriptOutcome outcome;
   if (script.bytecode.empty()) {
     outcome.status = ScriptOutcome::Status::CompileFailed;
@@ -593,11 +622,14 @@ ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
   run.context = std::make_shared<MeteredContext>(run, context);
   run.memoryLimit = limits.memory;
   run.deadline = std::chrono::steady_clock::now() + limits.time;
+  run.sharedData = data;
 
   lua_State* L = lua_newstate(Allocate, &run);
   if (!L) throw std::bad_alloc();
   // Closed on every way out, after the controls have ended.
   const std::unique_ptr<lua_State, void (*)(lua_State*)> state(L, lua_close);
+  // The sandbox is garbage-free: collecting while it is built only walks it again and again.
+  lua_gc(L, LUA_GCSTOP);
   lua_pushcfunction(L, OpenPage);
   lua_pushlightuserdata(L, const_cast<CompiledScript*>(&script));
   int status = lua_pcall(L, 1, 1, 0);
@@ -606,16 +638,85 @@ ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
   } else {
     lua_State* page = lua_tothread(L, -1);
     run.page = page;
+    lua_gc(L, LUA_GCRESTART);
+    lua_gc(L, LUA_GCGEN, 0, 0);
     lua_sethook(page, Hook, LUA_MASKCOUNT, kHookCount);
     int results = 0;
     do {
       lua_pop(page, results);
       status = lua_resume(page, L, 0, &results);
     } while (status == LUA_YIELD && run.stop == Stop::None);
-    if (status != LUA_OK) DescribeError(page, run, script.name, status, outcome);
+    if (status != LUA_OK) {
+      DescribeError(page, run, script.name, status, outcome);
+    } else if (frozen) {
+      lua_settop(page, results > 0 ? 1 : 0);
+      lua_settop(L, 0);
+      lua_pushcfunction(L, [](lua_State* state) {
+        auto& into = *static_cast<SharedData*>(lua_touserdata(state, 2));
+        lua_pushboolean(state, FreezeSharedData(state, 1, into));
+        return 1;
+      });
+      lua_xmove(page, L, 1);
+      if (lua_gettop(L) < 2) lua_pushnil(L);
+      lua_pushlightuserdata(L, frozen);
+      if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
+        frozen->error = "the data module's data does not fit in memory";
+      }
+      if (!frozen->error.empty()) {
+        outcome.status = ScriptOutcome::Status::Failed;
+        outcome.description = frozen->error;
+        outcome.message = script.name + ": " + frozen->error;
+      }
+    }
   }
   EndControls(run, outcome);
   return outcome;
+}
+
+}  // namespace
+
+ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
+                        const std::shared_ptr<hx::ScriptingContext>& context,
+                        const ScriptLimits& limits, SharedDataCache* data) {
+  return RunChunk(script, loader, context, limits, data, nullptr);
+}
+
+SharedDataCache::SharedDataCache(std::filesystem::path folder, const hx::Loader& loader,
+                                 ScriptLimits limits)
+    : folder_(std::move(folder)), loader_(loader), limits_(limits) {}
+
+SharedDataCache::~SharedDataCache() = default;
+
+std::shared_ptr<const SharedData> SharedDataCache::Get(std::string_view fileName) {
+  // "_name.lua", the name of letters, digits, "-" and "_": never a page, never outside the folder.
+  constexpr std::string_view kExtension = ".lua";
+  if (fileName.size() < 2 + kExtension.size() || fileName.size() > 64 || fileName[0] != '_' ||
+      !fileName.ends_with(kExtension)) {
+    return nullptr;
+  }
+  for (const char c : fileName.substr(1, fileName.size() - 1 - kExtension.size())) {
+    const bool nameCharacter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                               (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!nameCharacter) return nullptr;
+  }
+  auto script = scripts_.Get(folder_ / fileName);
+  if (!script) return nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    const auto known = versions_.find(fileName);
+    if (known != versions_.end() && known->second.script == script) return known->second.data;
+  }
+  auto data = std::make_shared<SharedData>();
+  // Data modules read no data modules: one cannot wait on itself.
+  const ScriptOutcome outcome = RunChunk(*script, loader_, std::make_shared<hx::MemoryContext>(),
+                                         limits_, nullptr, data.get());
+  if (outcome.status != ScriptOutcome::Status::Done) {
+    data->tables.clear();
+    data->error = outcome.message;
+  }
+  std::lock_guard lock(mutex_);
+  versions_[std::string(fileName)] = Version{script, data};
+  return data;
 }
 
 }  // namespace hx::scripting

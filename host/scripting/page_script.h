@@ -71,11 +71,40 @@ struct ScriptOutcome {
   std::string message;
 };
 
+// What a data module returned, frozen: read-only, shared by every page that reads it.
+struct SharedData;
+
+// The data modules of a site folder: "_name.lua" files whose chunk returns a table of texts,
+// numbers, booleans and tables (a page reads one with Server.SharedData("_name.lua")). A module
+// runs once per version of its file, under the same sandbox and limits as a page; the pages get
+// its result without building it again. Thread-safe.
+class SharedDataCache {
+ public:
+  SharedDataCache(std::filesystem::path folder, const hx::Loader& loader, ScriptLimits limits);
+  ~SharedDataCache();
+
+  // The module's data; nothing when the name is not a data module's or there is no such file.
+  // A module that failed gives data whose error says why.
+  std::shared_ptr<const SharedData> Get(std::string_view fileName);
+
+ private:
+  struct Version {
+    std::shared_ptr<const CompiledScript> script;
+    std::shared_ptr<const SharedData> data;
+  };
+  std::filesystem::path folder_;
+  const hx::Loader& loader_;
+  ScriptLimits limits_;
+  ScriptCache scripts_;
+  std::mutex mutex_;
+  std::map<std::string, Version, std::less<>> versions_;
+};
+
 // Runs the page: Server, Response and Request stand for the context and the loader. Controls
 // the script creates get OnStartPage with the context and, when the page ends (also when it
-// fails), OnEndPage.
+// fails), OnEndPage. Server.SharedData reads the data modules of `data` (none when null).
 ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
                         const std::shared_ptr<hx::ScriptingContext>& context,
-                        const ScriptLimits& limits);
+                        const ScriptLimits& limits, SharedDataCache* data = nullptr);
 
 }  // namespace hx::scripting

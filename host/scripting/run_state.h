@@ -25,6 +25,38 @@ extern "C" {
 #include "hx/object.h"
 #include "hx/page_context.h"
 #include "hx/variant.h"
+#include "page_script.h"
+
+namespace hx::scripting {
+
+// A data module's result, frozen (shared_data.cpp): tables of texts, numbers, booleans and
+// tables, each table once however often it is referred to.
+struct SharedTable;
+
+struct SharedValue {
+  enum class Kind : std::uint8_t { Boolean, Integer, Number, Text, Table };
+  Kind kind = Kind::Boolean;
+  // A table first reached through this value: a page gets it built along with its holder.
+  bool owned = false;
+  bool boolean = false;
+  lua_Integer integer = 0;
+  lua_Number number = 0;
+  std::string text;
+  std::uint32_t tableIndex = 0;
+  const SharedTable* table = nullptr;
+};
+
+struct SharedTable {
+  std::vector<SharedValue> sequence;                        // t[1] .. t[n]
+  std::vector<std::pair<std::string, SharedValue>> fields;  // by name, sorted
+};
+
+}  // namespace hx::scripting
+
+struct hx::scripting::SharedData {
+  std::string error;                // why the module gave no data
+  std::vector<SharedTable> tables;  // the first is what the module returned
+};
 
 namespace hx::scripting {
 
@@ -44,6 +76,8 @@ struct PageRun {
   std::chrono::steady_clock::time_point deadline;
   lua_State* page = nullptr;  // the coroutine the page runs in
   Stop stop = Stop::None;
+  SharedDataCache* sharedData = nullptr;
+  std::vector<std::shared_ptr<const SharedData>> sharedHeld;  // what the page's tables show
 
   // Scratch slots of the binding (see above).
   std::vector<hx::Variant> arguments;
@@ -116,6 +150,12 @@ void PushVariant(lua_State* L, const hx::Variant& value);
 // number, description and where it was raised. Reads only: no metamethod runs.
 bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::string& description,
                          std::string& where);
+
+// Freezes the table at the index (a data module's result) into `data`; false and the reason in
+// data.error when it holds anything else. May raise a Lua error (memory): call it protected.
+bool FreezeSharedData(lua_State* L, int index, SharedData& data);
+// Pushes the page's view of the data: tables filled from the shared data as the page reads them.
+void PushSharedData(lua_State* L, const SharedData& data);
 
 // The text matching that replaces Lua's patterns (text_matching.cpp): plain-text string.find,
 // match, gmatch and gsub, and the `regex` table.

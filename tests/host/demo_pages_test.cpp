@@ -104,6 +104,9 @@ TEST(ScriptSite, EditedScriptIsServedWithoutRestart) {
   EXPECT_EQ(site.Handle({"GET", "/page%2Elua"}).status, 404u);
   EXPECT_EQ(site.Handle({"GET", "/./page"}).status, 404u);
   EXPECT_EQ(site.Handle({"GET", "/missing"}).status, 404u);
+  // A data module ("_name.lua") is read by pages, never served as one.
+  std::ofstream(folder / "_data.lua") << "return {}";
+  EXPECT_EQ(site.Handle({"GET", "/_data"}).status, 404u);
   // A failing script gets the 500 page; its message only with --show-errors, always in the log.
   write("local c = 1\nerror('<secret>')");
   std::vector<std::string> logged;
