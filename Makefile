@@ -32,10 +32,12 @@ format:
 clean:
 	rm -rf build
 
-# The API reference from the public headers, in build/docs/html. Every public member needs its
-# comment: doxygen lists each one that lacks it and the target fails.
+# The API reference from the public headers, in build/docs/html (made afresh, so no page of a
+# removed header stays). Every public member needs its comment: doxygen lists each one that
+# lacks it and the target fails.
 .PHONY: docs
 docs: deps
+	rm -rf build/docs && mkdir -p build/docs
 	doxygen docs/Doxyfile
 
 # Each fuzzer (clang's libFuzzer, sanitizers on) for FUZZ_TIME seconds from its seeds in
