@@ -64,9 +64,10 @@ class HX_API Variant {
  public:
   /// An Empty value.
   Variant() = default;
-  /// A copy that fails (no memory for a text) throws and changes nothing: the value is copied
-  /// into a local first and then moved, which cannot fail. std::variant's own copy is not used,
-  /// since libstdc++ 12 runs into undefined behaviour when copying an alternative throws.
+  /// A copy that fails (no memory for a text) throws and changes nothing.
+  // The value is copied into a local first and then moved, which cannot fail. std::variant's own
+  // copy is not used, since libstdc++ 12 runs into undefined behaviour when copying an
+  // alternative throws.
   Variant(const Variant& other) : value_(CopyOf(other.value_)) {}
   /// Takes the value over; never throws.
   Variant(Variant&&) noexcept = default;
