@@ -32,6 +32,14 @@ format:
 clean:
 	rm -rf build
 
+# The API reference from the public headers, in build/docs/html (made afresh, so no page of a
+# removed header stays). Every public member needs its comment: doxygen lists each one that
+# lacks it and the target fails.
+.PHONY: docs
+docs: deps
+	rm -rf build/docs && mkdir -p build/docs
+	doxygen docs/Doxyfile
+
 # Each fuzzer (clang's libFuzzer, sanitizers on) for FUZZ_TIME seconds from its seeds in
 # fuzz/corpus/NAME; the inputs it finds are kept in build/fuzz/corpus/NAME and a crash input in
 # build/fuzz/artifacts/NAME/. The first finding stops the run with a non-zero status.

@@ -16,6 +16,7 @@ packages=(
   nginx wrk prometheus systemd
   chromium
   debootstrap
+  doxygen
 )
 browser_test=tests/browser
 oldest_node=18 # the browser test's package.json "engines"

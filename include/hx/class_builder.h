@@ -1,8 +1,9 @@
 #pragma once
 
-// Describes a class's dispatch interface from its typed C++ members, so that late-bound callers
-// reach the same code as C++ callers. Each entry converts the arguments with the automation
-// rules, calls the member and converts the result back.
+/// \file
+/// Describes a class's dispatch interface from its typed C++ members, so that late-bound callers
+/// reach the same code as C++ callers. Each entry converts the arguments with the automation
+/// rules, calls the member and converts the result back.
 
 #include <concepts>
 #include <functional>
@@ -130,9 +131,13 @@ Variant CallWith(F& f, T& self, std::span<const Variant> args, std::index_sequen
 
 }  // namespace detail
 
+/// Builds the ClassInfo of class T, entry by entry in slot order. Each entry takes a member
+/// function of T or a lambda whose first parameter is T&; a Variant parameter is optional, any
+/// other a script must supply.
 template <class T>
 class ClassBuilder {
  public:
+  /// The interface is named after the class, behind an underscore.
   ClassBuilder(std::string name, std::string classId, std::string interfaceId) {
     info_.interfaceName = "_" + name;
     info_.name = std::move(name);
@@ -140,25 +145,29 @@ class ClassBuilder {
     info_.interfaceId = std::move(interfaceId);
   }
 
-  // Each entry takes a member function of T or a lambda whose first parameter is T&.
+  /// A property read.
   template <class F>
   ClassBuilder& Get(std::string name, F f) {
     return Add(std::move(name), InvokeKind::Get, f);
   }
+  /// A property write by value; the value is the last parameter.
   template <class F>
   ClassBuilder& Let(std::string name, F f) {
     return Add(std::move(name), InvokeKind::Let, f);
   }
+  /// A property write by reference (object assignment); the object is the last parameter.
   template <class F>
   ClassBuilder& Set(std::string name, F f) {
     return Add(std::move(name), InvokeKind::Set, f);
   }
+  /// A method.
   template <class F>
   ClassBuilder& Method(std::string name, F f) {
     return Add(std::move(name), InvokeKind::Method, f);
   }
 
-  // A getter and a setter share a name: these pick the right one of the pair.
+  ///@{
+  /// A getter and a setter share a name: these pick the right one of the pair.
   template <class R>
   ClassBuilder& Get(std::string name, R (T::*getter)() const) {
     return Add(std::move(name), InvokeKind::Get, getter);
@@ -171,9 +180,10 @@ class ClassBuilder {
   ClassBuilder& Set(std::string name, void (T::*setter)(A)) {
     return Add(std::move(name), InvokeKind::Set, setter);
   }
+  ///@}
 
-  // The members every collection class has after its Add, in this order: Item (the default
-  // member), Count, Remove and the hidden NewEnum.
+  /// The members every collection class has after its Add, in this order: Item (the default
+  /// member), Count, Remove and the hidden NewEnum.
   ClassBuilder& CollectionMembers() {
     return Get("Item", &T::Item)
         .Default()
@@ -183,12 +193,12 @@ class ClassBuilder {
         .Hidden();
   }
 
-  // Marks the last entry hidden.
+  /// Marks the last entry hidden.
   ClassBuilder& Hidden() {
     info_.members.back().hidden = true;
     return *this;
   }
-  // Makes the last entry's name the default member, in every kind it has.
+  /// Makes the last entry's name the default member, in every kind it has.
   ClassBuilder& Default() {
     for (auto& member : info_.members) {
       if (member.name == info_.members.back().name) member.isDefault = true;
@@ -196,6 +206,7 @@ class ClassBuilder {
     return *this;
   }
 
+  /// The finished description; the builder is spent.
   ClassInfo Build() { return std::move(info_); }
 
  private:

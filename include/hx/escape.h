@@ -1,13 +1,14 @@
 #pragma once
 
-// Making outside text safe for a page: for markup and for a query value in a link.
+/// \file
+/// Making outside text safe for a page: for markup and for a query value in a link.
 
 #include <string>
 #include <string_view>
 
 namespace hx {
 
-// Text for markup: & < > " ' become character references.
+/// Text for markup: & < > " ' become character references.
 inline std::string HtmlEscape(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
@@ -35,8 +36,8 @@ inline std::string HtmlEscape(std::string_view text) {
   return escaped;
 }
 
-// Text for one component of a URL (a query name or value): every byte but the unreserved
-// characters of RFC 3986 (letters, digits, - . _ ~) as %XX, upper-case hexadecimal.
+/// Text for one component of a URL (a query name or value): every byte but the unreserved
+/// characters of RFC 3986 (letters, digits, - . _ ~) as %XX, upper-case hexadecimal.
 inline std::string PercentEncodeComponent(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
