@@ -24,17 +24,17 @@ fail() {
 extra=$(cd "$include/hx" && find frame -type f ! -path frame/page_frame.h)
 [[ -z $extra ]] || fail "private headers installed: $extra"
 if grep -rnE '\b[A-Za-z]*Fields\b' "$include"; then fail "an installed header names a field struct"; fi
-if grep -rnE '_internal\.h|hx/frame/(keyed_collection|keys|key_fold_table)\.h' "$include"; then
+if grep -rnE '#include.*(_internal\.h|hx/frame/(keyed_collection|keys|key_fold_table)\.h)' "$include"; then
   fail "an installed header includes a private header"
 fi
 if grep -rnE '\b(tree|list)::|namespace +(hx::)?(tree|list)\b' "$include"; then
   fail "an installed header names a library's internal namespace"
 fi
 while IFS= read -r header; do
-  if ! "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I "$include" \
-    -x c++ "$header"; then
-    fail "${header#"$include"/} does not compile alone"
+  if ! printf '#include "%s"\n' "$header" |
+    "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I "$include" -x c++ -; then
+    fail "$header does not compile alone"
   fi
-done < <(find "$include" -name '*.h' | sort)
+done < <(cd "$include" && find hx -name '*.h' | sort)
 [[ $status -eq 0 ]] && echo "installed headers: public only"
 exit $status
