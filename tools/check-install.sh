@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release, installs it into a temporary prefix and uses it as another project would:
 # every example in examples/ built against the installed tree twice, through find_package and
-# through pkg-config; print_calendar and tree_to_html run and their output checked; the
-# installed hxhost answers --version and serves its site from the installed defaults.
+# through pkg-config; the installed headers hold the public interface alone; print_calendar and
+# tree_to_html run and their output checked; the installed hxhost answers --version and serves
+# its site from the installed defaults.
 #   bash tools/check-install.sh            (JOBS=N to limit the build's parallelism)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +34,9 @@ for file in lib/libhxlist.so.0.2 lib/libhxtree.so.0.2 lib/libhxmont.so.0.2 \
   share/halvex/images/tv_plus.gif share/halvex/images/folder16.gif bin/hxhost share/halvex/style.css; do
   [[ -e $prefix/$file ]] || fail "the install lacks $file"
 done
+step "installed headers"
+bash tests/checks/check_installed_headers.sh "${CXX:-c++}" "$prefix" >/dev/null ||
+  fail "the installed headers hold more than the public interface"
 soname=$(readelf -d "$prefix/lib/libhxtree.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [[ $soname == libhxtree.so.0.2 ]] || fail "libhxtree's SONAME is '$soname', not libhxtree.so.0.2"
 

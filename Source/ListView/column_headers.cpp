@@ -8,7 +8,80 @@ namespace hx {
 using list::AssignText;
 using list::Internal;
 
+ASPColumnHeader::ASPColumnHeader() : state_(std::make_unique<State>()) {}
 ASPColumnHeader::~ASPColumnHeader() = default;
+
+std::int32_t ASPColumnHeader::Width() const {
+  return state_->width;
+}
+void ASPColumnHeader::Width(std::int32_t value) {
+  state_->width = value;
+}
+const std::string& ASPColumnHeader::Text() const {
+  return state_->text;
+}
+void ASPColumnHeader::Text(std::string value) {
+  state_->text = std::move(value);
+}
+Variant ASPColumnHeader::Tag() const {
+  return state_->tag;
+}
+void ASPColumnHeader::Tag(Variant value) {
+  state_->tag = std::move(value);
+}
+std::int32_t ASPColumnHeader::SubItemIndex() const {
+  return state_->subItemIndex;
+}
+std::int32_t ASPColumnHeader::Position() const {
+  return state_->position;
+}
+const std::string& ASPColumnHeader::Key() const {
+  return state_->key;
+}
+void ASPColumnHeader::Key(std::string value) {
+  state_->key = std::move(value);
+}
+std::int32_t ASPColumnHeader::Index() const {
+  return state_->index;
+}
+const std::string& ASPColumnHeader::Icon() const {
+  return state_->icon;
+}
+void ASPColumnHeader::Icon(std::string value) {
+  state_->icon = std::move(value);
+}
+lvwASPAlignment ASPColumnHeader::Alignment() const {
+  return state_->alignment;
+}
+void ASPColumnHeader::Alignment(lvwASPAlignment value) {
+  state_->alignment = value;
+}
+
+ASPColumnHeaders::ASPColumnHeaders() : state_(std::make_unique<State>()) {}
+
+std::shared_ptr<ASPColumnHeader> ASPColumnHeaders::Item(const Variant& indexKey) const {
+  return state_->entries.Item(indexKey);
+}
+std::int32_t ASPColumnHeaders::Count() const {
+  return state_->entries.Count();
+}
+void ASPColumnHeaders::Remove(const Variant& indexKey) {
+  state_->entries.Remove(indexKey);
+}
+std::shared_ptr<Enumerator> ASPColumnHeaders::NewEnum() const {
+  return state_->entries.NewEnum();
+}
+ASPColumnHeaders::Iterator ASPColumnHeaders::begin() const {
+  // Lays the order out as an array first, so each step reads the next element in sequence.
+  state_->entries.begin();
+  return Iterator(*this, 0);
+}
+ASPColumnHeaders::Iterator ASPColumnHeaders::end() const {
+  return Iterator(*this, Count());
+}
+const std::shared_ptr<ASPColumnHeader>& ASPColumnHeaders::At(std::int32_t position) const {
+  return state_->entries.At(static_cast<std::size_t>(position));
+}
 ASPColumnHeaders::~ASPColumnHeaders() = default;
 
 std::shared_ptr<ASPColumnHeader> ASPColumnHeaders::Add(const Variant& index, const Variant& key,
@@ -20,17 +93,18 @@ std::shared_ptr<ASPColumnHeader> ASPColumnHeaders::Add(const Variant& index, con
   const std::int32_t givenAlignment = list::WholeNumberArgument(alignment);
 
   std::shared_ptr<ASPColumnHeader> header(new ASPColumnHeader());
+  ASPColumnHeader::State& fields = *header->state_;
   Internal::SetIndex(*header, givenIndex);
-  AssignText(key, header->key_);
-  AssignText(text, header->text_);
+  AssignText(key, fields.key);
+  AssignText(text, fields.text);
   header->Width(givenWidth);
   header->Alignment(static_cast<lvwASPAlignment>(givenAlignment));
-  AssignText(icon, header->icon_);
+  AssignText(icon, fields.icon);
   Internal::SetSubItemIndex(*header, Count());
   Internal::SetPosition(*header, Count() + 1);
   if (givenIndex == 0) Internal::SetIndex(*header, Count() + 1);
 
-  entries_.AddEntry(header, std::to_string(header->Index()));
+  state_->entries.AddEntry(header, std::to_string(header->Index()));
   return header;
 }
 

@@ -1,45 +1,155 @@
 #pragma once
 
-// What the ListView library's own code shares: the setters scripts cannot reach, the collections
-// a control holds (without creating one), and the output sink. Not installed.
+// What the ListView library's own code shares: the state behind each public class, the setters
+// scripts cannot reach, the collections a control holds (without creating one), and the output
+// sink. Not installed.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "hx/frame/keyed_collection.h"
+#include "hx/frame/page_frame.h"
 #include "hx/listview.h"
+
+namespace hx {
+
+struct ASPListSubItem::State {
+  static State& Of(ASPListSubItem& object) { return *object.state_; }
+  static const State& Of(const ASPListSubItem& object) { return *object.state_; }
+
+  std::string toolTipText;
+  std::string text;
+  Variant tag;
+  std::string reportIcon;
+  std::string key;
+  std::int32_t index = 0;
+  std::string foreColor;
+  bool bold = false;
+};
+
+struct ASPListItem::State {
+  static State& Of(ASPListItem& object) { return *object.state_; }
+  static const State& Of(const ASPListItem& object) { return *object.state_; }
+
+  std::string dhtml;
+  std::string target;
+  std::string url;
+  std::int32_t width = 0;
+  std::string toolTipText;
+  std::string text;
+  Variant tag;
+  std::string smallIcon;
+  std::shared_ptr<ASPListSubItems> listSubItems;
+  std::string key;
+  std::int32_t index = 0;
+  std::string icon;
+  std::int32_t height = 0;
+  bool ghosted = false;
+  std::string foreColor;
+  bool bold = false;
+};
+
+struct ASPColumnHeader::State {
+  static State& Of(ASPColumnHeader& object) { return *object.state_; }
+  static const State& Of(const ASPColumnHeader& object) { return *object.state_; }
+
+  std::int32_t width = 0;
+  std::string text;
+  Variant tag;
+  std::int32_t subItemIndex = 0;
+  std::int32_t position = 0;
+  std::string key;
+  std::int32_t index = 0;
+  std::string icon;
+  lvwASPAlignment alignment = lvwLeft;
+};
+
+struct ASPListSubItems::State {
+  static State& Of(ASPListSubItems& collection) { return *collection.state_; }
+  static const State& Of(const ASPListSubItems& collection) { return *collection.state_; }
+
+  frame::KeyedCollection<ASPListSubItem> entries;
+};
+
+struct ASPListItems::State {
+  static State& Of(ASPListItems& collection) { return *collection.state_; }
+  static const State& Of(const ASPListItems& collection) { return *collection.state_; }
+
+  frame::KeyedCollection<ASPListItem> entries;
+};
+
+struct ASPColumnHeaders::State {
+  static State& Of(ASPColumnHeaders& collection) { return *collection.state_; }
+  static const State& Of(const ASPColumnHeaders& collection) { return *collection.state_; }
+
+  frame::KeyedCollection<ASPColumnHeader> entries;
+};
+
+struct ASPListView::State {
+  static State& Of(ASPListView& view) { return *view.state_; }
+  static const State& Of(const ASPListView& view) { return *view.state_; }
+
+  frame::PageFrame frame;
+  std::string imagePath;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  lvwASPListView view = lvwIcon;
+  Variant tag;
+  std::string picture;
+  std::shared_ptr<ASPListItems> listItems;
+  bool labelWrap = false;
+  bool hideColumnHeaders = false;
+  bool gridLines = false;
+  std::string cssClass;
+  std::shared_ptr<ASPColumnHeaders> columnHeaders;
+  std::string backColor;
+};
+
+}  // namespace hx
 
 namespace hx::list {
 
 struct Internal {
-  static void SetIndex(ASPListItem& item, std::int32_t value) { item.index_ = value; }
-  static void SetIndex(ASPListSubItem& subItem, std::int32_t value) { subItem.index_ = value; }
-  static void SetIndex(ASPColumnHeader& header, std::int32_t value) { header.index_ = value; }
-  static void SetHeight(ASPListItem& item, std::int32_t value) { item.height_ = value; }
-  static void SetSubItemIndex(ASPColumnHeader& header, std::int32_t value) {
-    header.subItemIndex_ = value;
+  template <class T>
+  static typename T::State& Of(T& object) {
+    return T::State::Of(object);
   }
-  static void SetPosition(ASPColumnHeader& header, std::int32_t value) { header.position_ = value; }
+  template <class T>
+  static const typename T::State& Of(const T& object) {
+    return T::State::Of(object);
+  }
 
-  static frame::PageFrame& Sink(ASPListView& view) { return view.frame_; }
+  static void SetIndex(ASPListItem& item, std::int32_t value) { Of(item).index = value; }
+  static void SetIndex(ASPListSubItem& subItem, std::int32_t value) { Of(subItem).index = value; }
+  static void SetIndex(ASPColumnHeader& header, std::int32_t value) { Of(header).index = value; }
+  static void SetHeight(ASPListItem& item, std::int32_t value) { Of(item).height = value; }
+  static void SetSubItemIndex(ASPColumnHeader& header, std::int32_t value) {
+    Of(header).subItemIndex = value;
+  }
+  static void SetPosition(ASPColumnHeader& header, std::int32_t value) {
+    Of(header).position = value;
+  }
+
+  static frame::PageFrame& Sink(ASPListView& view) { return Of(view).frame; }
   // The collections as held: none before OnStartPage (unless read) and after OnEndPage.
   static const std::shared_ptr<ASPListItems>& HeldListItems(const ASPListView& view) {
-    return view.listItems_;
+    return Of(view).listItems;
   }
   static const std::shared_ptr<ASPColumnHeaders>& HeldColumnHeaders(const ASPListView& view) {
-    return view.columnHeaders_;
+    return Of(view).columnHeaders;
   }
 
   // Elements by 0-based position, for renders that walk a collection in order.
   static ASPListItem& At(const ASPListItems& items, std::int32_t position) {
-    return *items.entries_.At(static_cast<std::size_t>(position));
+    return *Of(items).entries.At(static_cast<std::size_t>(position));
   }
   static ASPListSubItem& At(const ASPListSubItems& subItems, std::int32_t position) {
-    return *subItems.entries_.At(static_cast<std::size_t>(position));
+    return *Of(subItems).entries.At(static_cast<std::size_t>(position));
   }
   static ASPColumnHeader& At(const ASPColumnHeaders& headers, std::int32_t position) {
-    return *headers.entries_.At(static_cast<std::size_t>(position));
+    return *Of(headers).entries.At(static_cast<std::size_t>(position));
   }
 };
 

@@ -8,7 +8,125 @@ namespace hx {
 using list::AssignText;
 using list::Internal;
 
+ASPListItem::ASPListItem() : state_(std::make_unique<State>()) {}
 ASPListItem::~ASPListItem() = default;
+
+const std::string& ASPListItem::DHTML() const {
+  return state_->dhtml;
+}
+void ASPListItem::DHTML(std::string value) {
+  state_->dhtml = std::move(value);
+}
+const std::string& ASPListItem::Target() const {
+  return state_->target;
+}
+void ASPListItem::Target(std::string value) {
+  state_->target = std::move(value);
+}
+const std::string& ASPListItem::URL() const {
+  return state_->url;
+}
+void ASPListItem::URL(std::string value) {
+  state_->url = std::move(value);
+}
+std::int32_t ASPListItem::Width() const {
+  return state_->width;
+}
+void ASPListItem::Width(std::int32_t value) {
+  state_->width = value;
+}
+const std::string& ASPListItem::ToolTipText() const {
+  return state_->toolTipText;
+}
+void ASPListItem::ToolTipText(std::string value) {
+  state_->toolTipText = std::move(value);
+}
+const std::string& ASPListItem::Text() const {
+  return state_->text;
+}
+void ASPListItem::Text(std::string value) {
+  state_->text = std::move(value);
+}
+Variant ASPListItem::Tag() const {
+  return state_->tag;
+}
+void ASPListItem::Tag(Variant value) {
+  state_->tag = std::move(value);
+}
+const std::string& ASPListItem::SmallIcon() const {
+  return state_->smallIcon;
+}
+void ASPListItem::SmallIcon(std::string value) {
+  state_->smallIcon = std::move(value);
+}
+std::shared_ptr<ASPListSubItems> ASPListItem::ListSubItems() const {
+  return state_->listSubItems;
+}
+void ASPListItem::ListSubItems(std::shared_ptr<ASPListSubItems> value) {
+  state_->listSubItems = std::move(value);
+}
+const std::string& ASPListItem::Key() const {
+  return state_->key;
+}
+void ASPListItem::Key(std::string value) {
+  state_->key = std::move(value);
+}
+std::int32_t ASPListItem::Index() const {
+  return state_->index;
+}
+const std::string& ASPListItem::Icon() const {
+  return state_->icon;
+}
+void ASPListItem::Icon(std::string value) {
+  state_->icon = std::move(value);
+}
+std::int32_t ASPListItem::Height() const {
+  return state_->height;
+}
+bool ASPListItem::Ghosted() const {
+  return state_->ghosted;
+}
+void ASPListItem::Ghosted(bool value) {
+  state_->ghosted = value;
+}
+const std::string& ASPListItem::ForeColor() const {
+  return state_->foreColor;
+}
+void ASPListItem::ForeColor(std::string value) {
+  state_->foreColor = std::move(value);
+}
+bool ASPListItem::Bold() const {
+  return state_->bold;
+}
+void ASPListItem::Bold(bool value) {
+  state_->bold = value;
+}
+
+ASPListItems::ASPListItems() : state_(std::make_unique<State>()) {}
+
+std::shared_ptr<ASPListItem> ASPListItems::Item(const Variant& indexKey) const {
+  return state_->entries.Item(indexKey);
+}
+std::int32_t ASPListItems::Count() const {
+  return state_->entries.Count();
+}
+void ASPListItems::Remove(const Variant& indexKey) {
+  state_->entries.Remove(indexKey);
+}
+std::shared_ptr<Enumerator> ASPListItems::NewEnum() const {
+  return state_->entries.NewEnum();
+}
+ASPListItems::Iterator ASPListItems::begin() const {
+  // Lays the order out as an array first, so each step reads the next element in sequence.
+  state_->entries.begin();
+  return Iterator(*this, 0);
+}
+ASPListItems::Iterator ASPListItems::end() const {
+  return Iterator(*this, Count());
+}
+const std::shared_ptr<ASPListItem>& ASPListItems::At(std::int32_t position) const {
+  return state_->entries.At(static_cast<std::size_t>(position));
+}
 ASPListItems::~ASPListItems() = default;
 
 std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Variant& key,
@@ -18,18 +136,19 @@ std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Varia
   const std::int32_t givenIndex = list::WholeNumberArgument(index);
 
   std::shared_ptr<ASPListItem> item(new ASPListItem());
-  item->listSubItems_.reset(new ASPListSubItems());
+  ASPListItem::State& fields = *item->state_;
+  fields.listSubItems.reset(new ASPListSubItems());
   Internal::SetIndex(*item, givenIndex);
-  AssignText(key, item->key_);
-  AssignText(text, item->text_);
-  AssignText(icon, item->icon_);
-  AssignText(smallIcon, item->smallIcon_);
-  AssignText(url, item->url_);
-  AssignText(target, item->target_);
-  AssignText(toolTipText, item->toolTipText_);
+  AssignText(key, fields.key);
+  AssignText(text, fields.text);
+  AssignText(icon, fields.icon);
+  AssignText(smallIcon, fields.smallIcon);
+  AssignText(url, fields.url);
+  AssignText(target, fields.target);
+  AssignText(toolTipText, fields.toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*item, Count() + 1);
 
-  entries_.AddEntry(item, std::to_string(item->Index()));
+  state_->entries.AddEntry(item, std::to_string(item->Index()));
   return item;
 }
 

@@ -8,7 +8,80 @@ namespace hx {
 using list::AssignText;
 using list::Internal;
 
+ASPListSubItem::ASPListSubItem() : state_(std::make_unique<State>()) {}
 ASPListSubItem::~ASPListSubItem() = default;
+
+const std::string& ASPListSubItem::ToolTipText() const {
+  return state_->toolTipText;
+}
+void ASPListSubItem::ToolTipText(std::string value) {
+  state_->toolTipText = std::move(value);
+}
+const std::string& ASPListSubItem::Text() const {
+  return state_->text;
+}
+void ASPListSubItem::Text(std::string value) {
+  state_->text = std::move(value);
+}
+Variant ASPListSubItem::Tag() const {
+  return state_->tag;
+}
+void ASPListSubItem::Tag(Variant value) {
+  state_->tag = std::move(value);
+}
+const std::string& ASPListSubItem::ReportIcon() const {
+  return state_->reportIcon;
+}
+void ASPListSubItem::ReportIcon(std::string value) {
+  state_->reportIcon = std::move(value);
+}
+const std::string& ASPListSubItem::Key() const {
+  return state_->key;
+}
+void ASPListSubItem::Key(std::string value) {
+  state_->key = std::move(value);
+}
+std::int32_t ASPListSubItem::Index() const {
+  return state_->index;
+}
+const std::string& ASPListSubItem::ForeColor() const {
+  return state_->foreColor;
+}
+void ASPListSubItem::ForeColor(std::string value) {
+  state_->foreColor = std::move(value);
+}
+bool ASPListSubItem::Bold() const {
+  return state_->bold;
+}
+void ASPListSubItem::Bold(bool value) {
+  state_->bold = value;
+}
+
+ASPListSubItems::ASPListSubItems() : state_(std::make_unique<State>()) {}
+
+std::shared_ptr<ASPListSubItem> ASPListSubItems::Item(const Variant& indexKey) const {
+  return state_->entries.Item(indexKey);
+}
+std::int32_t ASPListSubItems::Count() const {
+  return state_->entries.Count();
+}
+void ASPListSubItems::Remove(const Variant& indexKey) {
+  state_->entries.Remove(indexKey);
+}
+std::shared_ptr<Enumerator> ASPListSubItems::NewEnum() const {
+  return state_->entries.NewEnum();
+}
+ASPListSubItems::Iterator ASPListSubItems::begin() const {
+  // Lays the order out as an array first, so each step reads the next element in sequence.
+  state_->entries.begin();
+  return Iterator(*this, 0);
+}
+ASPListSubItems::Iterator ASPListSubItems::end() const {
+  return Iterator(*this, Count());
+}
+const std::shared_ptr<ASPListSubItem>& ASPListSubItems::At(std::int32_t position) const {
+  return state_->entries.At(static_cast<std::size_t>(position));
+}
 ASPListSubItems::~ASPListSubItems() = default;
 
 std::shared_ptr<ASPListSubItem> ASPListSubItems::Add(const Variant& index, const Variant& key,
@@ -17,14 +90,15 @@ std::shared_ptr<ASPListSubItem> ASPListSubItems::Add(const Variant& index, const
   const std::int32_t givenIndex = list::WholeNumberArgument(index);
 
   std::shared_ptr<ASPListSubItem> subItem(new ASPListSubItem());
+  ASPListSubItem::State& fields = *subItem->state_;
   Internal::SetIndex(*subItem, givenIndex);
-  AssignText(key, subItem->key_);
-  AssignText(text, subItem->text_);
-  AssignText(reportIcon, subItem->reportIcon_);
-  AssignText(toolTipText, subItem->toolTipText_);
+  AssignText(key, fields.key);
+  AssignText(text, fields.text);
+  AssignText(reportIcon, fields.reportIcon);
+  AssignText(toolTipText, fields.toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*subItem, Count() + 1);
 
-  entries_.AddEntry(subItem, std::to_string(subItem->Index()));
+  state_->entries.AddEntry(subItem, std::to_string(subItem->Index()));
   return subItem;
 }
 

@@ -13,43 +13,113 @@ constexpr const char* kInterfaceId = "{6E071184-DE48-4343-9E3F-854EE5734DF3}";
 
 }  // namespace
 
-ASPListView::ASPListView() = default;
+ASPListView::ASPListView() : state_(std::make_unique<State>()) {}
 ASPListView::~ASPListView() = default;
 
+const std::string& ASPListView::ImagePath() const {
+  return state_->imagePath;
+}
+std::int32_t ASPListView::Width() const {
+  return state_->width;
+}
+void ASPListView::Width(std::int32_t value) {
+  state_->width = value;
+}
+std::int32_t ASPListView::Height() const {
+  return state_->height;
+}
+void ASPListView::Height(std::int32_t value) {
+  state_->height = value;
+}
+lvwASPListView ASPListView::View() const {
+  return state_->view;
+}
+void ASPListView::View(lvwASPListView value) {
+  state_->view = value;
+}
+Variant ASPListView::Tag() const {
+  return state_->tag;
+}
+void ASPListView::Tag(Variant value) {
+  state_->tag = std::move(value);
+}
+const std::string& ASPListView::Picture() const {
+  return state_->picture;
+}
+void ASPListView::Picture(std::string value) {
+  state_->picture = std::move(value);
+}
+bool ASPListView::LabelWrap() const {
+  return state_->labelWrap;
+}
+void ASPListView::LabelWrap(bool value) {
+  state_->labelWrap = value;
+}
+bool ASPListView::HideColumnHeaders() const {
+  return state_->hideColumnHeaders;
+}
+void ASPListView::HideColumnHeaders(bool value) {
+  state_->hideColumnHeaders = value;
+}
+bool ASPListView::GridLines() const {
+  return state_->gridLines;
+}
+void ASPListView::GridLines(bool value) {
+  state_->gridLines = value;
+}
+const std::string& ASPListView::Class() const {
+  return state_->cssClass;
+}
+void ASPListView::Class(std::string value) {
+  state_->cssClass = std::move(value);
+}
+const std::string& ASPListView::BackColor() const {
+  return state_->backColor;
+}
+void ASPListView::BackColor(std::string value) {
+  state_->backColor = std::move(value);
+}
+void ASPListView::ListItems(std::shared_ptr<ASPListItems> items) {
+  state_->listItems = std::move(items);
+}
+void ASPListView::ColumnHeaders(std::shared_ptr<ASPColumnHeaders> headers) {
+  state_->columnHeaders = std::move(headers);
+}
+
 void ASPListView::ImagePath(std::string value) {
-  imagePath_ = frame::NormaliseImagePath(std::move(value));
+  state_->imagePath = frame::NormaliseImagePath(std::move(value));
 }
 
 std::shared_ptr<ASPListItems> ASPListView::ListItems() {
-  if (!listItems_) listItems_.reset(new ASPListItems());
-  return listItems_;
+  if (!state_->listItems) state_->listItems.reset(new ASPListItems());
+  return state_->listItems;
 }
 
 std::shared_ptr<ASPColumnHeaders> ASPListView::ColumnHeaders() {
-  if (!columnHeaders_) columnHeaders_.reset(new ASPColumnHeaders());
-  return columnHeaders_;
+  if (!state_->columnHeaders) state_->columnHeaders.reset(new ASPColumnHeaders());
+  return state_->columnHeaders;
 }
 
 void ASPListView::OnStartPage(std::shared_ptr<ScriptingContext> context) {
-  frame_.Bind(std::move(context), false);
-  listItems_.reset(new ASPListItems());
-  columnHeaders_.reset(new ASPColumnHeaders());
-  width_ = 350;
-  labelWrap_ = false;
-  view_ = lvwIcon;
-  height_ = 200;
+  state_->frame.Bind(std::move(context), false);
+  state_->listItems.reset(new ASPListItems());
+  state_->columnHeaders.reset(new ASPColumnHeaders());
+  state_->width = 350;
+  state_->labelWrap = false;
+  state_->view = lvwIcon;
+  state_->height = 200;
 }
 
 void ASPListView::OnEndPage() {
-  frame_.DropContext();
-  frame_.DropResponse();
-  listItems_.reset();
-  columnHeaders_.reset();
+  state_->frame.DropContext();
+  state_->frame.DropResponse();
+  state_->listItems.reset();
+  state_->columnHeaders.reset();
 }
 
 void ASPListView::Show() {
   list::Render render = list::PrepareRender(*this);
-  switch (view_) {
+  switch (state_->view) {
     case lvwIcon:
       list::RenderIconView(render);
       break;
@@ -69,7 +139,7 @@ void ASPListView::Show() {
 }
 
 std::string ASPListView::ViewSource() {
-  return frame_.ViewSource([this] { Show(); });
+  return state_->frame.ViewSource([this] { Show(); });
 }
 
 const ClassInfo& ASPListView::Describe() const {

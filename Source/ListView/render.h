@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hx/listview.h"
+#include "list_internal.h"
 
 namespace hx::list {
 

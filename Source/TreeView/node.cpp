@@ -5,20 +5,89 @@ namespace hx {
 
 ASPNode::~ASPNode() = default;
 
-std::shared_ptr<ASPNode> ASPNode::Handle(ASPNode* node) const {
-  if (!node) return nullptr;
-  // Whoever called us holds a reference into the block, so the block is alive.
-  return std::shared_ptr<ASPNode>(block_->shared_from_this(), node);
+std::int32_t ASPNode::Index() const {
+  return state_->index;
 }
-
 std::shared_ptr<ASPNode> ASPNode::Child() const {
-  return Handle(fields_.child);
+  return tree::Handle(*state_->block, state_->child);
 }
 std::shared_ptr<ASPNode> ASPNode::Parent() const {
-  return Handle(fields_.parent);
+  return tree::Handle(*state_->block, state_->parent);
 }
 std::shared_ptr<ASPNode> ASPNode::Root() const {
-  return Handle(fields_.root);
+  return tree::Handle(*state_->block, state_->root);
+}
+bool ASPNode::Expanded() const {
+  return state_->expanded;
+}
+bool ASPNode::Bold() const {
+  return state_->bold;
+}
+void ASPNode::Bold(bool value) {
+  state_->bold = value;
+}
+void ASPNode::ExpandedImage(std::string value) {
+  state_->expandedImage = std::move(value);
+}
+const std::string& ASPNode::ExpandedImage() const {
+  return state_->expandedImage;
+}
+const std::string& ASPNode::FullPath() const {
+  return state_->fullPath;
+}
+const std::string& ASPNode::ForeColor() const {
+  return state_->foreColor;
+}
+void ASPNode::ForeColor(std::string value) {
+  state_->foreColor = std::move(value);
+}
+std::int32_t ASPNode::Children() const {
+  return state_->children;
+}
+void ASPNode::Target(std::string value) {
+  state_->target = std::move(value);
+}
+const std::string& ASPNode::Target() const {
+  return state_->target;
+}
+void ASPNode::URL(std::string value) {
+  state_->url = std::move(value);
+}
+const std::string& ASPNode::URL() const {
+  return state_->url;
+}
+void ASPNode::Image(std::string value) {
+  state_->image = std::move(value);
+}
+const std::string& ASPNode::Image() const {
+  return state_->image;
+}
+void ASPNode::Text(std::string value) {
+  state_->text = std::move(value);
+}
+const std::string& ASPNode::Text() const {
+  return state_->text;
+}
+void ASPNode::Key(std::string value) {
+  state_->key = std::move(value);
+}
+const std::string& ASPNode::Key() const {
+  return state_->key;
+}
+void ASPNode::ToolTipText(std::string value) {
+  state_->toolTipText = std::move(value);
+}
+const std::string& ASPNode::ToolTipText() const {
+  return state_->toolTipText;
+}
+void ASPNode::EnsureVisible() {
+  state_->expanded = true;
+}
+void ASPNode::DHTML(std::string value) {
+  state_->dhtml = std::move(value);
+}
+const std::string& ASPNode::DHTML() const {
+  return state_->dhtml;
 }
 
 const ClassInfo& ASPNode::Describe() const {

@@ -42,25 +42,50 @@ void CopyNumber(const Variant& argument, std::int32_t& field) {
   }
 }
 
+// Steps of Add after the parent is linked: finds the place and inserts the node there.
+void InsertChild(tree::NodesFields& nodes, ASPNode& node, std::shared_ptr<ASPNode> handle);
+
 }  // namespace
 
-ASPNodes::ASPNodes() {
-  fields_.block = std::make_shared<tree::NodeBlock>();
-  fields_.siblings = std::make_shared<tree::SiblingIndex>(fields_.items);
+ASPNodes::ASPNodes() : state_(std::make_unique<State>()) {
+  state_->block = std::make_shared<tree::NodeBlock>();
+  state_->siblings = std::make_shared<tree::SiblingIndex>(state_->items);
 }
 
 void ASPNodes::Remove(const Variant& indexKey) {
-  const auto* entry = fields_.items.EntryOf(indexKey);
-  tree::NodeFields& f = entry->element->fields_;
-  if (!f.parentKey.empty()) fields_.siblings->GroupOf(f.parentKey).erase(entry);
+  const auto* entry = state_->items.EntryOf(indexKey);
+  tree::NodeFields& f = tree::Internal(*entry->element);
+  if (!f.parentKey.empty()) state_->siblings->GroupOf(f.parentKey).erase(entry);
   f.entry = nullptr;
-  fields_.items.RemoveEntry(entry);
+  state_->items.RemoveEntry(entry);
 }
 
 ASPNodes::~ASPNodes() = default;
 
 std::shared_ptr<ASPNode> ASPNodes::Item(const Variant& indexKey) const {
-  return fields_.items.Item(indexKey);
+  return state_->items.Item(indexKey);
+}
+
+std::int32_t ASPNodes::Count() const {
+  return state_->items.Count();
+}
+
+std::shared_ptr<Enumerator> ASPNodes::NewEnum() const {
+  return state_->items.NewEnum();
+}
+
+ASPNodes::Iterator ASPNodes::begin() const {
+  // Lays the order out as an array first, so each step reads the next element in sequence.
+  state_->items.begin();
+  return Iterator(*this, 0);
+}
+
+ASPNodes::Iterator ASPNodes::end() const {
+  return Iterator(*this, Count());
+}
+
+const std::shared_ptr<ASPNode>& ASPNodes::At(std::int32_t position) const {
+  return state_->items.At(static_cast<std::size_t>(position));
 }
 
 std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& Relationship,
@@ -68,11 +93,11 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
                                        const Variant& Image, const Variant& ExpandedImage,
                                        const Variant& URL, const Variant& Target,
                                        const Variant& ToolTipText) {
-  tree::NodeBlock& block = *fields_.block;
-  block.nodes.push_back(std::unique_ptr<ASPNode>(new ASPNode(block)));
-  ASPNode& node = *block.nodes.back();
+  tree::NodeBlock& block = *state_->block;
+  block.nodes.push_back(std::make_unique<tree::NodeFields>(block));
+  tree::NodeFields& f = *block.nodes.back();
+  ASPNode& node = f.node;
   std::shared_ptr<ASPNode> handle(block.shared_from_this(), &node);
-  tree::NodeFields& f = node.fields_;
 
   try {
     CopyText(Relative, f.parentKey);
@@ -94,32 +119,32 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
     if (count >= 1) f.root = &tree::NodeAt(*this, 0);
 
     if (f.parentKey.empty()) {
-      f.entry = fields_.items.AddEntry(handle, f.key);
+      f.entry = state_->items.AddEntry(handle, f.key);
     } else {
       ASPNode* parent = tree::FindNode(*this, f.parentKey);
       if (!parent) throw AutomationError(ErrorCode::NotFound, f.parentKey);
-      tree::NodeFields& p = parent->fields_;
+      tree::NodeFields& p = tree::Internal(*parent);
       ++p.children;
       f.level = p.level + 1;
       f.parent = parent;
       if (p.children == 1) p.child = &node;
       // A Relationship outside 1 to 4 places the node as a child too: left out of the
       // collection, it would be counted by its parent yet never drawn or found.
-      InsertChild(node, handle);
+      InsertChild(*state_, node, handle);
     }
   } catch (...) {
     // The parent's Child may already name the rejected node; then it has to stay in the block.
     // Found by identity: nodes added meanwhile by an argument's default value stand after it.
-    const bool named = f.parent && f.parent->fields_.child == &node;
+    const bool named = f.parent && tree::Internal(*f.parent).child == &node;
     if (!named) {
       const auto rejected = std::find_if(block.nodes.rbegin(), block.nodes.rend(),
-                                         [&](const auto& held) { return held.get() == &node; });
+                                         [&](const auto& held) { return &held->node == &node; });
       block.nodes.erase(std::next(rejected).base());
     }
     throw;
   }
 
-  fields_.lastAdded = &node;
+  state_->lastAdded = &node;
   return handle;
 }
 
@@ -127,13 +152,16 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
 // the nodes the search inspects, and stays where the search left it if the insert fails. The
 // backward search for the last sibling reads the sibling index, the forward walk past its
 // subtree the collection's least levels: each stops where the step-by-step search would.
-void ASPNodes::InsertChild(ASPNode& node, std::shared_ptr<ASPNode> handle) {
-  tree::NodeFields& f = node.fields_;
-  ASPNode*& last = fields_.lastAdded;
-  auto& items = fields_.items;
-  tree::SiblingIndex::Group& siblings = fields_.siblings->GroupOf(f.parentKey);
+namespace {
+
+void InsertChild(tree::NodesFields& nodes, ASPNode& node, std::shared_ptr<ASPNode> handle) {
+  tree::NodeFields& f = tree::Internal(node);
+  ASPNode*& last = nodes.lastAdded;
+  auto& items = nodes.items;
+  tree::SiblingIndex::Group& siblings = nodes.siblings->GroupOf(f.parentKey);
   const auto insert = [&](Placement placement, const ASPNode& neighbour) {
-    f.entry = items.AddEntry(std::move(handle), f.key, placement, neighbour.fields_.key, f.level);
+    f.entry =
+        items.AddEntry(std::move(handle), f.key, placement, tree::Internal(neighbour).key, f.level);
     try {
       siblings.insert(siblings.end(), f.entry);
     } catch (...) {
@@ -146,14 +174,14 @@ void ASPNodes::InsertChild(ASPNode& node, std::shared_ptr<ASPNode> handle) {
   if (!last) throw AutomationError(ErrorCode::ObjectNotSet, "LastAdded");
 
   // The previous node added is a sibling (it has no descendants yet) or the parent.
-  if (last->fields_.parentKey == f.parentKey) return insert(Placement::After, *last);
-  if (last->fields_.key == f.parentKey) return insert(Placement::After, *last);
+  if (tree::Internal(*last).parentKey == f.parentKey) return insert(Placement::After, *last);
+  if (tree::Internal(*last).key == f.parentKey) return insert(Placement::After, *last);
 
   // The parent's last child so far; the search ends at the parent when there is none.
   const auto* sibling = siblings.empty() ? nullptr : *siblings.rbegin();
   last = sibling ? sibling->element.get() : f.parent;
 
-  if (last->fields_.children == 0) return insert(Placement::After, *last);
+  if (tree::Internal(*last).children == 0) return insert(Placement::After, *last);
   if (!sibling) return insert(Placement::After, *last);
 
   // Past the sibling's subtree: the first later node that is not deeper than the new one.
@@ -161,9 +189,11 @@ void ASPNodes::InsertChild(ASPNode& node, std::shared_ptr<ASPNode> handle) {
     last = stop->get();
     return insert(Placement::Before, *last);
   }
-  last = items.At(static_cast<std::size_t>(Count() - 1)).get();
+  last = items.At(static_cast<std::size_t>(items.Count() - 1)).get();
   insert(Placement::After, *last);
 }
+
+}  // namespace
 
 const ClassInfo& ASPNodes::Describe() const {
   static const ClassInfo info =

@@ -6,29 +6,72 @@
 
 namespace hx {
 
-ASPTreeView::ASPTreeView() = default;
+ASPTreeView::ASPTreeView() : state_(std::make_unique<State>()) {}
 ASPTreeView::~ASPTreeView() = default;
 
 void ASPTreeView::ImagePath(std::string value) {
-  fields_.imagePath = frame::NormaliseImagePath(std::move(value));
+  state_->imagePath = frame::NormaliseImagePath(std::move(value));
+}
+
+void ASPTreeView::SingleSelect(bool value) {
+  state_->singleSelect = value;
+}
+bool ASPTreeView::SingleSelect() const {
+  return state_->singleSelect;
+}
+void ASPTreeView::PathSeparator(std::string value) {
+  state_->pathSeparator = std::move(value);
+}
+const std::string& ASPTreeView::PathSeparator() const {
+  return state_->pathSeparator;
+}
+void ASPTreeView::AutoScrolling(bool value) {
+  state_->autoScrolling = value;
+}
+bool ASPTreeView::AutoScrolling() const {
+  return state_->autoScrolling;
+}
+const std::string& ASPTreeView::ImagePath() const {
+  return state_->imagePath;
+}
+void ASPTreeView::Class(std::string value) {
+  state_->className = std::move(value);
+}
+const std::string& ASPTreeView::Class() const {
+  return state_->className;
+}
+void ASPTreeView::Style(std::int32_t value) {
+  state_->style = value;
+}
+std::int32_t ASPTreeView::Style() const {
+  return state_->style;
+}
+std::int32_t ASPTreeView::LineStyle() const {
+  return state_->lineStyle;
+}
+std::shared_ptr<ASPNode> ASPTreeView::SelectedItem() const {
+  return state_->selectedItem;
+}
+void ASPTreeView::QueryString(std::string value) {
+  state_->queryString = std::move(value);
 }
 
 void ASPTreeView::LineStyle(std::int32_t value) {
-  fields_.lineStyle = value;
-  fields_.effectiveLineStyle = value;
+  state_->lineStyle = value;
+  state_->effectiveLineStyle = value;
 }
 
 std::shared_ptr<ASPNodes> ASPTreeView::Nodes() {
-  if (!fields_.nodes) fields_.nodes = std::make_shared<ASPNodes>();
-  return fields_.nodes;
+  if (!state_->nodes) state_->nodes = std::make_shared<ASPNodes>();
+  return state_->nodes;
 }
 
 void ASPTreeView::Nodes(std::shared_ptr<ASPNodes> nodes) {
-  fields_.nodes = std::move(nodes);
+  state_->nodes = std::move(nodes);
   // Nothing is taken like a collection, but has no nodes to clear; the next read creates one.
-  if (!fields_.nodes) throw AutomationError(ErrorCode::ObjectNotSet, "Nodes");
+  if (!state_->nodes) throw AutomationError(ErrorCode::ObjectNotSet, "Nodes");
   // A collection built or rendered elsewhere starts this control's renders afresh.
-  for (const auto& node : *fields_.nodes) {
+  for (const auto& node : *state_->nodes) {
     tree::NodeFields& f = tree::Internal(*node);
     f.expanded = false;
     f.lastSibling = false;
@@ -37,34 +80,34 @@ void ASPTreeView::Nodes(std::shared_ptr<ASPNodes> nodes) {
 }
 
 void ASPTreeView::OnStartPage(std::shared_ptr<ScriptingContext> context) {
-  frame_.Bind(std::move(context), true);
-  fields_.nodes = std::make_shared<ASPNodes>();
-  fields_.lineStyle = tvwRootLines;
-  fields_.effectiveLineStyle = tvwRootLines;
-  fields_.style = tvwTreelinesPlusMinusPictureText;
-  fields_.pathSeparator.assign(1, '\\');
+  state_->frame.Bind(std::move(context), true);
+  state_->nodes = std::make_shared<ASPNodes>();
+  state_->lineStyle = tvwRootLines;
+  state_->effectiveLineStyle = tvwRootLines;
+  state_->style = tvwTreelinesPlusMinusPictureText;
+  state_->pathSeparator.assign(1, '\\');
 }
 
 void ASPTreeView::OnEndPage() {
-  frame_.DropResponse();
-  frame_.DropRequest();
-  frame_.DropContext();
-  fields_.nodes.reset();
+  state_->frame.DropResponse();
+  state_->frame.DropRequest();
+  state_->frame.DropContext();
+  state_->nodes.reset();
 }
 
 Variant ASPTreeView::Show() {
-  frame_.DerivePageName();
-  hx::Request& request = frame_.Request();
+  state_->frame.DerivePageName();
+  hx::Request& request = state_->frame.Request();
   const tree::RequestValues values{request.QueryString("sNode"), request.QueryString("Exp"),
                                    request.QueryStringValues("Node")};
   const std::shared_ptr<ASPNodes> nodes = Nodes();
-  tree::RunRequestStatePass(fields_, *nodes, values);
-  tree::RenderTree(fields_, *nodes, frame_.PageName(), frame_);
+  tree::RunRequestStatePass(*state_, *nodes, values);
+  tree::RenderTree(*state_, *nodes, state_->frame.PageName(), state_->frame);
   return Variant();
 }
 
 std::string ASPTreeView::ViewSource() {
-  return frame_.ViewSource([this] { Show(); });
+  return state_->frame.ViewSource([this] { Show(); });
 }
 
 const ClassInfo& ASPTreeView::Describe() const {

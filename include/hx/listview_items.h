@@ -3,32 +3,33 @@
 // What an ASPListView (hx/listview.h) shows: its items, each item's sub-items, the column
 // headers of the Report view, and the three collections that hold them. Scripts cannot create
 // these; the control and the collections' Add methods hand them out. Each collection keeps its
-// elements in the order added, under their index key: the decimal text of their Index.
+// elements in the order added, under their index key: the decimal text of their Index. Each
+// class holds a pointer to its state, whose layout stays inside the library.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "hx/api.h"
-#include "hx/frame/keyed_collection.h"
+#include "hx/collection_iterator.h"
 #include "hx/object.h"
 #include "hx/variant.h"
 
 namespace hx {
 
-// The layouts of ASPListView.View.
+/// The layouts of ASPListView.View.
 enum lvwASPListView : std::int32_t {
-  lvwIcon = 0,
-  lvwSmallIcon = 1,
-  lvwList = 2,
-  lvwReport = 3,
+  lvwIcon = 0,       ///< large icons with their labels below, in rows
+  lvwSmallIcon = 1,  ///< small icons with their labels beside, in rows
+  lvwList = 2,       ///< small icons with their labels, filled column by column
+  lvwReport = 3,     ///< a table: the item, its sub-items, under column headers
 };
 
-// The cell alignments of ASPColumnHeader.Alignment.
+/// The cell alignments of ASPColumnHeader.Alignment.
 enum lvwASPAlignment : std::int32_t {
-  lvwLeft = 0,
-  lvwRight = 1,
-  lvwCenter = 2,
+  lvwLeft = 0,    ///< left-aligned
+  lvwRight = 1,   ///< right-aligned
+  lvwCenter = 2,  ///< centred
 };
 
 class ASPListView;
@@ -36,235 +37,354 @@ class ASPListItems;
 class ASPListSubItems;
 class ASPColumnHeaders;
 
-namespace list {
-// The library's own access to what has no automation member (the setters of Index, Height,
-// SubItemIndex and Position, the held collections, the output sink). Defined inside the
-// library only.
-struct Internal;
-}  // namespace list
-
-// One sub-item of an item: the text of one further Report column.
+/// One sub-item of an item: the text of one further Report column.
 class HX_API ASPListSubItem : public Object {
  public:
+  /// The sub-item's properties; defined inside the library.
+  struct State;
+
   ~ASPListSubItem() override;
 
-  // Written as ALT on the ReportIcon image.
-  const std::string& ToolTipText() const { return toolTipText_; }
-  void ToolTipText(std::string value) { toolTipText_ = std::move(value); }
-  const std::string& Text() const { return text_; }
-  void Text(std::string value) { text_ = std::move(value); }
-  Variant Tag() const { return tag_; }
-  void Tag(Variant value) { tag_ = std::move(value); }
-  // Image file name shown before the text.
-  const std::string& ReportIcon() const { return reportIcon_; }
-  void ReportIcon(std::string value) { reportIcon_ = std::move(value); }
-  // Free text for the script; the collection finds the sub-item by its index key, not by this.
-  const std::string& Key() const { return key_; }
-  void Key(std::string value) { key_ = std::move(value); }
-  std::int32_t Index() const { return index_; }
-  const std::string& ForeColor() const { return foreColor_; }
-  void ForeColor(std::string value) { foreColor_ = std::move(value); }
-  bool Bold() const { return bold_; }
-  void Bold(bool value) { bold_ = value; }
+  /// Written as ALT on the ReportIcon image.
+  ///@{
+  const std::string& ToolTipText() const;
+  void ToolTipText(std::string value);
+  ///@}
+  /// The text of the column, the default member.
+  ///@{
+  const std::string& Text() const;
+  void Text(std::string value);
+  ///@}
+  /// A free slot for the page script; never read here.
+  ///@{
+  Variant Tag() const;
+  void Tag(Variant value);
+  ///@}
+  /// Image file name shown before the text.
+  ///@{
+  const std::string& ReportIcon() const;
+  void ReportIcon(std::string value);
+  ///@}
+  /// Free text for the script; the collection finds the sub-item by its index key, not by this.
+  ///@{
+  const std::string& Key() const;
+  void Key(std::string value);
+  ///@}
+  /// The index Add gave; the collection keeps the sub-item under its decimal text.
+  std::int32_t Index() const;
+  /// Colour of the text, written as given.
+  ///@{
+  const std::string& ForeColor() const;
+  void ForeColor(std::string value);
+  ///@}
+  /// The text is written bold.
+  ///@{
+  bool Bold() const;
+  void Bold(bool value);
+  ///@}
 
+  /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListSubItems;
-  friend struct list::Internal;
-  ASPListSubItem() = default;
+  friend struct State;
+  ASPListSubItem();
 
-  std::string toolTipText_;
-  std::string text_;
-  Variant tag_;
-  std::string reportIcon_;
-  std::string key_;
-  std::int32_t index_ = 0;
-  std::string foreColor_;
-  bool bold_ = false;
+  std::unique_ptr<State> state_;
 };
 
-// An item's sub-items; sub-item j fills Report column j + 1.
-class HX_API ASPListSubItems : public frame::CollectionObject<ASPListSubItem> {
+/// An item's sub-items; sub-item j fills Report column j + 1.
+class HX_API ASPListSubItems : public Object {
  public:
+  /// The collection's entries under their index keys; defined inside the library.
+  struct State;
+  /// Range-for over the elements in position order.
+  using Iterator = CollectionIterator<ASPListSubItems, ASPListSubItem>;
+
   ~ASPListSubItems() override;
 
-  // Every argument may be left out. A non-numeric index raises TypeMismatch before anything
-  // changes; a text argument that is missing or does not convert leaves its property empty.
-  // An index of 0 (or none) becomes Count + 1. DuplicateKey when the index key is in use.
+  /// Every argument may be left out. A non-numeric index raises TypeMismatch before anything
+  /// changes; a text argument that is missing or does not convert leaves its property empty.
+  /// An index of 0 (or none) becomes Count + 1. DuplicateKey when the index key is in use.
   std::shared_ptr<ASPListSubItem> Add(const Variant& index = Variant::Missing(),
                                       const Variant& key = Variant::Missing(),
                                       const Variant& text = Variant::Missing(),
                                       const Variant& reportIcon = Variant::Missing(),
                                       const Variant& toolTipText = Variant::Missing());
+  /// A number is a 1-based position, a text a key ("3" is a key, 3 a position).
+  std::shared_ptr<ASPListSubItem> Item(const Variant& indexKey) const;
+  /// How many elements the collection holds.
+  std::int32_t Count() const;
+  /// Takes an element out (by position or key); later elements move forward, nothing is
+  /// renumbered.
+  void Remove(const Variant& indexKey);
+  /// A snapshot of the elements in position order, for For Each.
+  std::shared_ptr<Enumerator> NewEnum() const;
 
+  /// The first element.
+  Iterator begin() const;
+  /// Past the last element.
+  Iterator end() const;
+
+  /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListItems;
-  friend struct list::Internal;
-  ASPListSubItems() = default;
+  friend struct State;
+  friend Iterator;
+  ASPListSubItems();
+
+  // The element at a 0-based position.
+  const std::shared_ptr<ASPListSubItem>& At(std::int32_t position) const;
+
+  std::unique_ptr<State> state_;
 };
 
-// One item of the ListView.
+/// One item of the ListView.
 class HX_API ASPListItem : public Object {
  public:
+  /// The item's properties; defined inside the library.
+  struct State;
+
   ~ASPListItem() override;
 
-  // Attribute text written inside the item's link tag (so only when it has a URL).
-  const std::string& DHTML() const { return dhtml_; }
-  void DHTML(std::string value) { dhtml_ = std::move(value); }
-  const std::string& Target() const { return target_; }
-  void Target(std::string value) { target_ = std::move(value); }
-  // Address of the item's link; empty means no link.
-  const std::string& URL() const { return url_; }
-  void URL(std::string value) { url_ = std::move(value); }
-  // Cell width; every render but the List view's overwrites it, the List view keeps a non-zero
-  // one.
-  std::int32_t Width() const { return width_; }
-  void Width(std::int32_t value) { width_ = value; }
-  // Written as TITLE on the link and ALT on the image.
-  const std::string& ToolTipText() const { return toolTipText_; }
-  void ToolTipText(std::string value) { toolTipText_ = std::move(value); }
-  const std::string& Text() const { return text_; }
-  void Text(std::string value) { text_ = std::move(value); }
-  Variant Tag() const { return tag_; }
-  void Tag(Variant value) { tag_ = std::move(value); }
-  // Image of the SmallIcon, List and Report views.
-  const std::string& SmallIcon() const { return smallIcon_; }
-  void SmallIcon(std::string value) { smallIcon_ = std::move(value); }
-  // What is stored, possibly none; Add gives every item its own empty collection.
-  std::shared_ptr<ASPListSubItems> ListSubItems() const { return listSubItems_; }
-  void ListSubItems(std::shared_ptr<ASPListSubItems> subItems) {
-    listSubItems_ = std::move(subItems);
-  }
-  // Free text for the script; the collection finds the item by its index key, not by this.
-  const std::string& Key() const { return key_; }
-  void Key(std::string value) { key_ = std::move(value); }
-  std::int32_t Index() const { return index_; }
-  // Image of the Icon view.
-  const std::string& Icon() const { return icon_; }
-  void Icon(std::string value) { icon_ = std::move(value); }
-  // The cell height of the last render; 0 before the first.
-  std::int32_t Height() const { return height_; }
-  // Grey, and without a link.
-  bool Ghosted() const { return ghosted_; }
-  void Ghosted(bool value) { ghosted_ = value; }
-  const std::string& ForeColor() const { return foreColor_; }
-  void ForeColor(std::string value) { foreColor_ = std::move(value); }
-  bool Bold() const { return bold_; }
-  void Bold(bool value) { bold_ = value; }
+  /// Attribute text written inside the item's link tag (so only when it has a URL).
+  ///@{
+  const std::string& DHTML() const;
+  void DHTML(std::string value);
+  ///@}
+  /// Frame the item's link opens in.
+  ///@{
+  const std::string& Target() const;
+  void Target(std::string value);
+  ///@}
+  /// Address of the item's link; empty means no link.
+  ///@{
+  const std::string& URL() const;
+  void URL(std::string value);
+  ///@}
+  /// Cell width; every render but the List view's overwrites it, the List view keeps a non-zero
+  /// one.
+  ///@{
+  std::int32_t Width() const;
+  void Width(std::int32_t value);
+  ///@}
+  /// Written as TITLE on the link and ALT on the image.
+  ///@{
+  const std::string& ToolTipText() const;
+  void ToolTipText(std::string value);
+  ///@}
+  /// The item's label, the default member.
+  ///@{
+  const std::string& Text() const;
+  void Text(std::string value);
+  ///@}
+  /// A free slot for the page script; never read here.
+  ///@{
+  Variant Tag() const;
+  void Tag(Variant value);
+  ///@}
+  /// Image of the SmallIcon, List and Report views.
+  ///@{
+  const std::string& SmallIcon() const;
+  void SmallIcon(std::string value);
+  ///@}
+  /// The sub-items: what is stored, possibly none; Add gives every item its own empty collection.
+  ///@{
+  std::shared_ptr<ASPListSubItems> ListSubItems() const;
+  void ListSubItems(std::shared_ptr<ASPListSubItems> value);
+  ///@}
+  /// Free text for the script; the collection finds the item by its index key, not by this.
+  ///@{
+  const std::string& Key() const;
+  void Key(std::string value);
+  ///@}
+  /// The index Add gave; the collection keeps the item under its decimal text.
+  std::int32_t Index() const;
+  /// Image of the Icon view.
+  ///@{
+  const std::string& Icon() const;
+  void Icon(std::string value);
+  ///@}
+  /// The cell height of the last render; 0 before the first.
+  std::int32_t Height() const;
+  /// Grey, and without a link.
+  ///@{
+  bool Ghosted() const;
+  void Ghosted(bool value);
+  ///@}
+  /// Colour of the text, written as given.
+  ///@{
+  const std::string& ForeColor() const;
+  void ForeColor(std::string value);
+  ///@}
+  /// The text is written bold.
+  ///@{
+  bool Bold() const;
+  void Bold(bool value);
+  ///@}
 
+  /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListItems;
-  friend struct list::Internal;
-  ASPListItem() = default;
+  friend struct State;
+  ASPListItem();
 
-  std::string dhtml_;
-  std::string target_;
-  std::string url_;
-  std::int32_t width_ = 0;
-  std::string toolTipText_;
-  std::string text_;
-  Variant tag_;
-  std::string smallIcon_;
-  std::shared_ptr<ASPListSubItems> listSubItems_;
-  std::string key_;
-  std::int32_t index_ = 0;
-  std::string icon_;
-  std::int32_t height_ = 0;
-  bool ghosted_ = false;
-  std::string foreColor_;
-  bool bold_ = false;
+  std::unique_ptr<State> state_;
 };
 
-// The ListView's items.
-class HX_API ASPListItems : public frame::CollectionObject<ASPListItem> {
+/// The ListView's items.
+class HX_API ASPListItems : public Object {
  public:
+  /// The collection's entries under their index keys; defined inside the library.
+  struct State;
+  /// Range-for over the elements in position order.
+  using Iterator = CollectionIterator<ASPListItems, ASPListItem>;
+
   ~ASPListItems() override;
 
-  // Creates an item with its own empty ListSubItems. Arguments as for ASPListSubItems.Add.
+  /// Creates an item with its own empty ListSubItems. Arguments as for ASPListSubItems.Add.
   std::shared_ptr<ASPListItem> Add(
       const Variant& index = Variant::Missing(), const Variant& key = Variant::Missing(),
       const Variant& text = Variant::Missing(), const Variant& icon = Variant::Missing(),
       const Variant& smallIcon = Variant::Missing(), const Variant& url = Variant::Missing(),
       const Variant& target = Variant::Missing(), const Variant& toolTipText = Variant::Missing());
+  /// A number is a 1-based position, a text a key ("3" is a key, 3 a position).
+  std::shared_ptr<ASPListItem> Item(const Variant& indexKey) const;
+  /// How many elements the collection holds.
+  std::int32_t Count() const;
+  /// Takes an element out (by position or key); later elements move forward, nothing is
+  /// renumbered.
+  void Remove(const Variant& indexKey);
+  /// A snapshot of the elements in position order, for For Each.
+  std::shared_ptr<Enumerator> NewEnum() const;
 
+  /// The first element.
+  Iterator begin() const;
+  /// Past the last element.
+  Iterator end() const;
+
+  /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListView;
-  friend struct list::Internal;
-  ASPListItems() = default;
+  friend struct State;
+  friend Iterator;
+  ASPListItems();
+
+  // The element at a 0-based position.
+  const std::shared_ptr<ASPListItem>& At(std::int32_t position) const;
+
+  std::unique_ptr<State> state_;
 };
 
-// One column of the Report view.
+/// One column of the Report view.
 class HX_API ASPColumnHeader : public Object {
  public:
+  /// The column's properties; defined inside the library.
+  struct State;
+
   ~ASPColumnHeader() override;
 
-  // Column width in pixels; 0 writes no width.
-  std::int32_t Width() const { return width_; }
-  void Width(std::int32_t value) { width_ = value; }
-  // The caption.
-  const std::string& Text() const { return text_; }
-  void Text(std::string value) { text_ = std::move(value); }
-  Variant Tag() const { return tag_; }
-  void Tag(Variant value) { tag_ = std::move(value); }
-  // How many headers the collection held when Add made this one; never changes afterwards.
-  std::int32_t SubItemIndex() const { return subItemIndex_; }
-  // SubItemIndex + 1.
-  std::int32_t Position() const { return position_; }
-  const std::string& Key() const { return key_; }
-  void Key(std::string value) { key_ = std::move(value); }
-  std::int32_t Index() const { return index_; }
-  // Image file name shown before the caption.
-  const std::string& Icon() const { return icon_; }
-  void Icon(std::string value) { icon_ = std::move(value); }
-  // lvwASPAlignment; any value is stored.
-  lvwASPAlignment Alignment() const { return alignment_; }
-  void Alignment(lvwASPAlignment value) { alignment_ = value; }
+  /// Column width in pixels; 0 writes no width.
+  ///@{
+  std::int32_t Width() const;
+  void Width(std::int32_t value);
+  ///@}
+  /// The caption, the default member.
+  ///@{
+  const std::string& Text() const;
+  void Text(std::string value);
+  ///@}
+  /// A free slot for the page script; never read here.
+  ///@{
+  Variant Tag() const;
+  void Tag(Variant value);
+  ///@}
+  /// How many headers the collection held when Add made this one; never changes afterwards.
+  std::int32_t SubItemIndex() const;
+  /// SubItemIndex + 1.
+  std::int32_t Position() const;
+  /// Free text for the script; the collection finds the header by its index key, not by this.
+  ///@{
+  const std::string& Key() const;
+  void Key(std::string value);
+  ///@}
+  /// The index Add gave; the collection keeps the header under its decimal text.
+  std::int32_t Index() const;
+  /// Image file name shown before the caption.
+  ///@{
+  const std::string& Icon() const;
+  void Icon(std::string value);
+  ///@}
+  /// lvwASPAlignment; any value is stored.
+  ///@{
+  lvwASPAlignment Alignment() const;
+  void Alignment(lvwASPAlignment value);
+  ///@}
 
+  /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
  private:
   friend class ASPColumnHeaders;
-  friend struct list::Internal;
-  ASPColumnHeader() = default;
+  friend struct State;
+  ASPColumnHeader();
 
-  std::int32_t width_ = 0;
-  std::string text_;
-  Variant tag_;
-  std::int32_t subItemIndex_ = 0;
-  std::int32_t position_ = 0;
-  std::string key_;
-  std::int32_t index_ = 0;
-  std::string icon_;
-  lvwASPAlignment alignment_ = lvwLeft;
+  std::unique_ptr<State> state_;
 };
 
-// The Report view's columns, in display order.
-class HX_API ASPColumnHeaders : public frame::CollectionObject<ASPColumnHeader> {
+/// The Report view's columns, in display order.
+class HX_API ASPColumnHeaders : public Object {
  public:
+  /// The collection's entries under their index keys; defined inside the library.
+  struct State;
+  /// Range-for over the elements in position order.
+  using Iterator = CollectionIterator<ASPColumnHeaders, ASPColumnHeader>;
+
   ~ASPColumnHeaders() override;
 
-  // Arguments as for ASPListSubItems.Add; a non-numeric width or alignment raises TypeMismatch
-  // too. The header gets SubItemIndex Count and Position Count + 1.
+  /// Arguments as for ASPListSubItems.Add; a non-numeric width or alignment raises TypeMismatch
+  /// too. The header gets SubItemIndex Count and Position Count + 1.
   std::shared_ptr<ASPColumnHeader> Add(const Variant& index = Variant::Missing(),
                                        const Variant& key = Variant::Missing(),
                                        const Variant& text = Variant::Missing(),
                                        const Variant& width = Variant::Missing(),
                                        const Variant& alignment = Variant::Missing(),
                                        const Variant& icon = Variant::Missing());
+  /// A number is a 1-based position, a text a key ("3" is a key, 3 a position).
+  std::shared_ptr<ASPColumnHeader> Item(const Variant& indexKey) const;
+  /// How many elements the collection holds.
+  std::int32_t Count() const;
+  /// Takes an element out (by position or key); later elements move forward, nothing is
+  /// renumbered.
+  void Remove(const Variant& indexKey);
+  /// A snapshot of the elements in position order, for For Each.
+  std::shared_ptr<Enumerator> NewEnum() const;
 
+  /// The first element.
+  Iterator begin() const;
+  /// Past the last element.
+  Iterator end() const;
+
+  /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
  private:
   friend class ASPListView;
-  friend struct list::Internal;
-  ASPColumnHeaders() = default;
+  friend struct State;
+  friend Iterator;
+  ASPColumnHeaders();
+
+  // The element at a 0-based position.
+  const std::shared_ptr<ASPColumnHeader>& At(std::int32_t position) const;
+
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace hx
