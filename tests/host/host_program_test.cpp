@@ -356,7 +356,9 @@ TEST(HostProgram, SighupReopensAMovedAccessLogWithoutLosingALine) {
 TEST(HostProgram, LameDuckAnswersTheHealthPath503WhileARequestIsInFlight) {
   TempFolder folder;
   const std::string log = folder / "access.log";
-  Host host({"--health-path", "/healthz", "--drain-delay", "2", "--drain-timeout", "20",
+  // The lame duck lasts long enough for three requests and a SIGHUP on a loaded machine, and
+  // ends well within the head deadline (10 s) of the slow request below.
+  Host host({"--health-path", "/healthz", "--drain-delay", "4", "--drain-timeout", "20",
              "--access-log", log});
   ASSERT_NE(host.Port(), 0) << host.Errors();
   const auto health = hxtest::Exchange(host.Port(), hxtest::Get("/healthz"));
