@@ -229,7 +229,7 @@ TEST(ServerDatesToday, InjectedSourceAndTheClock) {
 }
 
 TEST(ServerDatesTexts, EnglishByDefaultAndEveryWordRequired) {
-  const hx::CalendarTexts& texts = ServerDates().Texts();
+  const hx::CalendarTexts texts = ServerDates().Texts();
   EXPECT_EQ(texts.shortWeekdays.front(), "Mon");
   EXPECT_EQ(texts.shortWeekdays.back(), "Sun");
   EXPECT_EQ(texts.weekdays[2], "Wednesday");
