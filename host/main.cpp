@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   try {
-    ConfigureDates(options->dateFormat, options->monthNames, options->today);
+    ConfigureDates(options->locale, options->dateFormat, options->monthNames, options->today);
     hx::Loader loader;
     for (const auto& line : LoadControlLibraries(loader, options->libraries)) {
       std::cerr << "hxhost: " << line << '\n';
