@@ -45,6 +45,7 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
       {{"--instance-name", "x\r\nSet-Cookie: y"},
        "--instance-name wants letters, digits and !#$%&'*+-.^_`|~ only, not 'x\r\nSet-Cookie: y'"},
       {{"--user", ""}, "--user wants an account name, not ''"},
+      {{"--locale", ""}, "--locale wants a locale such as de-DE, not ''"},
   };
   for (const auto& c : cases) {
     std::string error;
