@@ -1,7 +1,7 @@
 #pragma once
 
 // ASPMonthView (HXMONT.ASPMonthView): one month as a calendar with previous/next links, a
-// weekday header starting on Monday, day links and an optional today row. The month shown comes
+// weekday header starting on Monday (or on FirstDayOfWeek), day links and an optional today row. The month shown comes
 // from the request's MV parameter, a date in the server date text (hx/server_dates.h).
 
 #include <cstdint>
