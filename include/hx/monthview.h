@@ -1,8 +1,9 @@
 #pragma once
 
 // ASPMonthView (HXMONT.ASPMonthView): one month as a calendar with previous/next links, a
-// weekday header starting on Monday (or on FirstDayOfWeek), day links and an optional today row. The month shown comes
-// from the request's MV parameter, a date in the server date text (hx/server_dates.h).
+// weekday header starting on Monday (or on FirstDayOfWeek), day links and an optional today row.
+// The month shown comes from the request's MV parameter, a date in the server date text
+// (hx/server_dates.h).
 
 #include <cstdint>
 #include <memory>
