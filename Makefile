@@ -1,6 +1,8 @@
 # Two commands a newcomer needs: `make test` and `make demo`. Each first checks that everything
 # is installed (and installs what is missing); the builds go through CMake presets.
 PORT ?= 8080
+# The calendar's locale for `make demo`, such as de-DE; empty: English.
+LOCALE ?=
 JOBS ?= $(shell nproc)
 
 .PHONY: deps test demo bench release format clean
@@ -20,7 +22,7 @@ release: deps
 
 # Serves the demo site on http://127.0.0.1:$(PORT)/
 demo: release
-	./build/release/host/hxhost --port $(PORT) --show-errors
+	./build/release/host/hxhost --port $(PORT) --show-errors $(if $(LOCALE),--locale $(LOCALE))
 
 # The benchmarks, optimised.
 bench: release

@@ -7,17 +7,14 @@
 
 #include "hx/error.h"
 #include "hx/server_dates.h"
+#include "locale_dates.h"
 #include "startup.h"
 
 namespace hx::host {
 
-void ConfigureDates(const std::string& format, const std::string& monthNames,
-                    const std::string& today) {
-  try {
-    hx::ConfigureServerDates(format, monthNames);
-  } catch (const hx::AutomationError& error) {
-    throw std::runtime_error(std::string("date setting: ") + error.what());
-  }
+void ConfigureDates(const std::string& locale, const std::string& format,
+                    const std::string& monthNames, const std::string& today) {
+  hx::SetServerDates(ServerDatesFor(locale, format, monthNames));
   if (today.empty()) return;
   int year = 0, month = 0, day = 0;
   const char* p = today.data();

@@ -6,12 +6,12 @@
 
 namespace hx::host {
 
-void ConfigureDates(const std::string& format, const std::string& monthNames,
-                    const std::string& today) {
-  if (format != "M/d/yyyy" || monthNames != "english" || !today.empty()) {
+void ConfigureDates(const std::string& locale, const std::string& format,
+                    const std::string& monthNames, const std::string& today) {
+  if (!locale.empty() || !format.empty() || !monthNames.empty() || !today.empty()) {
     throw std::runtime_error(
-        "--date-format, --month-names and --today need the MonthView library, which this build "
-        "lacks");
+        "--locale, --date-format, --month-names and --today need the MonthView library, which "
+        "this build lacks");
   }
 }
 

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
   ErrorLog log;
   try {
-    ConfigureDates(options->dateFormat, options->monthNames, options->today);
+    ConfigureDates(options->locale, options->dateFormat, options->monthNames, options->today);
     hx::Loader loader;
     for (const auto& line : LoadControlLibraries(loader, options->libraries)) {
       log.Write(line.rfind("note: ", 0) == 0 || line.find(": not found") != std::string::npos

@@ -48,6 +48,11 @@ const ValueOption kValueOptions[] = {
     {"bind", [](HostOptions& o, const std::string& v) { return Text(v, o.server.bindAddress); }},
     {"site", [](HostOptions& o, const std::string& v) { return Text(v, o.site); }},
     {"libraries", [](HostOptions& o, const std::string& v) { return Text(v, o.libraries); }},
+    {"locale",
+     [](HostOptions& o, const std::string& v) {
+       if (v.empty()) return std::string("a locale such as de-DE");
+       return Text(v, o.locale);
+     }},
     {"date-format", [](HostOptions& o, const std::string& v) { return Text(v, o.dateFormat); }},
     {"month-names", [](HostOptions& o, const std::string& v) { return Text(v, o.monthNames); }},
     {"today", [](HostOptions& o, const std::string& v) { return Text(v, o.today); }},
@@ -173,6 +178,11 @@ std::string Usage(const std::filesystem::path& defaultSite,
          (defaultLibraries.empty() ? std::string("beside this program")
                                    : defaultLibraries.string()) +
          ")\n"
+         "  --locale NAME             the calendar's date text, month and weekday names, today\n"
+         "                            label and first day of the week from the CLDR data of a\n"
+         "                            locale such as de-DE, en-US, fr-FR, ja-JP (default: "
+         "English,\n"
+         "                            M/d/yyyy); the options below take the place of its parts\n"
          "  --date-format PATTERN     the server's short date: M/d/yyyy (default), MM/dd/yyyy,\n"
          "                            d/M/yyyy, dd/MM/yyyy, dd.MM.yyyy, yyyy-MM-dd, ...\n"
          "  --month-names NAMES       english (default), german, or twelve names separated by "

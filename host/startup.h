@@ -11,11 +11,12 @@
 
 namespace hx::host {
 
-// Sets the MonthView library's process-wide date setting (and a fixed today when given as
-// yyyy-mm-dd); throws std::runtime_error saying what is wrong. Without the MonthView library in
-// this build, only the defaults are accepted.
-void ConfigureDates(const std::string& format, const std::string& monthNames,
-                    const std::string& today);
+// Sets the MonthView library's process-wide date setting from a locale (empty: English), a
+// short-date pattern and month names that take the place of the locale's (empty: the locale's),
+// and a fixed today when given as yyyy-mm-dd; throws std::runtime_error saying what is wrong.
+// Without the MonthView library in this build, only the defaults are accepted.
+void ConfigureDates(const std::string& locale, const std::string& format,
+                    const std::string& monthNames, const std::string& today);
 
 // The MonthView library file this program is linked with (for the date setting), if any. The
 // loader must open exactly this file: a second copy would carry a second, unset date setting.

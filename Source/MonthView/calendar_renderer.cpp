@@ -48,9 +48,14 @@ void AppendOuterTableOpening(std::string& out, const CalendarLook& look) {
   out += "<TR><TD>";
 }
 
-// The previous- and next-month arrows; `arrow` is "<" or ">".
+// The previous- and next-month arrows; `arrow` is "<" or ">". An arrow to a month without a day
+// in MinDate .. MaxDate is an empty cell.
 void AppendArrowCell(std::string& out, const CalendarLook& look, std::string_view dateText,
-                     std::string_view arrow) {
+                     bool linked, std::string_view arrow) {
+  if (!linked) {
+    out += "<TD ALIGN=CENTER WIDTH=30>&nbsp;</TD>";
+    return;
+  }
   out += "<TD ALIGN=CENTER WIDTH=30><A CLASS=";
   out += Quoted(look.cssClass);
   out += " HREF=";
@@ -81,9 +86,9 @@ void AppendTitleTable(std::string& out, const CalendarLook& look, const MonthGri
   out += "<TR BGCOLOR=";
   out += Quoted(look.titleBackColor);
   out += ">";
-  AppendArrowCell(out, look, grid.previousMonthText, "<");
+  AppendArrowCell(out, look, grid.previousMonthText, grid.previousMonthLinked, "<");
   AppendTitleCell(out, look, grid);
-  AppendArrowCell(out, look, grid.nextMonthText, ">");
+  AppendArrowCell(out, look, grid.nextMonthText, grid.nextMonthLinked, ">");
   out += "</TR>";
   out += "</TABLE>";
 }
@@ -96,10 +101,13 @@ void AppendDayGridOpening(std::string& out, const CalendarLook& look) {
   out += " BORDER=0 CELLPADDING=0 CELLSPACING=1 >";
 }
 
-// The weekday names are fixed, whatever the server's language.
-void AppendWeekdayRow(std::string& out, const CalendarLook& look) {
+// Seven names from the grid's first day of the week on: the fixed texts unless the page asks
+// for the server's language.
+void AppendWeekdayRow(std::string& out, const CalendarLook& look, const MonthGrid& grid) {
   out += "<TR>";
-  for (std::string_view name : {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}) {
+  for (int k = 0; k < 7; ++k) {
+    const std::string_view name =
+        look.weekdayNames[static_cast<std::size_t>((grid.firstDayOfWeek - 1 + k) % 7)];
     out += "<TD CLASS=";
     out += Quoted(look.cssClass);
     out += " ALIGN=CENTER><FONT COLOR=";
@@ -111,8 +119,21 @@ void AppendWeekdayRow(std::string& out, const CalendarLook& look) {
   out += "</TR>";
 }
 
+// A day outside MinDate .. MaxDate, of any month: its number in the neighbouring days' colour,
+// no link.
+void AppendUnlinkedCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
+  out += "<TD CLASS=";
+  out += Quoted(look.cssClass);
+  out += " ALIGN=CENTER><FONT COLOR=";
+  out += Quoted(look.trailingForeColor);
+  out += ">";
+  out += std::to_string(cell.day);
+  out += "</FONT></TD>";
+}
+
 // A day of the previous or next month: a link to this page showing that month.
 void AppendNeighbourCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
+  if (!cell.linked) return AppendUnlinkedCell(out, look, cell);
   out += "<TD CLASS=";
   out += Quoted(look.cssClass);
   out += " ALIGN=CENTER><A STYLE=";
@@ -128,6 +149,7 @@ void AppendNeighbourCell(std::string& out, const CalendarLook& look, const DayCe
 
 // A day of the shown month: a link to RedirectURL carrying the day's date.
 void AppendDayCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
+  if (!cell.linked) return AppendUnlinkedCell(out, look, cell);
   out += cell.marked ? "<TD ALIGN=CENTER ><A CLASS=" : "<TD ALIGN=CENTER><A CLASS=";
   out += Quoted(look.cssClass);
   out += " ";
@@ -148,15 +170,24 @@ void AppendTodayTable(std::string& out, const CalendarLook& look, const MonthGri
   out += "<TR>";
   out += "<TD CLASS=";
   out += Quoted(look.cssClass);
-  out += " ALIGN=RIGHT><A STYLE=";
-  out += Quoted("text-decoration:none");
-  out += " HREF=";
-  out += LinkAddress(look.pageName, grid.todayText, look.queryString);
-  out += "><FONT COLOR=";
+  out += " ALIGN=RIGHT>";
+  // Today outside MinDate .. MaxDate keeps its text but no link.
+  if (grid.todayLinked) {
+    out += "<A STYLE=";
+    out += Quoted("text-decoration:none");
+    out += " HREF=";
+    out += LinkAddress(look.pageName, grid.todayText, look.queryString);
+    out += ">";
+  }
+  out += "<FONT COLOR=";
   out += Quoted("#000000");
-  out += "><B>Today:&nbsp;";
+  out += "><B>";
+  out += look.todayLabel;
+  out += ":&nbsp;";
   out += grid.todayText;
-  out += "&nbsp;</B></FONT></A></TD>";
+  out += "&nbsp;</B></FONT>";
+  if (grid.todayLinked) out += "</A>";
+  out += "</TD>";
   out += "</TR>";
   out += "</TABLE>";
 }
@@ -168,7 +199,7 @@ std::string CalendarPiece1(const CalendarLook& look, const MonthGrid& grid) {
   AppendOuterTableOpening(out, look);
   AppendTitleTable(out, look, grid);
   AppendDayGridOpening(out, look);
-  AppendWeekdayRow(out, look);
+  AppendWeekdayRow(out, look, grid);
   out += "<TR>";  // the first week row, filled by piece 2
   return out;
 }

@@ -3,8 +3,10 @@
 // The calendar's markup in its three pieces, written from the grid and the control's properties
 // after the render defaults. Each piece is one text; the control emits them in order.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "month_grid.h"
 
@@ -25,6 +27,10 @@ struct CalendarLook {
   std::string dhtml;
   std::string queryString;
   bool showToday = false;
+  // The weekday row's names, Monday first (the row starts with the grid's first day of the
+  // week), and the today row's label before its colon. They outlive the render.
+  std::array<std::string_view, 7> weekdayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  std::string_view todayLabel = "Today";
 };
 
 // The outer table, the title table and the weekday row, ending with the first week row opened.

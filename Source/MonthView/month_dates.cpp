@@ -24,6 +24,10 @@ int FirstWeekdayOfMonth(int month, int year) {
   return fromMonday == 0 ? 7 : fromMonday;
 }
 
+int FirstColumnOfMonth(int month, int year, int firstDayOfWeek) {
+  return (FirstWeekdayOfMonth(month, year) - firstDayOfWeek + 7) % 7 + 1;
+}
+
 Date DateFromYmd(int year, int month, int day) {
   return Date::FromYmd(year, month, day);
 }
@@ -50,13 +54,13 @@ std::string NextMonthDateText(const ServerDates& dates, Date date, int day) {
                        december ? 1 : date.Month() + 1, day);
 }
 
-Date ShownDate(const ServerDates& dates, std::string_view mv, Date today) {
+Date ShownDate(const ServerDates& dates, std::string_view mv, Date today, const DateRange& range) {
   // The client chooses MV: a month whose neighbour the date range lacks would fail the page.
   const auto atTheEdge = [](Date date) {
     return (date.Year() == 100 && date.Month() == 1) || (date.Year() == 9999 && date.Month() == 12);
   };
   const std::optional<Date> chosen = dates.Parse(mv);
-  return chosen && !atTheEdge(*chosen) ? *chosen : today;
+  return range.Clamp(chosen && !atTheEdge(*chosen) ? *chosen : today);
 }
 
 }  // namespace hx::monthview

@@ -4,6 +4,7 @@
 // starts on, the shown date and the texts of days in the neighbouring months. Pure functions of
 // their arguments, so that tables of cases can test them without a page.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,30 @@ int DaysInMonth(int month, int year);
 // The weekday of the month's first day, Monday = 1 .. Sunday = 7: the week starts on Monday.
 int FirstWeekdayOfMonth(int month, int year);
 
+// The column (1 to 7) of the month's first day in a week that starts on `firstDayOfWeek`
+// (Monday = 1 .. Sunday = 7); with Monday first it is FirstWeekdayOfMonth.
+int FirstColumnOfMonth(int month, int year, int firstDayOfWeek);
+
+// The days a page lets the user pick, MinDate to MaxDate; an end left empty is open.
+struct DateRange {
+  std::optional<Date> min;
+  std::optional<Date> max;
+
+  bool Contains(Date date) const {
+    return (!min || date.serial >= min->serial) && (!max || date.serial <= max->serial);
+  }
+  // Whether any day from `first` to `last` lies in the range.
+  bool Meets(Date first, Date last) const {
+    return (!min || last.serial >= min->serial) && (!max || first.serial <= max->serial);
+  }
+  // The nearest day of the range.
+  Date Clamp(Date date) const {
+    if (min && date.serial < min->serial) return *min;
+    if (max && date.serial > max->serial) return *max;
+    return date;
+  }
+};
+
 // The date a year, a month and a day name; InvalidDate outside 1 January 100 .. 31 December 9999.
 // The day-first test looks at where the date text puts the day, so writing the numbers in the
 // server's order and reading them back always names this very day.
@@ -29,7 +54,9 @@ std::string PreviousMonthDateText(const ServerDates& dates, Date date, int day);
 std::string NextMonthDateText(const ServerDates& dates, Date date, int day);
 
 // The date the MV parameter names, or today when it names none (missing, empty or no date) or
-// names a day in January 100 or December 9999, whose neighbouring month lies outside the range.
-Date ShownDate(const ServerDates& dates, std::string_view mv, Date today);
+// names a day in January 100 or December 9999, whose neighbouring month lies outside the range;
+// then brought into `range` (a day before it shows its first day, one after it its last).
+Date ShownDate(const ServerDates& dates, std::string_view mv, Date today,
+               const DateRange& range = {});
 
 }  // namespace hx::monthview

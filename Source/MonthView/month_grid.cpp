@@ -4,7 +4,8 @@
 
 namespace hx::monthview {
 
-MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, bool showToday) {
+MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, bool showToday,
+                           const GridRules& rules) {
   MonthGrid grid;
   grid.month = shown.Month();
   grid.year = shown.Year();
@@ -12,22 +13,37 @@ MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, boo
   grid.previousMonthText = PreviousMonthDateText(dates, shown, 0);
   grid.nextMonthText = NextMonthDateText(dates, shown, 0);
   grid.todayText = dates.Format(today);
+  grid.firstDayOfWeek = rules.firstDayOfWeek;
 
   const int days = DaysInMonth(grid.month, grid.year);
-  const int first = FirstWeekdayOfMonth(grid.month, grid.year);
-  const int previousDays =
-      grid.month == 1 ? DaysInMonth(12, grid.year - 1) : DaysInMonth(grid.month - 1, grid.year);
+  const int first = FirstColumnOfMonth(grid.month, grid.year, rules.firstDayOfWeek);
+  const int previousMonth = grid.month == 1 ? 12 : grid.month - 1;
+  const int previousYear = grid.month == 1 ? grid.year - 1 : grid.year;
+  const int nextMonth = grid.month == 12 ? 1 : grid.month + 1;
+  const int nextYear = grid.month == 12 ? grid.year + 1 : grid.year;
+  const int previousDays = DaysInMonth(previousMonth, previousYear);
+
+  const DateRange& range = rules.range;
+  grid.previousMonthLinked = range.Meets(DateFromYmd(previousYear, previousMonth, 1),
+                                         DateFromYmd(previousYear, previousMonth, previousDays));
+  grid.nextMonthLinked =
+      range.Meets(DateFromYmd(nextYear, nextMonth, 1),
+                  DateFromYmd(nextYear, nextMonth, DaysInMonth(nextMonth, nextYear)));
+  grid.todayLinked = range.Contains(today);
+
   for (int d = previousDays - first + 2; d <= previousDays; ++d) {
-    grid.cells.push_back({CellKind::PreviousMonth, d, PreviousMonthDateText(dates, shown, d)});
+    grid.cells.push_back({CellKind::PreviousMonth, d, PreviousMonthDateText(dates, shown, d), false,
+                          range.Contains(DateFromYmd(previousYear, previousMonth, d))});
   }
   const bool todaysMonth = shown.Month() == today.Month() && shown.Year() == today.Year();
   for (int i = 1; i <= days; ++i) {
-    grid.cells.push_back({CellKind::ShownMonth, i,
-                          dates.Format(DateFromYmd(grid.year, grid.month, i)),
-                          showToday && todaysMonth && i == shown.Day()});
+    const Date day = DateFromYmd(grid.year, grid.month, i);
+    grid.cells.push_back({CellKind::ShownMonth, i, dates.Format(day),
+                          showToday && todaysMonth && i == shown.Day(), range.Contains(day)});
   }
   for (int d = 1; grid.cells.size() % 7 != 0; ++d) {
-    grid.cells.push_back({CellKind::NextMonth, d, NextMonthDateText(dates, shown, d)});
+    grid.cells.push_back({CellKind::NextMonth, d, NextMonthDateText(dates, shown, d), false,
+                          range.Contains(DateFromYmd(nextYear, nextMonth, d))});
   }
   return grid;
 }

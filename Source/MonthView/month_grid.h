@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hx/server_dates.h"
+#include "month_dates.h"
 
 namespace hx::monthview {
 
@@ -19,6 +20,7 @@ struct DayCell {
   int day = 0;
   std::string dateText;  // the MV value of the cell's link
   bool marked = false;   // the shown month's marked day
+  bool linked = true;    // false for a day outside MinDate .. MaxDate
 
   friend bool operator==(const DayCell&, const DayCell&) = default;
 };
@@ -30,14 +32,26 @@ struct MonthGrid {
   std::string previousMonthText;  // the arrows of the title row
   std::string nextMonthText;
   std::string todayText;
-  // Week rows of seven cells, one row after another, Monday first: the last days of the previous
-  // month up to day 1, the days of the shown month, the first days of the next month to the end
-  // of the last week. Four to six rows, as the month needs.
+  // False when no day of that month, or today, lies in MinDate .. MaxDate: no link then.
+  bool previousMonthLinked = true;
+  bool nextMonthLinked = true;
+  bool todayLinked = true;
+  int firstDayOfWeek = 1;  // the weekday of every row's first column, Monday = 1 .. Sunday = 7
+  // Week rows of seven cells, one row after another, starting on firstDayOfWeek: the last days
+  // of the previous month up to day 1, the days of the shown month, the first days of the next
+  // month to the end of the last week. Four to six rows, as the month needs.
   std::vector<DayCell> cells;
+};
+
+// How the page lays out the weeks and which days it lets the user pick.
+struct GridRules {
+  int firstDayOfWeek = 1;  // Monday = 1 .. Sunday = 7
+  DateRange range;
 };
 
 // The marked day is the shown date's day when ShowToday is on and the shown date lies in
 // today's month. Fails with InvalidDate when a neighbouring month lies outside the date range.
-MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, bool showToday);
+MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, bool showToday,
+                           const GridRules& rules = {});
 
 }  // namespace hx::monthview

@@ -2,6 +2,7 @@
 
 #include "calendar_renderer.h"
 #include "hx/class_builder.h"
+#include "hx/error.h"
 #include "hx/registration.h"
 #include "hx/server_dates.h"
 #include "month_dates.h"
@@ -15,6 +16,36 @@ constexpr const char* kInterfaceId = "{28058F27-71B8-478E-B9ED-C925EE3B5A4C}";
 
 void DefaultIfEmpty(std::string& property, std::string_view value) {
   if (property.empty()) property = value;
+}
+
+// MinDate and MaxDate: a date, a text the server reads as one, or Empty for none. The limits
+// leave every day of the range a neighbouring month inside the supported dates.
+std::optional<Date> RangeEnd(const Variant& value) {
+  std::optional<Date> date;
+  if (value.IsEmpty()) return date;
+  if (const Date* given = value.Get<Date>()) {
+    date = *given;
+  } else if (const std::string* text = value.Get<std::string>()) {
+    date = CurrentServerDates().Parse(*text);
+  }
+  if (!date) throw AutomationError(ErrorCode::TypeMismatch);
+  static const Date first = Date::FromYmd(100, 2, 1);
+  static const Date last = Date::FromYmd(9999, 11, 30);
+  if (date->serial < first.serial || date->serial > last.serial) {
+    throw AutomationError(ErrorCode::InvalidArgument,
+                          "the date must lie from 1 February 100 to 30 November 9999");
+  }
+  return date;
+}
+
+void RequireOrdered(const std::optional<Date>& min, const std::optional<Date>& max) {
+  if (min && max && min->serial > max->serial) {
+    throw AutomationError(ErrorCode::InvalidArgument, "MinDate lies after MaxDate");
+  }
+}
+
+Variant DateOrEmpty(const std::optional<Date>& date) {
+  return date ? Variant(*date) : Variant();
 }
 
 }  // namespace
@@ -43,6 +74,35 @@ std::string ASPMonthView::ViewSource() {
   return frame_.ViewSource([this] { Show(); });
 }
 
+void ASPMonthView::FirstDayOfWeek(std::int32_t value) {
+  if (value < 0 || value > 8) {
+    throw AutomationError(ErrorCode::InvalidArgument,
+                          "FirstDayOfWeek counts 1 = Monday .. 7 = Sunday, 0 for Monday, 8 for "
+                          "the server's locale");
+  }
+  firstDayOfWeek_ = value;
+}
+
+Variant ASPMonthView::MinDate() const {
+  return DateOrEmpty(minDate_);
+}
+
+void ASPMonthView::MinDate(const Variant& value) {
+  std::optional<Date> date = RangeEnd(value);
+  RequireOrdered(date, maxDate_);
+  minDate_ = date;
+}
+
+Variant ASPMonthView::MaxDate() const {
+  return DateOrEmpty(maxDate_);
+}
+
+void ASPMonthView::MaxDate(const Variant& value) {
+  std::optional<Date> date = RangeEnd(value);
+  RequireOrdered(minDate_, date);
+  maxDate_ = date;
+}
+
 // Written back into the properties, so that reading one after a render returns its default.
 void ASPMonthView::ApplyRenderDefaults() {
   DefaultIfEmpty(monthBackColor_, "#FFFFFF");
@@ -58,12 +118,20 @@ void ASPMonthView::ApplyRenderDefaults() {
 void ASPMonthView::RenderCalendar() {
   const ServerDates& dates = CurrentServerDates();
   const Date today = Today();
-  const Date shown = monthview::ShownDate(dates, frame_.Request().QueryString("MV"), today);
+  const monthview::GridRules rules{
+      .firstDayOfWeek = firstDayOfWeek_ == 0   ? 1
+                        : firstDayOfWeek_ == 8 ? dates.Texts().firstDayOfWeek
+                                               : firstDayOfWeek_,
+      .range = {minDate_, maxDate_},
+  };
+  const Date shown =
+      monthview::ShownDate(dates, frame_.Request().QueryString("MV"), today, rules.range);
   ApplyRenderDefaults();
   // Every date that can fall outside the range is computed here, before the first piece.
-  const monthview::MonthGrid grid = monthview::ComputeMonthGrid(dates, shown, today, showToday_);
+  const monthview::MonthGrid grid =
+      monthview::ComputeMonthGrid(dates, shown, today, showToday_, rules);
 
-  const monthview::CalendarLook look{
+  monthview::CalendarLook look{
       .pageName = frame_.PageName(),
       .redirectURL = redirectURL_,
       .targetAttribute = redirectTarget_.empty() ? "" : "TARGET=\"" + redirectTarget_ + "\"",
@@ -78,6 +146,11 @@ void ASPMonthView::RenderCalendar() {
       .queryString = queryString_,
       .showToday = showToday_,
   };
+  if (localizedLabels_) {
+    const CalendarTexts& texts = dates.Texts();
+    for (std::size_t k = 0; k < 7; ++k) look.weekdayNames[k] = texts.shortWeekdays[k];
+    look.todayLabel = texts.today;
+  }
   frame_.EmitFirst(monthview::CalendarPiece1(look, grid));
   frame_.Emit(monthview::CalendarPiece2(look, grid));
   frame_.Emit(monthview::CalendarPiece3(look, grid));
@@ -119,6 +192,14 @@ const ClassInfo& ASPMonthView::Describe() const {
           .Let("DHTML", &T::DHTML)
           .Get("DHTML", &T::DHTML)
           .Let("QueryString", &T::QueryString)
+          .Let("LocalizedLabels", &T::LocalizedLabels)
+          .Get("LocalizedLabels", &T::LocalizedLabels)
+          .Let("FirstDayOfWeek", &T::FirstDayOfWeek)
+          .Get("FirstDayOfWeek", &T::FirstDayOfWeek)
+          .Let("MinDate", [](T& self, const Variant& value) { self.MinDate(value); })
+          .Get("MinDate", [](const T& self) { return self.MinDate(); })
+          .Let("MaxDate", [](T& self, const Variant& value) { self.MaxDate(value); })
+          .Get("MaxDate", [](const T& self) { return self.MaxDate(); })
           .Build();
   return info;
 }

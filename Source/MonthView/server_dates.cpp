@@ -112,8 +112,8 @@ const MonthNames& GermanMonthNames() {
 
 ServerDates::ServerDates() : ServerDates("M/d/yyyy", EnglishMonthNames()) {}
 
-ServerDates::ServerDates(std::string_view pattern, MonthNames names)
-    : pattern_(pattern), names_(std::move(names)) {
+ServerDates::ServerDates(std::string_view pattern, MonthNames names, CalendarTexts texts)
+    : pattern_(pattern), names_(std::move(names)), texts_(std::move(texts)) {
   // Split into runs of one letter, which must alternate with single separators.
   std::vector<std::string_view> runs;
   std::string separators;
@@ -174,6 +174,18 @@ ServerDates::ServerDates(std::string_view pattern, MonthNames names)
   monthFirst_ = yearFirst || parts_[0].field == Field::Month;
   for (const std::string& name : names_) {
     if (name.empty()) Reject("month names", "", "a month name may not be empty");
+  }
+  for (const WeekdayNames* names : {&texts_.shortWeekdays, &texts_.weekdays}) {
+    for (const std::string& name : *names) {
+      if (name.empty()) Reject("weekday names", "", "a weekday name may not be empty");
+    }
+  }
+  for (const std::string* word : {&texts_.today, &texts_.previousMonth, &texts_.nextMonth}) {
+    if (word->empty()) Reject("calendar words", "", "the today and month words may not be empty");
+  }
+  if (texts_.firstDayOfWeek < 1 || texts_.firstDayOfWeek > 7) {
+    Reject("first day of the week", std::to_string(texts_.firstDayOfWeek),
+           "counts 1 = Monday .. 7 = Sunday");
   }
 }
 

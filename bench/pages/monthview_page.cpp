@@ -1,9 +1,12 @@
 // The MonthView demo: a calendar whose day links go to a day page (RedirectURL), with the
-// today row switched on and off and four colour schemes. The day page shows the chosen date
+// today row switched on and off, four colour schemes, the server's weekday names, the first day
+// of the week and a booking range. The day page shows the chosen date
 // and the same calendar with that day marked.
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "demo_pages.h"
 #include "layout.h"
@@ -24,10 +27,18 @@ constexpr std::array<Scheme, 4> kSchemes{{
     {"Sunset", "#C0392B", "#FFF4E0", "#FFF8F0", "#E0A890"},
 }};
 
+// The booking range: texts the server reads in either day/month order, since a day above 12
+// cannot be a month.
+constexpr std::string_view kBookingFrom = "12/14/2026";
+constexpr std::string_view kBookingTo = "1/20/2027";
+
 struct CalendarSettings {
   int scheme = 0;
   int showToday = 1;
   int wide = 0;
+  int labels = 0;
+  int first = 0;
+  int range = 0;
   Settings query;
 };
 
@@ -36,9 +47,15 @@ CalendarSettings ReadSettings(const Page& page) {
   s.scheme = QueryNumber(page, "scheme", 0, 3, 0);
   s.showToday = QueryNumber(page, "today", 0, 1, 1);
   s.wide = QueryNumber(page, "wide", 0, 1, 0);
+  s.labels = QueryNumber(page, "labels", 0, 1, 0);
+  s.first = QueryNumber(page, "first", 0, 8, 0);
+  s.range = QueryNumber(page, "range", 0, 1, 0);
   s.query.Set("scheme", std::to_string(s.scheme));
   s.query.Set("today", std::to_string(s.showToday));
   s.query.Set("wide", std::to_string(s.wide));
+  s.query.Set("labels", std::to_string(s.labels));
+  s.query.Set("first", std::to_string(s.first));
+  s.query.Set("range", std::to_string(s.range));
   return s;
 }
 
@@ -56,6 +73,12 @@ void ShowCalendar(Page& page, const CalendarSettings& s) {
     calendar.Let("TitleForeColor", scheme.titleFore);
     calendar.Let("MonthBackColor", scheme.monthBack);
     calendar.Let("TrailingForeColor", scheme.trailingFore);
+  }
+  calendar.Let("LocalizedLabels", s.labels == 1);
+  calendar.Let("FirstDayOfWeek", s.first);
+  if (s.range == 1) {
+    calendar.Let("MinDate", kBookingFrom);
+    calendar.Let("MaxDate", kBookingTo);
   }
   // Carried by every link after the date, so the settings survive navigation.
   calendar.Let("QueryString", s.query.Query());
@@ -79,6 +102,19 @@ void Switches(Page& page, const CalendarSettings& s, std::string_view target) {
   SwitchRow(page, "Width",
             {{base + s.query.With("wide", "0"), "default (180)", s.wide == 0},
              {base + s.query.With("wide", "1"), "320", s.wide == 1}});
+  SwitchRow(page, "LocalizedLabels",
+            {{base + s.query.With("labels", "0"), "False", s.labels == 0},
+             {base + s.query.With("labels", "1"), "True", s.labels == 1}});
+  std::vector<Choice> firstDays;
+  for (const auto& [day, label] :
+       {std::pair{0, "Monday (0)"}, std::pair{7, "Sunday (7)"}, std::pair{8, "locale (8)"}}) {
+    firstDays.push_back({base + s.query.With("first", std::to_string(day)), label, s.first == day});
+  }
+  SwitchRow(page, "FirstDayOfWeek", firstDays);
+  SwitchRow(page, "MinDate, MaxDate",
+            {{base + s.query.With("range", "0"), "none", s.range == 0},
+             {base + s.query.With("range", "1"),
+              std::string(kBookingFrom) + " to " + std::string(kBookingTo), s.range == 1}});
   page.Write("</div>\n");
 }
 
@@ -90,7 +126,9 @@ void MonthViewPage(Page& page) {
   page.Write(
       "<p class=\"intro\">The arrows move to the previous and the next month; a day opens the "
       "day page (RedirectURL). The month travels in the link's MV parameter, written in the "
-      "server's short date, which this host takes from its --date-format option.</p>\n");
+      "server's short date, which this host takes from its --locale (or --date-format) option; "
+      "so do the month and weekday names. With a range set, days outside it have no link."
+      "</p>\n");
   Switches(page, settings, "monthview");
   ShowCalendar(page, settings);
   EndPage(page);

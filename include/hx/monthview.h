@@ -1,11 +1,13 @@
 #pragma once
 
 // ASPMonthView (HXMONT.ASPMonthView): one month as a calendar with previous/next links, a
-// weekday header starting on Monday, day links and an optional today row. The month shown comes
-// from the request's MV parameter, a date in the server date text (hx/server_dates.h).
+// weekday header starting on Monday (or on FirstDayOfWeek), day links and an optional today row.
+// The month shown comes from the request's MV parameter, a date in the server date text
+// (hx/server_dates.h).
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -69,6 +71,26 @@ class HX_API ASPMonthView : public Object {
   // front when it does not start with one.
   void QueryString(std::string value) { queryString_ = std::move(value); }
 
+  // Beyond the classic members; at their defaults the calendar is written exactly as before.
+
+  // True: the weekday row and the today label in the server's language (hx/server_dates.h);
+  // false (the default): the fixed "Mon" .. "Sun" and "Today".
+  bool LocalizedLabels() const { return localizedLabels_; }
+  void LocalizedLabels(bool value) { localizedLabels_ = value; }
+  // The weekday of every week row's first column: 0 (the default) or 1 = Monday, 2 = Tuesday ..
+  // 7 = Sunday, 8 = the server's locale. Anything else fails with InvalidArgument.
+  std::int32_t FirstDayOfWeek() const { return firstDayOfWeek_; }
+  void FirstDayOfWeek(std::int32_t value);
+  // The first and the last day a user may pick; Empty (the default) leaves that end open. Takes
+  // a date or a text the server date setting reads (else TypeMismatch); a day outside 1 February
+  // 100 .. 30 November 9999, or a MinDate after the MaxDate, fails with InvalidArgument. Days
+  // outside the range are written without links, and a shown date outside it is brought to its
+  // nearest end.
+  Variant MinDate() const;
+  void MinDate(const Variant& value);
+  Variant MaxDate() const;
+  void MaxDate(const Variant& value);
+
   const ClassInfo& Describe() const override;
 
  private:
@@ -89,6 +111,10 @@ class HX_API ASPMonthView : public Object {
   std::int32_t height_ = 0;
   std::string dhtml_;
   std::string queryString_;
+  bool localizedLabels_ = false;
+  std::int32_t firstDayOfWeek_ = 0;
+  std::optional<Date> minDate_;
+  std::optional<Date> maxDate_;
 };
 
 }  // namespace hx

@@ -23,6 +23,23 @@ using MonthNames = std::array<std::string, 12>;
 HX_API const MonthNames& EnglishMonthNames();
 HX_API const MonthNames& GermanMonthNames();
 
+// Seven weekday names, Monday first (as the calendar counts: 1 = Monday .. 7 = Sunday).
+using WeekdayNames = std::array<std::string, 7>;
+
+// The calendar's words in the server's language beside the month names, English by default. A
+// host fills them from its locale data; the control libraries only read them.
+struct CalendarTexts {
+  WeekdayNames shortWeekdays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  WeekdayNames weekdays{"Monday", "Tuesday",  "Wednesday", "Thursday",
+                        "Friday", "Saturday", "Sunday"};
+  std::string today = "Today";  // capitalised for the start of a sentence; no colon
+  std::string previousMonth = "Last month";
+  std::string nextMonth = "Next month";
+  int firstDayOfWeek = 1;  // 1 = Monday .. 7 = Sunday; Monday, as the calendar's own week
+
+  friend bool operator==(const CalendarTexts&, const CalendarTexts&) = default;
+};
+
 class HX_API ServerDates {
  public:
   // "M/d/yyyy" with English month names.
@@ -33,13 +50,15 @@ class HX_API ServerDates {
   // year-month-day, with one separator, "/", "." or "-", standing between them both times:
   // "M/d/yyyy", "dd.MM.yyyy", "yyyy-MM-dd". Years always have four digits, since a two-digit year
   // cannot name every date and the control reads its own link texts back. Throws
-  // AutomationError(InvalidArgument) saying what is wrong with the pattern or the names.
-  ServerDates(std::string_view pattern, MonthNames names);
+  // AutomationError(InvalidArgument) saying what is wrong with the pattern, the names or the
+  // texts (an empty name or word, a first day of the week outside 1 to 7).
+  ServerDates(std::string_view pattern, MonthNames names, CalendarTexts texts = {});
 
   const std::string& Pattern() const { return pattern_; }
   const MonthNames& Names() const { return names_; }
   // The full name of month 1 to 12.
   const std::string& MonthName(int month) const;
+  const CalendarTexts& Texts() const { return texts_; }
 
   // The server date order: true when the date text puts the month before the day (year-first
   // patterns do too), false when the day comes first, whatever the number of year digits.
@@ -72,6 +91,7 @@ class HX_API ServerDates {
   char separator_ = '/';
   bool monthFirst_ = true;
   MonthNames names_;
+  CalendarTexts texts_;
 };
 
 // Replaces the process-wide setting; call it before any page is served.

@@ -1,7 +1,8 @@
 // Clicks through the demo site in headless Chromium, as a person evaluating the controls would:
 // opens every page, expands and collapses a tree node by its plus/minus image, moves the
 // calendar forward and back and opens a day, switches the list through its four views, and
-// saves a screenshot of each page.
+// saves a screenshot of each page; then runs a host per locale (de-DE, en-US, fr-FR, ja-JP) for
+// the calendar's names, weekday row and links in that language.
 //
 // Environment: HXHOST (the host program, required), HX_SCREENSHOTS (folder for the screenshots,
 // default ./screenshots), CHROMIUM (the browser, default the chromium found on PATH).
@@ -37,16 +38,18 @@ const browserPath = process.env.CHROMIUM || findOnPath(['chromium', 'chromium-br
 const screenshots = process.env.HX_SCREENSHOTS || join(process.cwd(), 'screenshots');
 const runningAsRoot = process.getuid?.() === 0;
 
-let host;
 let base;
 let browser;
 
-// Starts the host on a free port with a fixed today, so the calendar's months are known.
-function startHost() {
+// Starts a host on a free port with a fixed today, so the calendar's months are known; resolves
+// to its address. Each process serves one locale, since the date setting is process-wide.
+const hosts = [];
+function startHost(options = ['--today', '2024-02-15']) {
   return new Promise((resolve, reject) => {
-    host = spawn(hostProgram, ['--port', '0', '--today', '2024-02-15'], {
+    const host = spawn(hostProgram, ['--port', '0', ...options], {
       stdio: ['ignore', 'pipe', 'pipe'],
     });
+    hosts.push(host);
     let output = '';
     const timer = setTimeout(() => reject(new Error(`hxhost did not start:\n${output}`)), 30000);
     const listen = (chunk) => {
@@ -87,12 +90,12 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  host?.kill('SIGTERM');
+  for (const host of hosts) host.kill('SIGTERM');
 });
 
-async function open(path) {
+async function open(path, from = base) {
   const page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
-  const response = await page.goto(new URL(path, base).href);
+  const response = await page.goto(new URL(path, from).href);
   assert.equal(response.status(), 200, `${path} answered ${response.status()}`);
   return page;
 }
@@ -199,4 +202,54 @@ test('the list shows its four views', async () => {
   await Promise.all([page.waitForNavigation(), list.locator('a', { hasText: /^\s*Source$/ }).click()]);
   assert.ok(await list.getByText('main.cpp').isVisible());
   await page.close();
+});
+
+// The weekday row of the calendar: the first row of its day grid.
+async function weekdayRow(page) {
+  return page.locator('#calendar table table').nth(1).locator('tr').first().locator('td')
+    .allTextContents();
+}
+
+test('a de-DE host writes the calendar in German and its links lead back', async () => {
+  const german = await startHost(['--locale', 'de-DE', '--today', '2026-12-15']);
+  const page = await open('/monthview', german);
+  const title = page.locator('#calendar').getByText(/^(Dezember 2026|Januar 2027)$/);
+  assert.equal(await title.textContent(), 'Dezember 2026');
+  // The fixed texts until the page asks for the server's language.
+  assert.deepEqual(await weekdayRow(page), ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun']);
+  const labels = page.locator('.switch', { hasText: 'LocalizedLabels' });
+  await Promise.all([page.waitForNavigation(), labels.getByRole('link', { name: 'True' }).click()]);
+  assert.deepEqual(await weekdayRow(page), ['Mo.', 'Di.', 'Mi.', 'Do.', 'Fr.', 'Sa.', 'So.']);
+  assert.match(await page.locator('#calendar').textContent(), /Heute:\s15\.12\.2026/);
+  await page.locator('#calendar').screenshot({ path: join(screenshots, 'monthview-de-DE.png') });
+
+  // Round trip: the next month, a day there, and back to that month with the settings kept.
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: /^\s*>\s*$/ }).click()]);
+  assert.equal(await title.textContent(), 'Januar 2027');
+  await Promise.all([
+    page.waitForNavigation(),
+    page.locator('#calendar a[href^="day?"]', { hasText: /^5$/ }).click(),
+  ]);
+  assert.equal(await page.locator('#chosen').textContent(), '05.01.2027');
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: 'Back to the calendar' }).click()]);
+  assert.equal(new URL(page.url()).pathname, '/monthview');
+  assert.equal(await title.textContent(), 'Januar 2027');
+  assert.deepEqual(await weekdayRow(page), ['Mo.', 'Di.', 'Mi.', 'Do.', 'Fr.', 'Sa.', 'So.']);
+  await page.close();
+});
+
+test('en-US, fr-FR and ja-JP hosts start their weeks on the locale\'s first day', async () => {
+  const locales = [
+    { name: 'en-US', title: 'December 2026', row: ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'] },
+    { name: 'fr-FR', title: 'décembre 2026', row: ['lun.', 'mar.', 'mer.', 'jeu.', 'ven.', 'sam.', 'dim.'] },
+    { name: 'ja-JP', title: '12月 2026', row: ['日', '月', '火', '水', '木', '金', '土'] },
+  ];
+  for (const locale of locales) {
+    const address = await startHost(['--locale', locale.name, '--today', '2026-12-15']);
+    const page = await open('/monthview?labels=1&first=8', address);
+    assert.ok(await page.locator('#calendar').getByText(locale.title, { exact: true }).isVisible());
+    assert.deepEqual(await weekdayRow(page), locale.row, locale.name);
+    await page.locator('#calendar').screenshot({ path: join(screenshots, `monthview-${locale.name}.png`) });
+    await page.close();
+  }
 });

@@ -55,6 +55,7 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
        "--metrics-path and --health-path are both /m"},
       {{"--access-log", ""}, "--access-log wants a file name or -, not ''"},
       {{"--drain-delay", "x"}, "--drain-delay wants a whole number of at least 0, not 'x'"},
+      {{"--locale", ""}, "--locale wants a locale such as de-DE, not ''"},
   };
   for (const auto& c : cases) {
     std::string error;

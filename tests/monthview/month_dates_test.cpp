@@ -219,4 +219,130 @@ TEST(MonthGrid, MarkedDay) {
   }
 }
 
+// Every first day of the week, across the year's end, leap Februaries, four- and six-row months
+// and months that start on the first day itself. The expectations come from an independent
+// calendar (day 1's column, the whole layout, the first and the last cell's date).
+TEST(MonthGrid, FirstDayOfWeekPlacesDayOneAndKeepsTheRowsWhole) {
+  const Date today = Date::FromYmd(1999, 9, 15);
+  const struct {
+    int month, year;
+    int firstDayOfWeek;  // 1 = Monday .. 7 = Sunday
+    int column;          // of day 1
+    const char* layout;
+    const char* firstCell;
+    const char* lastCell;
+  } cases[] = {
+      // February 1999 starts on a Monday; February 2015 on a Sunday: four rows when the week
+      // starts that day, five otherwise.
+      {2, 1999, 1, 1, "-------|-------|-------|-------", "2/1/1999", "2/28/1999"},
+      {2, 1999, 7, 2, "p------|-------|-------|-------|-nnnnnn", "1/31/1999", "3/6/1999"},
+      {2, 2015, 7, 1, "-------|-------|-------|-------", "2/1/2015", "2/28/2015"},
+      {2, 2015, 1, 7, "pppppp-|-------|-------|-------|------n", "1/26/2015", "3/1/2015"},
+      // Leap Februaries: 2000 starts on a Tuesday, 2024 on a Thursday.
+      {2, 2000, 2, 1, "-------|-------|-------|-------|-nnnnnn", "2/1/2000", "3/6/2000"},
+      {2, 2000, 7, 3, "pp-----|-------|-------|-------|---nnnn", "1/30/2000", "3/4/2000"},
+      {2, 2024, 4, 1, "-------|-------|-------|-------|-nnnnnn", "2/1/2024", "3/6/2024"},
+      {2, 2024, 1, 4, "ppp----|-------|-------|-------|----nnn", "1/29/2024", "3/3/2024"},
+      // January 2000 starts on a Saturday: six rows from Sunday or Monday, the previous days in
+      // December 1999.
+      {1, 2000, 6, 1, "-------|-------|-------|-------|---nnnn", "1/1/2000", "2/4/2000"},
+      {1, 2000, 7, 7, "pppppp-|-------|-------|-------|-------|--nnnnn", "12/26/1999", "2/5/2000"},
+      {1, 2000, 1, 6, "ppppp--|-------|-------|-------|-------|-nnnnnn", "12/27/1999", "2/6/2000"},
+      {1, 2000, 5, 2, "p------|-------|-------|-------|----nnn", "12/31/1999", "2/3/2000"},
+      // September 2002, 30 days from a Sunday: six rows from Monday.
+      {9, 2002, 7, 1, "-------|-------|-------|-------|--nnnnn", "9/1/2002", "10/5/2002"},
+      {9, 2002, 1, 7, "pppppp-|-------|-------|-------|-------|-nnnnnn", "8/26/2002", "10/6/2002"},
+      // December 1999 starts on a Wednesday; the next days lie in January 2000; from Saturday
+      // the month ends the last row itself.
+      {12, 1999, 3, 1, "-------|-------|-------|-------|---nnnn", "12/1/1999", "1/4/2000"},
+      {12, 1999, 4, 7, "pppppp-|-------|-------|-------|-------|--nnnnn", "11/25/1999", "1/5/2000"},
+      {12, 1999, 6, 5, "pppp---|-------|-------|-------|-------", "11/27/1999", "12/31/1999"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.month) + "/" + std::to_string(c.year) + " from " +
+                             std::to_string(c.firstDayOfWeek);
+    EXPECT_EQ(hx::monthview::FirstColumnOfMonth(c.month, c.year, c.firstDayOfWeek), c.column)
+        << name;
+    const MonthGrid grid =
+        hx::monthview::ComputeMonthGrid(kDefault, Date::FromYmd(c.year, c.month, 1), today, true,
+                                        {.firstDayOfWeek = c.firstDayOfWeek, .range = {}});
+    EXPECT_EQ(grid.firstDayOfWeek, c.firstDayOfWeek) << name;
+    EXPECT_EQ(Layout(grid), c.layout) << name;
+    EXPECT_EQ(grid.cells.front().dateText, c.firstCell) << name;
+    EXPECT_EQ(grid.cells.back().dateText, c.lastCell) << name;
+    // Day numbers run on without a gap from the first cell to the last.
+    for (std::size_t k = 1; k < grid.cells.size(); ++k) {
+      const DayCell& before = grid.cells[k - 1];
+      const DayCell& cell = grid.cells[k];
+      EXPECT_TRUE(cell.day == before.day + 1 || (cell.day == 1 && cell.kind != before.kind))
+          << name << " cell " << k;
+    }
+  }
+}
+
+TEST(MonthGrid, MondayFirstIsTheClassicGrid) {
+  const Date today = Date::FromYmd(1999, 9, 15);
+  for (const Date shown : {Date::FromYmd(1999, 2, 10), Date::FromYmd(2000, 1, 1), today}) {
+    const MonthGrid classic = hx::monthview::ComputeMonthGrid(kDefault, shown, today, true);
+    const MonthGrid monday = hx::monthview::ComputeMonthGrid(kDefault, shown, today, true,
+                                                             {.firstDayOfWeek = 1, .range = {}});
+    EXPECT_EQ(classic.cells, monday.cells);
+    EXPECT_EQ(hx::monthview::FirstColumnOfMonth(shown.Month(), shown.Year(), 1),
+              hx::monthview::FirstWeekdayOfMonth(shown.Month(), shown.Year()));
+  }
+}
+
+// Which cells, arrows and today link a range leaves linked: "L" a linked day, "x" one without a
+// link, rows separated by "|".
+std::string Links(const MonthGrid& grid) {
+  std::string links;
+  for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+    if (k > 0 && k % 7 == 0) links += '|';
+    links += grid.cells[k].linked ? 'L' : 'x';
+  }
+  return links;
+}
+
+TEST(MonthGrid, DaysOutsideTheRangeLoseTheirLinks) {
+  using hx::monthview::DateRange;
+  const Date today = Date::FromYmd(1999, 9, 15);
+  const auto day = [](int month, int d) { return Date::FromYmd(1999, month, d); };
+  const struct {
+    DateRange range;
+    const char* links;  // September 1999: 30, 31 August before it, 1 to 3 October after it
+    bool previous, next, todayLinked;
+  } cases[] = {
+      {{}, "LLLLLLL|LLLLLLL|LLLLLLL|LLLLLLL|LLLLLLL", true, true, true},
+      {{day(9, 10), day(9, 20)}, "xxxxxxx|xxxxLLL|LLLLLLL|Lxxxxxx|xxxxxxx", false, false, true},
+      // The last day of August and the first of October keep their months' arrows.
+      {{day(8, 31), day(10, 1)}, "xLLLLLL|LLLLLLL|LLLLLLL|LLLLLLL|LLLLLxx", true, true, true},
+      {{day(9, 16), std::nullopt}, "xxxxxxx|xxxxxxx|xxxLLLL|LLLLLLL|LLLLLLL", false, true, false},
+      {{std::nullopt, day(9, 14)}, "LLLLLLL|LLLLLLL|LLxxxxx|xxxxxxx|xxxxxxx", true, false, false},
+      {{day(9, 15), day(9, 15)}, "xxxxxxx|xxxxxxx|xxLxxxx|xxxxxxx|xxxxxxx", false, false, true},
+  };
+  for (const auto& c : cases) {
+    const MonthGrid grid =
+        hx::monthview::ComputeMonthGrid(kDefault, today, today, true, {.range = c.range});
+    EXPECT_EQ(Links(grid), c.links) << c.links;
+    EXPECT_EQ(grid.previousMonthLinked, c.previous) << c.links;
+    EXPECT_EQ(grid.nextMonthLinked, c.next) << c.links;
+    EXPECT_EQ(grid.todayLinked, c.todayLinked) << c.links;
+  }
+}
+
+TEST(MonthDates, ShownDateIsBroughtIntoTheRangeAfterTheEdgeRule) {
+  using hx::monthview::DateRange;
+  using hx::monthview::ShownDate;
+  const Date today = Date::FromYmd(1999, 9, 15);
+  const DateRange range{Date::FromYmd(1999, 10, 5), Date::FromYmd(2000, 2, 10)};
+  EXPECT_EQ(ShownDate(kDefault, "", today, range), Date::FromYmd(1999, 10, 5));  // today
+  EXPECT_EQ(ShownDate(kDefault, "1/1/1999", today, range), Date::FromYmd(1999, 10, 5));
+  EXPECT_EQ(ShownDate(kDefault, "12/24/1999", today, range), Date::FromYmd(1999, 12, 24));
+  EXPECT_EQ(ShownDate(kDefault, "3/31/2000", today, range), Date::FromYmd(2000, 2, 10));
+  // A month at the edge of the supported dates counts as no date: today, then the range.
+  EXPECT_EQ(ShownDate(kDefault, "12/31/9999", today, range), Date::FromYmd(1999, 10, 5));
+  EXPECT_EQ(ShownDate(kDefault, "1/15/100", today, {std::nullopt, Date::FromYmd(1999, 9, 1)}),
+            Date::FromYmd(1999, 9, 1));
+}
+
 }  // namespace

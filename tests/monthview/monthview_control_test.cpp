@@ -87,6 +87,15 @@ TEST_F(MonthViewByName, InterfaceInSlotOrder) {
       {"DHTML", let},
       {"DHTML", get},
       {"QueryString", let},
+      // Added members, after the classic ones.
+      {"LocalizedLabels", let},
+      {"LocalizedLabels", get},
+      {"FirstDayOfWeek", let},
+      {"FirstDayOfWeek", get},
+      {"MinDate", let},
+      {"MinDate", get},
+      {"MaxDate", let},
+      {"MaxDate", get},
   };
   std::vector<std::pair<std::string, std::string>> actual;
   for (const hx::MemberInfo& member : control->Describe().members) {

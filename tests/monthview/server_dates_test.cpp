@@ -228,4 +228,36 @@ TEST(ServerDatesToday, InjectedSourceAndTheClock) {
   EXPECT_LE(clock.Year(), 9999);
 }
 
+TEST(ServerDatesTexts, EnglishByDefaultAndEveryWordRequired) {
+  const hx::CalendarTexts texts = ServerDates().Texts();
+  EXPECT_EQ(texts.shortWeekdays.front(), "Mon");
+  EXPECT_EQ(texts.shortWeekdays.back(), "Sun");
+  EXPECT_EQ(texts.weekdays[2], "Wednesday");
+  EXPECT_EQ(texts.today, "Today");
+  EXPECT_EQ(texts.previousMonth, "Last month");
+  EXPECT_EQ(texts.nextMonth, "Next month");
+  EXPECT_EQ(texts.firstDayOfWeek, 1);
+
+  hx::CalendarTexts sunday;
+  sunday.firstDayOfWeek = 7;
+  EXPECT_EQ(ServerDates("M/d/yyyy", hx::EnglishMonthNames(), sunday).Texts(), sunday);
+
+  const auto refused = [](void (*spoil)(hx::CalendarTexts&)) {
+    hx::CalendarTexts texts;
+    spoil(texts);
+    try {
+      ServerDates("M/d/yyyy", hx::EnglishMonthNames(), texts);
+      return false;
+    } catch (const hx::AutomationError& e) {
+      return e.Code() == hx::ErrorCode::InvalidArgument;
+    }
+  };
+  EXPECT_TRUE(refused([](hx::CalendarTexts& t) { t.shortWeekdays[6].clear(); }));
+  EXPECT_TRUE(refused([](hx::CalendarTexts& t) { t.weekdays[0].clear(); }));
+  EXPECT_TRUE(refused([](hx::CalendarTexts& t) { t.today.clear(); }));
+  EXPECT_TRUE(refused([](hx::CalendarTexts& t) { t.nextMonth.clear(); }));
+  EXPECT_TRUE(refused([](hx::CalendarTexts& t) { t.firstDayOfWeek = 0; }));
+  EXPECT_TRUE(refused([](hx::CalendarTexts& t) { t.firstDayOfWeek = 8; }));
+}
+
 }  // namespace
