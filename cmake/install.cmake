@@ -32,12 +32,9 @@ endforeach()
 install(TARGETS ${hx_targets} EXPORT ${HX_PACKAGE}Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-# The public headers only: hx/frame/ is the libraries' own, apart from the page frame the
-# MonthView's header still holds by value.
+# The public headers only: hx/frame/ is the libraries' own.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/hx DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   PATTERN frame EXCLUDE)
-install(FILES ${PROJECT_SOURCE_DIR}/include/hx/frame/page_frame.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hx/frame)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/site/images/ DESTINATION ${HX_IMAGES_DIR})
 
 install(EXPORT ${HX_PACKAGE}Targets NAMESPACE Halvex:: DESTINATION ${HX_CMAKE_DIR})

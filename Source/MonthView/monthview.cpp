@@ -1,8 +1,12 @@
 #include "hx/monthview.h"
 
+#include <optional>
+#include <utility>
+
 #include "calendar_renderer.h"
 #include "hx/class_builder.h"
 #include "hx/error.h"
+#include "hx/frame/page_frame.h"
 #include "hx/registration.h"
 #include "hx/server_dates.h"
 #include "month_dates.h"
@@ -50,28 +54,134 @@ Variant DateOrEmpty(const std::optional<Date>& date) {
 
 }  // namespace
 
-ASPMonthView::ASPMonthView() = default;
+struct ASPMonthView::State {
+  frame::PageFrame frame;
+  std::string redirectURL;
+  std::string redirectTarget;
+  std::string cssClass;
+  std::int32_t width = 0;
+  std::string trailingForeColor;
+  std::string titleForeColor;
+  std::string titleBackColor;
+  Variant tag;
+  bool showToday = false;
+  std::string monthBackColor;
+  std::int32_t height = 0;
+  std::string dhtml;
+  std::string queryString;
+  bool localizedLabels = false;
+  std::int32_t firstDayOfWeek = 0;
+  std::optional<Date> minDate;
+  std::optional<Date> maxDate;
+};
+
+ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {}
 ASPMonthView::~ASPMonthView() = default;
 
+const std::string& ASPMonthView::RedirectURL() const {
+  return state_->redirectURL;
+}
+void ASPMonthView::RedirectURL(std::string value) {
+  state_->redirectURL = std::move(value);
+}
+const std::string& ASPMonthView::RedirectTarget() const {
+  return state_->redirectTarget;
+}
+void ASPMonthView::RedirectTarget(std::string value) {
+  state_->redirectTarget = std::move(value);
+}
+const std::string& ASPMonthView::Class() const {
+  return state_->cssClass;
+}
+void ASPMonthView::Class(std::string value) {
+  state_->cssClass = std::move(value);
+}
+std::int32_t ASPMonthView::Width() const {
+  return state_->width;
+}
+void ASPMonthView::Width(std::int32_t value) {
+  state_->width = value;
+}
+const std::string& ASPMonthView::TrailingForeColor() const {
+  return state_->trailingForeColor;
+}
+void ASPMonthView::TrailingForeColor(std::string value) {
+  state_->trailingForeColor = std::move(value);
+}
+const std::string& ASPMonthView::TitleForeColor() const {
+  return state_->titleForeColor;
+}
+void ASPMonthView::TitleForeColor(std::string value) {
+  state_->titleForeColor = std::move(value);
+}
+const std::string& ASPMonthView::TitleBackColor() const {
+  return state_->titleBackColor;
+}
+void ASPMonthView::TitleBackColor(std::string value) {
+  state_->titleBackColor = std::move(value);
+}
+Variant ASPMonthView::Tag() const {
+  return state_->tag;
+}
+void ASPMonthView::Tag(Variant value) {
+  state_->tag = std::move(value);
+}
+bool ASPMonthView::ShowToday() const {
+  return state_->showToday;
+}
+void ASPMonthView::ShowToday(bool value) {
+  state_->showToday = value;
+}
+const std::string& ASPMonthView::MonthBackColor() const {
+  return state_->monthBackColor;
+}
+void ASPMonthView::MonthBackColor(std::string value) {
+  state_->monthBackColor = std::move(value);
+}
+std::int32_t ASPMonthView::Height() const {
+  return state_->height;
+}
+void ASPMonthView::Height(std::int32_t value) {
+  state_->height = value;
+}
+const std::string& ASPMonthView::DHTML() const {
+  return state_->dhtml;
+}
+void ASPMonthView::DHTML(std::string value) {
+  state_->dhtml = std::move(value);
+}
+void ASPMonthView::QueryString(std::string value) {
+  state_->queryString = std::move(value);
+}
+bool ASPMonthView::LocalizedLabels() const {
+  return state_->localizedLabels;
+}
+void ASPMonthView::LocalizedLabels(bool value) {
+  state_->localizedLabels = value;
+}
+std::int32_t ASPMonthView::FirstDayOfWeek() const {
+  return state_->firstDayOfWeek;
+}
+
 void ASPMonthView::OnStartPage(std::shared_ptr<ScriptingContext> context) {
-  frame_.Bind(std::move(context), true);
-  showToday_ = true;
+  state_->frame.Bind(std::move(context), true);
+  state_->showToday = true;
 }
 
 void ASPMonthView::OnEndPage() {
-  frame_.DropResponse();
-  frame_.DropRequest();
-  frame_.DropContext();
+  state_->frame.DropResponse();
+  state_->frame.DropRequest();
+  state_->frame.DropContext();
 }
 
 Variant ASPMonthView::Show() {
-  frame_.DerivePageName();
+  state_->frame.DerivePageName();
   RenderCalendar();
   return Variant();
 }
 
 std::string ASPMonthView::ViewSource() {
-  return frame_.ViewSource([this] { Show(); });
+  return state_->frame.ViewSource([this] { Show(); });
 }
 
 void ASPMonthView::FirstDayOfWeek(std::int32_t value) {
@@ -80,80 +190,81 @@ void ASPMonthView::FirstDayOfWeek(std::int32_t value) {
                           "FirstDayOfWeek counts 1 = Monday .. 7 = Sunday, 0 for Monday, 8 for "
                           "the server's locale");
   }
-  firstDayOfWeek_ = value;
+  state_->firstDayOfWeek = value;
 }
 
 Variant ASPMonthView::MinDate() const {
-  return DateOrEmpty(minDate_);
+  return DateOrEmpty(state_->minDate);
 }
 
 void ASPMonthView::MinDate(const Variant& value) {
   std::optional<Date> date = RangeEnd(value);
-  RequireOrdered(date, maxDate_);
-  minDate_ = date;
+  RequireOrdered(date, state_->maxDate);
+  state_->minDate = date;
 }
 
 Variant ASPMonthView::MaxDate() const {
-  return DateOrEmpty(maxDate_);
+  return DateOrEmpty(state_->maxDate);
 }
 
 void ASPMonthView::MaxDate(const Variant& value) {
   std::optional<Date> date = RangeEnd(value);
-  RequireOrdered(minDate_, date);
-  maxDate_ = date;
+  RequireOrdered(state_->minDate, date);
+  state_->maxDate = date;
 }
 
 // Written back into the properties, so that reading one after a render returns its default.
 void ASPMonthView::ApplyRenderDefaults() {
-  DefaultIfEmpty(monthBackColor_, "#FFFFFF");
-  DefaultIfEmpty(titleBackColor_, "#C0C0C0");
-  DefaultIfEmpty(titleForeColor_, "#000000");
-  DefaultIfEmpty(trailingForeColor_, "#C0C0C0");
-  DefaultIfEmpty(redirectURL_, frame_.PageName());
-  if (width_ == 0) width_ = 180;
-  if (!queryString_.empty() && queryString_.front() != '&')
-    queryString_.insert(queryString_.begin(), '&');
+  DefaultIfEmpty(state_->monthBackColor, "#FFFFFF");
+  DefaultIfEmpty(state_->titleBackColor, "#C0C0C0");
+  DefaultIfEmpty(state_->titleForeColor, "#000000");
+  DefaultIfEmpty(state_->trailingForeColor, "#C0C0C0");
+  DefaultIfEmpty(state_->redirectURL, state_->frame.PageName());
+  if (state_->width == 0) state_->width = 180;
+  if (!state_->queryString.empty() && state_->queryString.front() != '&')
+    state_->queryString.insert(state_->queryString.begin(), '&');
 }
 
 void ASPMonthView::RenderCalendar() {
   const ServerDates& dates = CurrentServerDates();
   const Date today = Today();
   const monthview::GridRules rules{
-      .firstDayOfWeek = firstDayOfWeek_ == 0   ? 1
-                        : firstDayOfWeek_ == 8 ? dates.Texts().firstDayOfWeek
-                                               : firstDayOfWeek_,
-      .range = {minDate_, maxDate_},
+      .firstDayOfWeek = state_->firstDayOfWeek == 0   ? 1
+                        : state_->firstDayOfWeek == 8 ? dates.Texts().firstDayOfWeek
+                                                      : state_->firstDayOfWeek,
+      .range = {state_->minDate, state_->maxDate},
   };
   const Date shown =
-      monthview::ShownDate(dates, frame_.Request().QueryString("MV"), today, rules.range);
+      monthview::ShownDate(dates, state_->frame.Request().QueryString("MV"), today, rules.range);
   ApplyRenderDefaults();
   // Every date that can fall outside the range is computed here, before the first piece.
   const monthview::MonthGrid grid =
-      monthview::ComputeMonthGrid(dates, shown, today, showToday_, rules);
+      monthview::ComputeMonthGrid(dates, shown, today, state_->showToday, rules);
 
   monthview::CalendarLook look{
-      .pageName = frame_.PageName(),
-      .redirectURL = redirectURL_,
-      .targetAttribute = redirectTarget_.empty() ? "" : "TARGET=\"" + redirectTarget_ + "\"",
-      .cssClass = cssClass_,
-      .width = width_,
-      .height = height_,
-      .trailingForeColor = trailingForeColor_,
-      .titleForeColor = titleForeColor_,
-      .titleBackColor = titleBackColor_,
-      .monthBackColor = monthBackColor_,
-      .dhtml = dhtml_,
-      .queryString = queryString_,
-      .showToday = showToday_,
+      .pageName = state_->frame.PageName(),
+      .redirectURL = state_->redirectURL,
+      .targetAttribute =
+          state_->redirectTarget.empty() ? "" : "TARGET=\"" + state_->redirectTarget + "\"",
+      .cssClass = state_->cssClass,
+      .width = state_->width,
+      .height = state_->height,
+      .trailingForeColor = state_->trailingForeColor,
+      .titleForeColor = state_->titleForeColor,
+      .titleBackColor = state_->titleBackColor,
+      .monthBackColor = state_->monthBackColor,
+      .dhtml = state_->dhtml,
+      .queryString = state_->queryString,
+      .showToday = state_->showToday,
   };
-  if (localizedLabels_) {
+  if (state_->localizedLabels) {
     const CalendarTexts& texts = dates.Texts();
     for (std::size_t k = 0; k < 7; ++k) look.weekdayNames[k] = texts.shortWeekdays[k];
     look.todayLabel = texts.today;
   }
-  frame_.EmitFirst(monthview::CalendarPiece1(look, grid));
-  frame_.Emit(monthview::CalendarPiece2(look, grid));
-  frame_.Emit(monthview::CalendarPiece3(look, grid));
+  state_->frame.EmitFirst(monthview::CalendarPiece1(look, grid));
+  state_->frame.Emit(monthview::CalendarPiece2(look, grid));
+  state_->frame.Emit(monthview::CalendarPiece3(look, grid));
 }
 
 const ClassInfo& ASPMonthView::Describe() const {

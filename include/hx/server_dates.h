@@ -1,9 +1,10 @@
 #pragma once
 
-// The server's date setting: how the MonthView writes a date as short text, which texts it reads
-// back as dates, and how it names the months. One setting serves the whole process. A program
-// sets it once at start-up, before any page is served, and renders only read it, so it needs no
-// lock; no library reads it from the locale, a file or the environment.
+/// \file
+/// The server's date setting: how the MonthView writes a date as short text, which texts it reads
+/// back as dates, and how it names the months. One setting serves the whole process. A program
+/// sets it once at start-up, before any page is served, and renders only read it, so it needs no
+/// lock; no library reads it from the locale, a file or the environment.
 
 #include <array>
 #include <cstdint>
@@ -17,66 +18,82 @@
 
 namespace hx {
 
-// The full names of the months, January first.
+/// The full names of the months, January first.
 using MonthNames = std::array<std::string, 12>;
 
+/// "January" .. "December".
 HX_API const MonthNames& EnglishMonthNames();
+/// "Januar" .. "Dezember".
 HX_API const MonthNames& GermanMonthNames();
 
-// Seven weekday names, Monday first (as the calendar counts: 1 = Monday .. 7 = Sunday).
+/// Seven weekday names, Monday first (as the calendar counts: 1 = Monday to 7 = Sunday).
 using WeekdayNames = std::array<std::string, 7>;
 
-// The calendar's words in the server's language beside the month names, English by default. A
-// host fills them from its locale data; the control libraries only read them.
+/// The calendar's words in the server's language beside the month names, English by default. A
+/// host fills them from its locale data; the control libraries only read them.
 struct CalendarTexts {
+  /// The weekday row's names with LocalizedLabels.
   WeekdayNames shortWeekdays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  /// The full names, for texts that name a day in words.
   WeekdayNames weekdays{"Monday", "Tuesday",  "Wednesday", "Thursday",
                         "Friday", "Saturday", "Sunday"};
-  std::string today = "Today";  // capitalised for the start of a sentence; no colon
+  /// The today row's label, capitalised for the start of a sentence; the control adds the colon.
+  std::string today = "Today";
+  /// The word for the month before the shown one.
   std::string previousMonth = "Last month";
+  /// The word for the month after the shown one.
   std::string nextMonth = "Next month";
-  int firstDayOfWeek = 1;  // 1 = Monday .. 7 = Sunday; Monday, as the calendar's own week
+  /// The locale's first day of the week, 1 = Monday to 7 = Sunday; Monday by default, as the
+  /// calendar's own week.
+  int firstDayOfWeek = 1;
 
+  /// Equal when every text and the first day are.
   friend bool operator==(const CalendarTexts&, const CalendarTexts&) = default;
 };
 
+/// A short-date pattern with its month names and calendar texts: how dates are written, read
+/// and named.
 class HX_API ServerDates {
  public:
-  // "M/d/yyyy" with English month names.
+  /// "M/d/yyyy" with English month names.
   ServerDates();
 
-  // A short-date pattern is the three fields d or dd (day), M or MM (month, the two-letter form
-  // with a leading zero) and yyyy (year) in the order day-month-year, month-day-year or
-  // year-month-day, with one separator, "/", "." or "-", standing between them both times:
-  // "M/d/yyyy", "dd.MM.yyyy", "yyyy-MM-dd". Years always have four digits, since a two-digit year
-  // cannot name every date and the control reads its own link texts back. Throws
-  // AutomationError(InvalidArgument) saying what is wrong with the pattern, the names or the
-  // texts (an empty name or word, a first day of the week outside 1 to 7).
+  /// A short-date pattern is the three fields d or dd (day), M or MM (month, the two-letter form
+  /// with a leading zero) and yyyy (year) in the order day-month-year, month-day-year or
+  /// year-month-day, with one separator, "/", "." or "-", standing between them both times:
+  /// "M/d/yyyy", "dd.MM.yyyy", "yyyy-MM-dd". Years always have four digits, since a two-digit
+  /// year cannot name every date and the control reads its own link texts back. Throws
+  /// AutomationError(InvalidArgument) saying what is wrong with the pattern, the names or the
+  /// texts (an empty name or word, a first day of the week outside 1 to 7).
   ServerDates(std::string_view pattern, MonthNames names, CalendarTexts texts = {});
 
+  /// The short-date pattern, as given.
   const std::string& Pattern() const { return pattern_; }
+  /// The twelve month names.
   const MonthNames& Names() const { return names_; }
-  // The full name of month 1 to 12.
+  /// The full name of month 1 to 12.
   const std::string& MonthName(int month) const;
+  /// The weekday names, the today label, the month words and the first day of the week.
   const CalendarTexts& Texts() const { return texts_; }
 
-  // The server date order: true when the date text puts the month before the day (year-first
-  // patterns do too), false when the day comes first, whatever the number of year digits.
+  /// The server date order: true when the date text puts the month before the day (year-first
+  /// patterns do too), false when the day comes first, whatever the number of year digits.
   bool IsMonthFirstOrder() const { return monthFirst_; }
 
-  // The server date text of a date.
+  /// The server date text of a date.
   std::string Format(Date date) const;
 
-  // Reads a date, or nothing when the text is none in 1 January 100 .. 31 December 9999:
-  // - three numbers separated by "/", "." or "-" (the same one twice). A first number of three or
-  //   four digits is a year, followed by month and day. Otherwise the year comes last and the
-  //   first two numbers are read in the server's order (month, day when IsMonthFirstOrder, else
-  //   day, month); when that reading is no date but the one with day and month exchanged is, the
-  //   exchanged reading counts ("31/12/99" is 31 December 1999 on every server). A year of one
-  //   or two digits means 2000-2029 for 0-29 and 1930-1999 for 30-99. This covers the server
-  //   date text of every pattern.
-  // - the English form "<Month> d, yyyy", the month's full English name in any letter case.
-  // Blanks around the text are ignored.
+  /// Reads a date, or nothing when the text is none in 1 January 100 to 31 December 9999:
+  /// - three numbers separated by "/", "." or "-" (the same one twice). A first number of three
+  ///   or four digits is a year, followed by month and day. Otherwise the year comes last and
+  ///   the first two numbers are read in the server's order (month, day when IsMonthFirstOrder,
+  ///   else day, month); when that reading is no date but the one with day and month exchanged
+  ///   is, the exchanged reading counts ("31/12/99" is 31 December 1999 on every server). A year
+  ///   of one or two digits means 2000-2029 for 0-29 and 1930-1999 for 30-99. This covers the
+  ///   server date text of every pattern.
+  /// - the English form "<Month> d, yyyy", the month's full English name in any letter case.
+  ///
+  /// Blanks around the text are ignored.
   std::optional<Date> Parse(std::string_view text) const;
 
  private:
@@ -94,25 +111,25 @@ class HX_API ServerDates {
   CalendarTexts texts_;
 };
 
-// Replaces the process-wide setting; call it before any page is served.
+/// Replaces the process-wide setting; call it before any page is served.
 HX_API void SetServerDates(ServerDates dates);
-// The process-wide setting every render reads.
+/// The process-wide setting every render reads.
 HX_API const ServerDates& CurrentServerDates();
 
-// The month names an option names: "english" or "german" (ignoring letter case), or twelve
-// names separated by commas, blanks around each ignored. Throws AutomationError(InvalidArgument)
-// for anything else.
+/// The month names an option names: "english" or "german" (ignoring letter case), or twelve
+/// names separated by commas, blanks around each ignored. Throws
+/// AutomationError(InvalidArgument) for anything else.
 HX_API MonthNames MonthNamesFromOption(std::string_view option);
 
-// A program's start-up options in one call: a short-date pattern (see ServerDates) and a month
-// names option (see MonthNamesFromOption). Throws AutomationError(InvalidArgument) describing
-// what is wrong and then leaves the setting unchanged.
+/// A program's start-up options in one call: a short-date pattern (see ServerDates) and a month
+/// names option (see MonthNamesFromOption). Throws AutomationError(InvalidArgument) describing
+/// what is wrong and then leaves the setting unchanged.
 HX_API void ConfigureServerDates(std::string_view pattern, std::string_view monthNames = "english");
 
-// Today's date: the server's local date, or what the source set here returns (tests, a demo
-// that shows a fixed day). An empty source brings the clock back. Set it like the date setting,
-// before any page is served.
+/// Where Today() comes from: the source's answer (tests, a demo that shows a fixed day), or the
+/// clock again for an empty source. Set it like the date setting, before any page is served.
 HX_API void SetTodaySource(std::function<Date()> source);
+/// Today's date: the server's local date, or what SetTodaySource's source returns.
 HX_API Date Today();
 
 }  // namespace hx

@@ -20,11 +20,10 @@ fail() {
 }
 
 [[ -f $include/hx/treeview.h ]] || fail "no hx/treeview.h under $include"
-# The page frame is installed for the MonthView's header only; nothing else of hx/frame/ is.
-extra=$(cd "$include/hx" && find frame -type f ! -path frame/page_frame.h)
-[[ -z $extra ]] || fail "private headers installed: $extra"
+# Nothing of hx/frame/ is installed.
+[[ ! -e $include/hx/frame ]] || fail "private headers installed: $(cd "$include/hx" && find frame -type f)"
 if grep -rnE '\b[A-Za-z]*Fields\b' "$include"; then fail "an installed header names a field struct"; fi
-if grep -rnE '#include.*(_internal\.h|hx/frame/(keyed_collection|keys|key_fold_table)\.h)' "$include"; then
+if grep -rnE '#include.*(_internal\.h|hx/frame/)' "$include"; then
   fail "an installed header includes a private header"
 fi
 if grep -rnE '\b(tree|list)::|namespace +(hx::)?(tree|list)\b' "$include"; then
