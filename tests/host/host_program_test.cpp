@@ -383,7 +383,17 @@ TEST(HostProgram, LameDuckAnswersTheHealthPath503WhileARequestIsInFlight) {
   ASSERT_TRUE(host.WaitForError("reopened the access log")) << host.Errors();
 
   ASSERT_TRUE(host.WaitForError("info: stopping: draining")) << host.Errors();
-  EXPECT_EQ(hxtest::Connect(host.Port()), -1) << "no new connection once the drain began";
+  // The listener closes just after the drain is announced: from then on connections are refused.
+  bool refused = false;
+  for (auto waited = 0ms; waited < 5s && !refused; waited += 20ms) {
+    const int probe = hxtest::Connect(host.Port());
+    refused = probe < 0;
+    if (!refused) {
+      ::close(probe);
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  EXPECT_TRUE(refused) << "no new connection once the drain began";
   host.Signal(SIGHUP);
   ASSERT_TRUE(host.WaitForError("reopened the access log", 2)) << "also during the drain";
   const std::string rest = "\r\n";
