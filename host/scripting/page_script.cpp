@@ -403,13 +403,6 @@ int ReadSharedData(lua_State* L) {
   return 1;
 }
 
-void OpenPageObject(lua_State* L, const char* name, const luaL_Reg* functions) {
-  lua_newtable(L);
-  lua_pushvalue(L, -1);
-  luaL_setfuncs(L, functions, 1);
-  lua_setglobal(L, name);
-}
-
 struct ChunkReader {
   const std::string* text;
   bool done = false;
@@ -426,17 +419,55 @@ const char* ReadChunk(lua_State*, void* data, std::size_t* size) {
   return reader.text->data();
 }
 
+int IncludeDone(lua_State*, int, lua_KContext) {
+  return 1;
+}
+
+// Server.Include(name): runs a code module in this page, as if its text stood here, and gives
+// what it returns. It runs as part of the page (the time limit may yield out of it), so no C++
+// object of this frame lives across the call.
+int Include(lua_State* L) {
+  std::size_t length = 0;
+  const char* name = luaL_checklstring(L, FirstArgument(L), &length);
+  PageRun& run = RunOf(L);
+  if (!run.sharedData) return luaL_error(L, "this page has no modules");
+  const Failure failure = TryWork(run, [&] {
+    run.including = run.sharedData->Code(std::string_view(name, length));
+    run.text = !run.including                    ? "there is no module " + std::string(name, length)
+               : run.including->bytecode.empty() ? run.including->error
+                                                 : "=" + run.including->name;
+  });
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  int loaded = LUA_ERRSYNTAX;
+  if (run.including && !run.including->bytecode.empty()) {
+    ChunkReader reader{&run.including->bytecode};
+    loaded = lua_load(L, ReadChunk, &reader, run.text.c_str(), "b");
+  } else {
+    lua_pushlstring(L, run.text.data(), run.text.size());
+  }
+  run.including.reset();
+  run.text.clear();
+  if (loaded != LUA_OK) return lua_error(L);
+  lua_callk(L, 0, 1, 0, IncludeDone);
+  return 1;
+}
+
+void OpenPageObject(lua_State* L, const char* name, const luaL_Reg* functions) {
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  luaL_setfuncs(L, functions, 1);
+  lua_setglobal(L, name);
+}
+
 // In protected mode: the sandbox, the page objects, and the page's coroutine holding its chunk.
 int OpenPage(lua_State* L) {
   const auto& script = *static_cast<const CompiledScript*>(lua_touserdata(L, 1));
   OpenLibraries(L);
   OpenTextMatching(L);
   OpenBinding(L);
-  static const luaL_Reg server[] = {{"CreateObject", CreateObject},
-                                    {"HTMLEncode", HtmlEncode},
-                                    {"URLEncode", UrlEncode},
-                                    {"SharedData", ReadSharedData},
-                                    {nullptr, nullptr}};
+  static const luaL_Reg server[] = {{"CreateObject", CreateObject}, {"HTMLEncode", HtmlEncode},
+                                    {"URLEncode", UrlEncode},       {"SharedData", ReadSharedData},
+                                    {"Include", Include},           {nullptr, nullptr}};
   static const luaL_Reg response[] = {{"Write", Write}, {nullptr, nullptr}};
   static const luaL_Reg request[] = {{"QueryString", QueryString},
                                      {"QueryValues", QueryValues},
@@ -687,7 +718,7 @@ SharedDataCache::SharedDataCache(std::filesystem::path folder, const hx::Loader&
 
 SharedDataCache::~SharedDataCache() = default;
 
-std::shared_ptr<const SharedData> SharedDataCache::Get(std::string_view fileName) {
+std::shared_ptr<const CompiledScript> SharedDataCache::Code(std::string_view fileName) {
   // "_name.lua", the name of letters, digits, "-" and "_": never a page, never outside the folder.
   constexpr std::string_view kExtension = ".lua";
   if (fileName.size() < 2 + kExtension.size() || fileName.size() > 64 || fileName[0] != '_' ||
@@ -699,7 +730,11 @@ std::shared_ptr<const SharedData> SharedDataCache::Get(std::string_view fileName
                                (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (!nameCharacter) return nullptr;
   }
-  auto script = scripts_.Get(folder_ / fileName);
+  return scripts_.Get(folder_ / fileName);
+}
+
+std::shared_ptr<const SharedData> SharedDataCache::Get(std::string_view fileName) {
+  auto script = Code(fileName);
   if (!script) return nullptr;
   {
     std::lock_guard lock(mutex_);

@@ -74,10 +74,12 @@ struct ScriptOutcome {
 // What a data module returned, frozen: read-only, shared by every page that reads it.
 struct SharedData;
 
-// The data modules of a site folder: "_name.lua" files whose chunk returns a table of texts,
-// numbers, booleans and tables (a page reads one with Server.SharedData("_name.lua")). A module
-// runs once per version of its file, under the same sandbox and limits as a page; the pages get
-// its result without building it again. Thread-safe.
+// The modules of a site folder: "_name.lua" files, never pages themselves. A data module's chunk
+// returns a table of texts, numbers, booleans and tables (a page reads one with
+// Server.SharedData("_name.lua")); it runs once per version of its file, under the same sandbox
+// and limits as a page, and the pages get its result without building it again. A code module
+// runs in each page that includes it (Server.Include("_name.lua")): the functions several pages
+// share. Thread-safe.
 class SharedDataCache {
  public:
   SharedDataCache(std::filesystem::path folder, const hx::Loader& loader, ScriptLimits limits);
@@ -86,6 +88,8 @@ class SharedDataCache {
   // The module's data; nothing when the name is not a data module's or there is no such file.
   // A module that failed gives data whose error says why.
   std::shared_ptr<const SharedData> Get(std::string_view fileName);
+  // The module compiled, for a page to run; nothing as for Get.
+  std::shared_ptr<const CompiledScript> Code(std::string_view fileName);
 
  private:
   struct Version {

@@ -78,6 +78,7 @@ struct PageRun {
   Stop stop = Stop::None;
   SharedDataCache* sharedData = nullptr;
   std::vector<std::shared_ptr<const SharedData>> sharedHeld;  // what the page's tables show
+  std::shared_ptr<const CompiledScript> including;            // the code module being loaded
 
   // Scratch slots of the binding (see above).
   std::vector<hx::Variant> arguments;

@@ -140,3 +140,52 @@ TEST_F(SharedData, ModuleWithoutDataSaysWhy) {
 }
 
 }  // namespace
+
+// A code module runs in the page that includes it, with the page's objects, and gives what it
+// returns; its text is compiled once per version, so an edit shows on the next include.
+TEST_F(SharedData, IncludedCodeRunsInThePage) {
+  WriteModule("_frame.lua",
+              "local M = {}\n"
+              "function M.Heading(text) Response.Write('<h1>', Server.HTMLEncode(text), "
+              "'</h1>') end\n"
+              "return M\n");
+  EXPECT_EQ(Run("local frame = Server.Include('_frame.lua')\n"
+                "frame.Heading('a<b')\nframe.Heading(Request.QueryString('none'))")
+                .body,
+            "<h1>a&lt;b</h1><h1></h1>");
+  WriteModule("_frame.lua", "return {n = 2}");
+  EXPECT_EQ(Run("Response.Write(Server:Include('_frame.lua').n)").body, "2");
+}
+
+// A module's time is the page's: an endless module stops at the page's limit.
+TEST_F(SharedData, IncludedCodeRunsWithinThePageLimits) {
+  WriteModule("_loop.lua", "while true do end");
+  const hx::scripting::ScriptLimits limits{.time = std::chrono::milliseconds(200)};
+  hxtest::ScriptRun run;
+  run.context = std::make_shared<hx::MemoryContext>();
+  const auto script =
+      hx::scripting::CompileScript("page.lua", "pcall(Server.Include, '_loop.lua')");
+  run.outcome =
+      hx::scripting::RunScript(*script, hxtest::ScriptLoader(), run.context, limits, &modules_);
+  EXPECT_EQ(run.outcome.status, Status::TimedOut) << run.outcome.message;
+}
+
+TEST_F(SharedData, IncludeOfNoModuleSaysWhy) {
+  WriteModule("_broken.lua", "return (");
+  WriteModule("page.lua", "return {}");
+  const struct {
+    const char* page;
+    const char* message;
+  } cases[] = {
+      {"Server.Include('_missing.lua')", "there is no module _missing.lua"},
+      {"Server.Include('page.lua')", "there is no module page.lua"},
+      {"Server.Include('_x/../page.lua')", "there is no module"},
+      {"Server.Include('_broken.lua')", "_broken.lua"},
+  };
+  for (const auto& c : cases) {
+    const auto run = Run(c.page);
+    EXPECT_EQ(run.outcome.status, Status::Failed) << c.page;
+    EXPECT_NE(run.outcome.message.find(c.message), std::string::npos)
+        << c.page << ": " << run.outcome.message;
+  }
+}

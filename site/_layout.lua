@@ -1,0 +1,79 @@
+-- The frame every demo page shares: head, navigation, title, the switch rows that change a
+-- control's settings, and the settings that travel in the query string. A page takes it with
+-- Server.Include("_layout.lua").
+local function Html(text) return Server.HTMLEncode(text) end
+
+local navigation = {
+  {"/", "Overview"}, {"/treeview", "TreeView"}, {"/listview", "ListView"},
+  {"/monthview", "MonthView"},
+}
+
+local function BeginPage(title, current)
+  Response.Write('<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8">' ..
+                 '<meta name="viewport" content="width=device-width"><title>', Html(title),
+                 ' - Halvex Web Controls</title><link rel="stylesheet" href="/style.css"></head>\n' ..
+                 '<body><header class="bar"><span class="brand">Halvex Web Controls</span><nav>')
+  for _, item in ipairs(navigation) do
+    Response.Write(item[1] == current and '<a class="here" href="' or '<a href="', item[1], '">',
+                   item[2], '</a>')
+  end
+  Response.Write('</nav></header>\n<main><h1>', Html(title), '</h1>\n')
+end
+
+local function EndPage()
+  Response.Write('</main>\n<footer>Served by hxhost. The controls write their own markup; the ' ..
+                 'pages only set their properties, add their items and ask them to show.' ..
+                 '</footer>\n</body></html>\n')
+end
+
+-- A labelled row of links; the current choice is marked and not a link.
+local function SwitchRow(label, choices)
+  Response.Write('<div class="switch"><span class="label">', Html(label), '</span>')
+  for _, choice in ipairs(choices) do
+    if choice.current then
+      Response.Write('<b class="current">', Html(choice.label), '</b>')
+    else
+      Response.Write('<a href="', Html(choice.href), '">', Html(choice.label), '</a>')
+    end
+  end
+  Response.Write('</div>\n')
+end
+
+-- A whole number from the query, accepted only within minimum..maximum; else the fallback.
+local function QueryNumber(name, minimum, maximum, fallback)
+  local text = Request.QueryString(name)
+  local digits = {text:byte(text:sub(1, 1) == "-" and 2 or 1, -1)}
+  if #digits == 0 then return fallback end
+  for _, b in ipairs(digits) do
+    if b < 48 or b > 57 then return fallback end
+  end
+  local value = math.tointeger(tonumber(text))
+  if not value or value < minimum or value > maximum then return fallback end
+  return value
+end
+
+-- Settings that travel in the query string, in order; values percent-encoded.
+local Settings = {}
+Settings.__index = Settings
+function Settings.new() return setmetatable({names = {}, values = {}}, Settings) end
+function Settings:Set(name, value)
+  if self.values[name] == nil then table.insert(self.names, name) end
+  self.values[name] = tostring(value)
+end
+function Settings:Query(changed, value)
+  local parts = {}
+  for _, name in ipairs(self.names) do
+    local v = name == changed and tostring(value) or self.values[name]
+    table.insert(parts, name .. "=" .. Server.URLEncode(v))
+  end
+  return table.concat(parts, "&")
+end
+function Settings:With(name, value) return self:Query(name, value) end
+function Settings:Copy()
+  local copy = Settings.new()
+  for _, name in ipairs(self.names) do copy:Set(name, self.values[name]) end
+  return copy
+end
+
+return {Html = Html, BeginPage = BeginPage, EndPage = EndPage, SwitchRow = SwitchRow,
+        QueryNumber = QueryNumber, Settings = Settings}
