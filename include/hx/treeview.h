@@ -47,15 +47,15 @@ enum HxTreeRelationship : std::int32_t {
 /// `nodes->Add(hx::NodeSpec{.relative = "guide", .key = "install", .text = "Installing"})`.
 /// An empty text is passed as omitted, which Add treats alike.
 struct NodeSpec {
-  std::string relative;                      ///< the parent's key; empty for a root node
-  std::optional<std::int32_t> relationship;  ///< tvwChild when omitted and relative is given
-  std::string key;                           ///< empty generates one
-  std::string text;                          ///< the node's Text
-  std::string image;                         ///< the node's Image
-  std::string expandedImage;                 ///< the node's ExpandedImage
-  std::string url;                           ///< the node's URL
-  std::string target;                        ///< the node's Target
-  std::string toolTipText;                   ///< the node's ToolTipText
+  std::string relative{};                      ///< the parent's key; empty for a root node
+  std::optional<std::int32_t> relationship{};  ///< tvwChild when omitted and relative is given
+  std::string key{};                           ///< empty generates one
+  std::string text{};                          ///< the node's Text
+  std::string image{};                         ///< the node's Image
+  std::string expandedImage{};                 ///< the node's ExpandedImage
+  std::string url{};                           ///< the node's URL
+  std::string target{};                        ///< the node's Target
+  std::string toolTipText{};                   ///< the node's ToolTipText
 };
 
 /// One node of the tree, handed out by ASPNodes.Add; scripts cannot create one.
