@@ -174,13 +174,13 @@ Response.Write('</p>\n')
 local list = Server.CreateObject("HXLIST.ASPListView")
 list.ImagePath = "images"
 list.View = lvwReport
-list.Width = 420
+list.Width = 330
 list.Height = 160
 list.Class = "lv"
 list.BackColor = "#FFFFFF"
 local headers = list.ColumnHeaders
-headers.Add(nil, "name", "Name", 220, lvwLeft, "document16.gif")
-headers.Add(nil, "size", "Size", 150, lvwRight)
+headers.Add(nil, "name", "Name", 180, lvwLeft, "document16.gif")
+headers.Add(nil, "size", "Size", 100, lvwRight)
 local items = list.ListItems
 local position = 0
 for _, child in ipairs(ChildrenOf(selected)) do

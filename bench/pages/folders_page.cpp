@@ -110,13 +110,13 @@ void FoldersPage(Page& page) {
   Dispatch list = page.Create("HXLIST.ASPListView");
   list.Let("ImagePath", "images");
   list.Let("View", lvwReport);
-  list.Let("Width", 420);
+  list.Let("Width", 330);
   list.Let("Height", 160);
   list.Let("Class", "lv");
   list.Let("BackColor", "#FFFFFF");
   Dispatch headers = list.Get("ColumnHeaders");
-  headers.Call("Add", Omit, "name", "Name", 220, lvwLeft, "document16.gif");
-  headers.Call("Add", Omit, "size", "Size", 150, lvwRight);
+  headers.Call("Add", Omit, "name", "Name", 180, lvwLeft, "document16.gif");
+  headers.Call("Add", Omit, "size", "Size", 100, lvwRight);
   Dispatch items = list.Get("ListItems");
   int position = 0;
   for (const GeneratedFolders::Folder& child : folders.Children(selected)) {
