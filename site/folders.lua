@@ -22,45 +22,53 @@ local words = {
   "client", "config", "demo", "font", "game", "help", "home", "inbox", "layout", "legal", "mail"}
 
 -- 64-bit FNV-1a, then mixed so that texts differing in their last byte land far apart; on
--- Lua's wrapping integers, where >> shifts in zeros, as the C++ pages compute it.
-local function Pick(text, n)
-  local hash = 0xcbf29ce484222325
-  for i = 1, #text do hash = (hash ~ text:byte(i)) * 0x100000001b3 end
+-- Lua's wrapping integers, where >> shifts in zeros, as the C++ pages compute it. FNV-1a reads
+-- a text byte by byte, so a folder keeps the state after its path and each text that starts
+-- with the path goes on from there.
+local function Extend(state, text)
+  for i = 1, #text do state = (state ~ text:byte(i)) * 0x100000001b3 end
+  return state
+end
+
+local function Pick(state, suffix, n)
+  local hash = Extend(state, suffix)
   hash = (hash ~ (hash >> 29)) * 0xbf58476d1ce4e5b9
   hash = hash ~ (hash >> 32)
   return (hash >> 33) % n
 end
 
+local top = {path = "", below = total, state = 0xcbf29ce484222325}
 local known = {}  -- every folder met in this request, by path
 
-local function Children(path, below)
-  local children = {}
+local function ChildrenOf(folder)
+  folder = folder or top
+  if folder.children then return folder.children end
+  local children, path, state, below = {}, folder.path, folder.state, folder.below
+  folder.children = children
   if below == 0 then return children end
-  local count = math.min(below, 2 + Pick(path .. "#n", 9))
+  local count = math.min(below, 2 + Pick(state, "#n", 9))
   local shared = below - count  -- what is left after one folder each
   local weights, sum = {}, 0
   for i = 1, count do
-    weights[i] = 1 + Pick(path .. "#w" .. i, 16)
+    weights[i] = 1 + Pick(state, "#w" .. i, 16)
     sum = sum + weights[i]
   end
   local used, running, before = {}, 0, 0
   for i = 1, count do
     running = running + weights[i]
     local upTo = shared * running // sum
-    local name = words[1 + Pick(path .. "#" .. i, #words)]
+    local name = words[1 + Pick(state, "#" .. i, #words)]
     if used[name] then name = name .. "-" .. i end
     used[name] = true
-    local childPath = path == "" and name or path .. "/" .. name
-    local child = known[childPath] or {name = name, path = childPath, below = upTo - before}
-    known[childPath] = child
+    local step = path == "" and name or "/" .. name
+    local child = {name = name, path = path .. step, below = upTo - before,
+                   state = Extend(state, step)}
+    known[child.path] = child
     children[i] = child
     before = upTo
   end
   return children
 end
-
-local function ChildrenOf(folder) return Children(folder and folder.path or "", folder and
-                                                  folder.below or total) end
 
 -- The folders from a root down to the one the text names ignoring letter case, or none. An
 -- empty name (a doubled, leading or trailing "/") names nothing.
@@ -82,13 +90,14 @@ local function PathTo(text)
   return chain
 end
 
-local function Files(path)
+local function Files(folder)
   local types = {".txt", ".doc", ".png", ".pdf"}
   local files = {}
-  for i = 1, Pick(path .. "#f", 5) do
-    local seed = path .. "#f" .. i
-    files[i] = {name = words[1 + Pick(seed, 48)] .. "-" .. i .. types[1 + Pick(seed .. "t", 4)],
-                sizeKb = 1 + Pick(seed .. "b", 900)}
+  for i = 1, Pick(folder.state, "#f", 5) do
+    local seed = "#f" .. i
+    files[i] = {name = words[1 + Pick(folder.state, seed, 48)] .. "-" .. i ..
+                       types[1 + Pick(folder.state, seed .. "t", 4)],
+                sizeKb = 1 + Pick(folder.state, seed .. "b", 900)}
   end
   return files
 end
@@ -189,7 +198,7 @@ for _, child in ipairs(ChildrenOf(selected)) do
                          tree.LinkFor(child.path), nil, "Open " .. child.name)
   item.ListSubItems.Add(nil, "size", child.below .. " folders below")
 end
-for _, file in ipairs(Files(selected.path)) do
+for _, file in ipairs(Files(selected)) do
   position = position + 1
   local item = items.Add(nil, "e" .. position, file.name, "document32.gif", "document16.gif")
   item.ListSubItems.Add(nil, "size", file.sizeKb .. " KB")
