@@ -101,6 +101,27 @@ TEST(Expandable, OpenNodeWithoutChildrenDrawsTheMinusBoxAndNothingBeneath) {
   EXPECT_TRUE(page.Nodes().Item("e")->Expanded());
 }
 
+// Expandable on a node that has children, or left false, changes no piece in any style.
+TEST(Expandable, ChangesNothingOnParentsOrWhenFalse) {
+  for (std::int32_t style = 0; style <= 8; ++style) {
+    for (const auto& query : std::vector<std::vector<std::pair<std::string, std::string>>>{
+             {}, {{"sNode", "a"}, {"Exp", "Y"}}, {{"sNode", "a1"}, {"Exp", "N"}}}) {
+      const auto render = [&](bool parentExpandable, bool leafFlagSet) {
+        Page page(query);
+        Build(page.Nodes(), {{"", "a", "A"}, {"a", "a1", "A1"}, {"", "b", "B"}});
+        page.tree.Style(style);
+        page.Nodes().Item("a")->Expandable(parentExpandable);
+        if (leafFlagSet) page.Nodes().Item("b")->Expandable(false);
+        page.tree.Show();
+        return page.Writes();
+      };
+      const Pieces plain = render(false, false);
+      EXPECT_EQ(render(true, false), plain) << style;
+      EXPECT_EQ(render(false, true), plain) << style;
+    }
+  }
+}
+
 // A last child drawn as a parent blanks its descendants' column, as it would with children.
 TEST(Expandable, LastChildSetsLastSibling) {
   Page page({{"sNode", "c"}, {"Exp", "Y"}});
