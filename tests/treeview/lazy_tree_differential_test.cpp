@@ -216,7 +216,11 @@ class LazyTreeDifferential : public ::testing::Test {
     s.singleSelect = Percent() < 40;
     s.autoScrolling = Percent() < 40;
     if (Percent() < 30) s.queryString = "&id=5";
-    if (Percent() < 20) s.ensureVisible = h.Folders()[0].key;
+    if (Percent() < 20) {
+      const auto& folders = h.Folders();
+      s.ensureVisible =
+          folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random_)].key;
+    }
     return s;
   }
 
