@@ -144,7 +144,25 @@ TEST_F(ListByName, ControlMembersInSlotOrder) {
                                                    "Show method",
                                                    "OnStartPage method hidden",
                                                    "OnEndPage method hidden",
-                                                   "ViewSource method"}));
+                                                   "ViewSource method",
+                                                   "Sorted get",
+                                                   "Sorted let",
+                                                   "SortKey get",
+                                                   "SortKey let",
+                                                   "SortOrder get",
+                                                   "SortOrder let",
+                                                   "PageSize get",
+                                                   "PageSize let",
+                                                   "CurrentPage get",
+                                                   "CurrentPage let",
+                                                   "AllowSorting get",
+                                                   "AllowSorting let",
+                                                   "AllowPaging get",
+                                                   "AllowPaging let",
+                                                   "StateName get",
+                                                   "StateName let",
+                                                   "QueryString let",
+                                                   "StateQuery get"}));
 }
 
 TEST_F(ListByName, ElementMembersInSlotOrder) {
