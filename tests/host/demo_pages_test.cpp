@@ -51,7 +51,9 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
         "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024", "/day?MV=2/29/2024", "/day", "/listview",
         "/listview?view=0&folder=c-users-anna-pictures&grid=1",
         "/listview?view=2&folder=computer&headers=1&picture=1&wrap=0",
-        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3"}) {
+        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3",
+        "/listview?LVSort=1&LVOrder=D&LVPage=3", "/listview?view=0&grid=1&LVSort=3&LVPage=250",
+        "/listview?LVSort=9&LVOrder=x&LVPage=-1", "/listview?LVSort=2&LVSort=0&LVPage=9999"}) {
     if (!ListBuilt() && std::string_view(target).starts_with("/listview")) continue;
     const HttpReply script = Fetch(target);
     const HttpReply cpp = cppSite.Handle({"GET", target});
@@ -63,17 +65,19 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
 // "'<x> in every parameter of every page (and as an unknown one) is found nowhere raw.
 TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
   const std::string marker = "%22%27%3Cx%3E";
-  const char* pages[][8] = {
+  const char* pages[][11] = {
       {"/", "x"},
       {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node"},
-      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "x"},
+      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "x", "LVSort",
+       "LVOrder", "LVPage"},
       {"/monthview", "scheme", "today", "wide", "MV", "x"},
       {"/day", "scheme", "today", "wide", "MV", "x"},
   };
   for (const auto& page : pages) {
     if (!ListBuilt() && std::string_view(page[0]) == "/listview") continue;
     std::string target = std::string(page[0]) + "?Exp=Y";
-    for (int i = 1; i < 8 && page[i]; ++i) target += std::string("&") + page[i] + "=" + marker;
+    for (std::size_t i = 1; i < std::size(page) && page[i]; ++i)
+      target += std::string("&") + page[i] + "=" + marker;
     const HttpReply reply = Fetch(target);
     EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
     for (const char* raw : {"\"'<x>", "<x>", "'<x"}) {
