@@ -1,6 +1,24 @@
 // Sorting and paging: the list's parameters read from the request, the items of the shown page
 // in their sorted order, the header cells' sort links and the pager. With AllowSorting and
 // AllowPaging left False nothing here reads the request or writes a piece.
+//
+// The pieces (StateName "LV" when empty; QueryString without the list's own parameters):
+//
+//   Report header cell with AllowSorting, one piece:
+//     "<TD " ClassAttr " " WidthAttr " " AlignAttr " " NoWrapAttr " >&nbsp;"
+//     "<A " ClassAttr " HREF=" "\"" PageName "?" StateName "Sort=" k "&" StateName "Order="
+//       ("D" when column k is the sorted one ascending, else "A")
+//       ["&" StateName "Page=1" with AllowPaging] QueryString "\"" " >"
+//     [column image] Text "</A>" "</TD>"
+//
+//   Pager after "</TABLE>", with AllowPaging and PageCount above 1, one piece:
+//     "<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>" cell... "</TR></TABLE>"
+//   for First, Previous, pages shown-2 .. shown+2 (within 1..PageCount), Next, Last; a cell:
+//     "<TD " ClassAttr " >"
+//     "<A " ClassAttr " HREF=" "\"" PageName "?" StateName "Page=" p
+//       ["&" StateName "Sort=" k "&" StateName "Order=" A|D with AllowSorting and Sorted]
+//       QueryString "\"" " >" word "</A>"          (or the word alone when p is the shown page)
+//     "</TD>"
 
 #include <algorithm>
 
@@ -151,12 +169,11 @@ std::vector<ASPListItem*> ShownItems(Render& render) {
   const auto begin = static_cast<std::size_t>(first);
   const auto end = static_cast<std::size_t>(first + shownCount);
   if (const auto column = SortedColumn(view)) {
-    std::vector<SortValue> values;
-    values.reserve(items.size());
-    for (const ASPListItem* item : items) values.push_back(SortValueOf(SortText(*item, *column)));
+    SortValues values(items.size());
+    for (const ASPListItem* item : items) values.Add(SortText(*item, *column));
     const std::vector<std::int32_t> order =
-        SortedPositions(values, SortsDescending(view), static_cast<std::int32_t>(first),
-                        static_cast<std::int32_t>(shownCount));
+        values.SortedPositions(SortsDescending(view), static_cast<std::int32_t>(first),
+                               static_cast<std::int32_t>(shownCount));
     std::vector<ASPListItem*> shown;
     shown.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {

@@ -28,34 +28,35 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// -1, 0 or 1 as a sorts before, with or after b ascending.
-int Compare(const SortValue& a, const SortValue& b) {
-  if (a.isNumber != b.isNumber) return a.isNumber ? -1 : 1;
-  if (a.isNumber) return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
-  // std::string compares its bytes as unsigned chars.
-  if (const int folded = a.folded.compare(b.folded)) return folded < 0 ? -1 : 1;
-  const int text = a.text.compare(b.text);
-  return text < 0 ? -1 : text > 0 ? 1 : 0;
+void AppendFolded(std::string& out, std::string_view text) {
+  for (frame::FoldedKeyReader units(text); !units.AtEnd();) {
+    const char32_t unit = units.Next();
+    if (unit >= frame::kStrayByte) {
+      out += static_cast<char>(unit - frame::kStrayByte);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+}
+
+int Sign(int order) {
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 }  // namespace
 
 std::string FoldedText(std::string_view text) {
   std::string folded;
-  folded.reserve(text.size());
-  for (frame::FoldedKeyReader units(text); !units.AtEnd();) {
-    const char32_t unit = units.Next();
-    if (unit >= frame::kStrayByte) {
-      folded += static_cast<char>(unit - frame::kStrayByte);
-    } else {
-      AppendUtf8(folded, unit);
-    }
-  }
+  AppendFolded(folded, text);
   return folded;
 }
 
-SortValue SortValueOf(std::string_view text) {
-  SortValue value;
+SortValues::SortValues(std::size_t count) {
+  values_.reserve(count);
+}
+
+void SortValues::Add(std::string_view text) {
+  Value value;
   value.text = text;
   try {
     value.isNumber = TextToNumber(text, value.number);
@@ -63,23 +64,33 @@ SortValue SortValueOf(std::string_view text) {
     // Numeric text beyond the range of a number sorts as text.
     value.isNumber = false;
   }
-  if (!value.isNumber) value.folded = FoldedText(text);
-  return value;
+  if (!value.isNumber) {
+    value.foldedStart = folded_.size();
+    AppendFolded(folded_, text);
+    value.foldedSize = folded_.size() - value.foldedStart;
+  }
+  values_.push_back(value);
 }
 
-bool SortsBefore(const SortValue& a, const SortValue& b) {
-  return Compare(a, b) < 0;
+int SortValues::Compare(const Value& a, const Value& b) const {
+  if (a.isNumber != b.isNumber) return a.isNumber ? -1 : 1;
+  if (a.isNumber) return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
+  // string_view compares its bytes as unsigned chars.
+  const std::string_view folded(folded_);
+  const int order = folded.substr(a.foldedStart, a.foldedSize)
+                        .compare(folded.substr(b.foldedStart, b.foldedSize));
+  return order != 0 ? Sign(order) : Sign(a.text.compare(b.text));
 }
 
-std::vector<std::int32_t> SortedPositions(const std::vector<SortValue>& values, bool descending,
-                                          std::int32_t first, std::int32_t count) {
-  std::vector<std::int32_t> positions(values.size());
+std::vector<std::int32_t> SortValues::SortedPositions(bool descending, std::int32_t first,
+                                                      std::int32_t count) const {
+  std::vector<std::int32_t> positions(values_.size());
   std::iota(positions.begin(), positions.end(), 0);
   // The position breaks every tie, so the order is total and any sort algorithm is stable.
   const auto before = [&](std::int32_t a, std::int32_t b) {
-    const auto i = static_cast<std::size_t>(a);
-    const auto j = static_cast<std::size_t>(b);
-    const int order = descending ? Compare(values[j], values[i]) : Compare(values[i], values[j]);
+    const Value& x = values_[static_cast<std::size_t>(a)];
+    const Value& y = values_[static_cast<std::size_t>(b)];
+    const int order = descending ? Compare(y, x) : Compare(x, y);
     return order != 0 ? order < 0 : a < b;
   };
   const auto size = static_cast<std::ptrdiff_t>(positions.size());

@@ -1,10 +1,12 @@
 // The ListView demo: one folder of the demo computer in any of the four views, with column
 // widths, alignments and icons, sub-items, ghosted (hidden) and bold (recent) items, grid lines,
 // hidden headers, label wrapping and a background picture. Folders link to their own list.
-// Below it, a generated folder of 5,000 files sorted by a click on a column header and paged.
+// With many=1, a generated folder of 5,000 files below it, sorted by a click on a column header
+// and paged.
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "demo_data.h"
@@ -130,31 +132,37 @@ void ListViewPage(Page& page) {
   settings.Set("picture", std::to_string(picture));
   settings.Set("wrap", std::to_string(labelWrap));
 
-  // A generated folder of 5,000 files, sortable by every column and paged; built before the
-  // switches, which carry its StateQuery.
-  Dispatch many = page.Create("HXLIST.ASPListView");
-  many.Let("ImagePath", "images");
-  many.Let("View", 3);
-  many.Let("Width", 620);
-  many.Let("Class", "lv");
-  many.Let("BackColor", "#FFFFFF");
-  many.Let("AllowSorting", true);
-  many.Let("AllowPaging", true);
-  many.Let("PageSize", 20);
-  Dispatch manyHeaders = many.Get("ColumnHeaders");
-  manyHeaders.Call("Add", Omit, "name", "Name", 230, lvwLeft, "document16.gif");
-  manyHeaders.Call("Add", Omit, "size", "Size (KB)", 90, lvwRight);
-  manyHeaders.Call("Add", Omit, "type", "Type", 170, lvwLeft);
-  manyHeaders.Call("Add", Omit, "modified", "Modified", 130, lvwLeft, "calendar16.gif");
-  Dispatch manyItems = many.Get("ListItems");
-  for (const ManyFile& file : ManyFiles()) {
-    Dispatch subItems = manyItems.Call("Add", Omit, Omit, file.name, Omit, file.icon + "16.gif")
-                            .Get("ListSubItems");
-    subItems.Call("Add", Omit, Omit, file.sizeKb);
-    subItems.Call("Add", Omit, Omit, file.type);
-    subItems.Call("Add", Omit, Omit, file.modified);
+  // With many=1, a generated folder of 5,000 files, sortable by every column and paged; built
+  // before the switches, which carry its StateQuery.
+  const int showMany = QueryNumber(page, "many", 0, 1, 0);
+  if (showMany == 1) settings.Set("many", "1");
+  std::optional<Dispatch> many;
+  std::string manyState;
+  if (showMany == 1) {
+    many = page.Create("HXLIST.ASPListView");
+    many->Let("ImagePath", "images");
+    many->Let("View", 3);
+    many->Let("Width", 620);
+    many->Let("Class", "lv");
+    many->Let("BackColor", "#FFFFFF");
+    many->Let("AllowSorting", true);
+    many->Let("AllowPaging", true);
+    many->Let("PageSize", 20);
+    Dispatch manyHeaders = many->Get("ColumnHeaders");
+    manyHeaders.Call("Add", Omit, "name", "Name", 230, lvwLeft, "document16.gif");
+    manyHeaders.Call("Add", Omit, "size", "Size (KB)", 90, lvwRight);
+    manyHeaders.Call("Add", Omit, "type", "Type", 170, lvwLeft);
+    manyHeaders.Call("Add", Omit, "modified", "Modified", 130, lvwLeft, "calendar16.gif");
+    Dispatch manyItems = many->Get("ListItems");
+    for (const ManyFile& file : ManyFiles()) {
+      Dispatch subItems = manyItems.Call("Add", Omit, Omit, file.name, Omit, file.icon + "16.gif")
+                              .Get("ListSubItems");
+      subItems.Call("Add", Omit, Omit, file.sizeKb);
+      subItems.Call("Add", Omit, Omit, file.type);
+      subItems.Call("Add", Omit, Omit, file.modified);
+    }
+    manyState = many->Get("StateQuery").Text();
   }
-  const std::string manyState = many.Get("StateQuery").Text();
   const auto link = [&](std::string_view name, std::string_view value) {
     return "listview?" + settings.With(name, value) + manyState;
   };
@@ -180,6 +188,9 @@ void ListViewPage(Page& page) {
   SwitchRow(page, "Picture",
             {{link("picture", "0"), "(none)", picture == 0},
              {link("picture", "1"), "background.gif", picture == 1}});
+  SwitchRow(page, "5,000 files",
+            {{link("many", "0"), "Hidden", showMany == 0},
+             {"listview?" + settings.Query() + "&many=1", "Shown", showMany == 1}});
   page.Write("</div>\n");
   Breadcrumbs(page, path, settings);
 
@@ -209,19 +220,22 @@ void ListViewPage(Page& page) {
   page.WriteText(folder.name);
   page.Write(".</p>\n");
 
-  page.Write(
-      "<h2 id=\"sorting\">Sorting and paging</h2>\n<p class=\"intro\">A generated folder of 5,000 "
-      "files. Click a column header to sort by it, and again to reverse the order; the pager "
-      "moves through the pages. The order and the page travel in the links: no session, no "
-      "script.</p>\n<div class=\"panel list\" id=\"many\">");
-  many.Let("QueryString", settings.Query());
-  many.Call("Show");
-  const std::int32_t pageSize = many.Get("PageSize").Int();
-  page.Write("</div>\n<p class=\"note\">Page ");
-  page.WriteText(std::to_string(many.Get("CurrentPage").Int()));
-  page.Write(" of ");
-  page.WriteText(std::to_string((manyItems.Get("Count").Int() + pageSize - 1) / pageSize));
-  page.Write(".</p>\n");
+  if (many) {
+    page.Write(
+        "<h2 id=\"sorting\">Sorting and paging</h2>\n<p class=\"intro\">A generated folder of "
+        "5,000 files. Click a column header to sort by it, and again to reverse the order; the "
+        "pager moves through the pages. The order and the page travel in the links: no session, "
+        "no script.</p>\n<div class=\"panel list\" id=\"many\">");
+    many->Let("QueryString", settings.Query());
+    many->Call("Show");
+    const std::int32_t pageSize = many->Get("PageSize").Int();
+    page.Write("</div>\n<p class=\"note\">Page ");
+    page.WriteText(std::to_string(many->Get("CurrentPage").Int()));
+    page.Write(" of ");
+    page.WriteText(
+        std::to_string((many->Get("ListItems").Get("Count").Int() + pageSize - 1) / pageSize));
+    page.Write(".</p>\n");
+  }
   EndPage(page);
 }
 

@@ -5,6 +5,19 @@
 // through its properties and the Add methods of its three collections and asks it to render.
 // The items, sub-items, column headers and their collections are in hx/listview_items.h. The
 // control holds a pointer to its state, whose layout stays inside the library.
+//
+// Sorting and paging keep their state in the links, as the tree does. With AllowSorting each
+// Report-view header cell wraps the column's image and Text in
+//   "<A " ClassAttr " HREF=" "\"" PageName "?" StateName "Sort=" k "&" StateName "Order=" A|D
+//   ["&" StateName "Page=1" with AllowPaging] QueryString "\"" " >" ... "</A>"
+// (D when column k is the sorted one ascending). With AllowPaging and more than one page, one
+// piece follows "</TABLE>":
+//   "<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>" then for First, Previous, the pages from the shown
+//   one less 2 to it plus 2, Next and Last: "<TD " ClassAttr " >" and either the word alone (the
+//   shown page) or "<A " ClassAttr " HREF=" "\"" PageName "?" StateName "Page=" p
+//   ["&" StateName "Sort=" k "&" StateName "Order=" A|D when sorted] QueryString "\"" " >" word
+//   "</A>", then "</TD>"; and "</TR></TABLE>".
+// StateName counts as "LV" when empty; QueryString loses the list's own parameters first.
 
 #include <cstdint>
 #include <memory>

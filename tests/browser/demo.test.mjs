@@ -204,11 +204,13 @@ test('the list shows its four views', async () => {
   await page.close();
 });
 
-// The 5,000-file list below the folder list: a header click sorts by its column, a second one
-// reverses the order, and the pager moves on; the order, the page and the page's own settings
-// all travel in the links.
+// The 5,000-file list below the folder list (shown with many=1): a header click sorts by its
+// column, a second one reverses the order, and the pager moves on; the order, the page and the
+// page's own settings all travel in the links.
 test('the long list sorts by a header click and pages through plain links', async () => {
   const page = await open('/listview?view=0');
+  assert.equal(await page.locator('#many').count(), 0, 'shown only when asked for');
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: 'Shown' }).click()]);
   const many = page.locator('#many');
   // The Size column of the shown rows (the first row of the list's table is its header).
   const sizes = async () => (await many.locator('table').first().locator('tr').evaluateAll(

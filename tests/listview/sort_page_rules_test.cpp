@@ -16,9 +16,9 @@ namespace {
 using hx::list::PagerEntry;
 
 std::vector<std::int32_t> Order(const std::vector<std::string>& texts, bool descending) {
-  std::vector<hx::list::SortValue> values;
-  for (const std::string& text : texts) values.push_back(hx::list::SortValueOf(text));
-  return hx::list::SortedPositions(values, descending, 0, static_cast<std::int32_t>(values.size()));
+  hx::list::SortValues values(texts.size());
+  for (const std::string& text : texts) values.Add(text);
+  return values.SortedPositions(descending, 0, static_cast<std::int32_t>(texts.size()));
 }
 
 struct SortCase {
@@ -74,15 +74,14 @@ TEST(SortOrder, FoldedTextIsUtf8WithStrayBytesKept) {
 
 // A page of a long list holds what a whole sort puts there, whichever page it is.
 TEST(SortOrder, EveryPageMatchesTheWholeSort) {
-  std::vector<hx::list::SortValue> values;
   std::vector<std::string> texts;
   for (int i = 0; i < 97; ++i) texts.push_back(std::to_string((i * 37) % 23) + (i % 3 ? "" : "x"));
-  for (const std::string& text : texts) values.push_back(hx::list::SortValueOf(text));
+  hx::list::SortValues values(texts.size());
+  for (const std::string& text : texts) values.Add(text);
   for (bool descending : {false, true}) {
-    const std::vector<std::int32_t> whole = hx::list::SortedPositions(values, descending, 0, 97);
+    const std::vector<std::int32_t> whole = values.SortedPositions(descending, 0, 97);
     for (std::int32_t first = 0; first < 97; first += 10) {
-      const std::vector<std::int32_t> paged =
-          hx::list::SortedPositions(values, descending, first, 10);
+      const std::vector<std::int32_t> paged = values.SortedPositions(descending, first, 10);
       const auto end = std::min(first + 10, 97);
       EXPECT_EQ(std::vector<std::int32_t>(paged.begin() + first, paged.begin() + end),
                 std::vector<std::int32_t>(whole.begin() + first, whole.begin() + end))
