@@ -13,6 +13,8 @@ end
 -- The ListView demo: one folder of the demo computer in any of the four views, with column
 -- widths, alignments and icons, sub-items, ghosted (hidden) and bold (recent) items, grid lines,
 -- hidden headers, label wrapping and a background picture. Folders link to their own list.
+-- With many=1, a generated folder of 5,000 files below it, sorted by a click on a column header
+-- and paged.
 local lvwLeft, lvwRight, lvwCenter = 0, 1, 2
 local viewNames = {"0 Icon", "1 SmallIcon", "2 List", "3 Report"}
 
@@ -93,7 +95,40 @@ settings:Set("grid", grid)
 settings:Set("headers", hideHeaders)
 settings:Set("picture", picture)
 settings:Set("wrap", labelWrap)
-local function Link(name, value) return "listview?" .. settings:With(name, value) end
+
+-- With many=1, a generated folder of 5,000 files below, sortable by every column and paged. The
+-- list keeps its order and page in its own links (LVSort, LVOrder, LVPage), which carry the
+-- page's settings as its QueryString; the switch links carry the list's StateQuery in turn, so
+-- neither forgets the other. Built before the switches, which need its state.
+local showMany = QueryNumber("many", 0, 1, 0)
+if showMany == 1 then settings:Set("many", 1) end
+local many, manyState = nil, ""
+if showMany == 1 then
+  many = Server.CreateObject("HXLIST.ASPListView")
+  many.ImagePath = "images"
+  many.View = 3
+  many.Width = 620
+  many.Class = "lv"
+  many.BackColor = "#FFFFFF"
+  many.AllowSorting = true
+  many.AllowPaging = true
+  many.PageSize = 20
+  local manyHeaders = many.ColumnHeaders
+  manyHeaders.Add(nil, "name", "Name", 230, lvwLeft, "document16.gif")
+  manyHeaders.Add(nil, "size", "Size (KB)", 90, lvwRight)
+  manyHeaders.Add(nil, "type", "Type", 170, lvwLeft)
+  manyHeaders.Add(nil, "modified", "Modified", 130, lvwLeft, "calendar16.gif")
+  local manyItems = many.ListItems
+  for _, file in ipairs(Server.SharedData("_many_files.lua")) do
+    local subItems = manyItems.Add(nil, nil, file.name, nil, file.icon .. "16.gif").ListSubItems
+    subItems.Add(nil, nil, file.sizeKb)
+    subItems.Add(nil, nil, file.type)
+    subItems.Add(nil, nil, file.modified)
+  end
+  manyState = many.StateQuery
+end
+
+local function Link(name, value) return "listview?" .. settings:With(name, value) .. manyState end
 
 BeginPage("ListView", "/listview")
 Response.Write('<p class="intro">The files and folders of one folder. Folders link to their ' ..
@@ -114,6 +149,9 @@ SwitchRow("LabelWrap", {{href = Link("wrap", 0), label = "False", current = labe
 SwitchRow("Picture", {
   {href = Link("picture", 0), label = "(none)", current = picture == 0},
   {href = Link("picture", 1), label = "background.gif", current = picture == 1}})
+SwitchRow("5,000 files", {
+  {href = Link("many", 0), label = "Hidden", current = showMany == 0},
+  {href = "listview?" .. settings:Query() .. "&many=1", label = "Shown", current = showMany == 1}})
 Response.Write('</div>\n')
 Breadcrumbs(path, settings)
 
@@ -138,4 +176,16 @@ for _, entry in ipairs(folder.children) do AddItem(items, entry, settings) end
 Response.Write('<div class="panel list" id="list">')
 list.Show()
 Response.Write('</div>\n<p class="note">', items.Count, ' items in ', Html(folder.name), '.</p>\n')
+
+if many then
+  Response.Write('<h2 id="sorting">Sorting and paging</h2>\n<p class="intro">A generated ' ..
+                 'folder of 5,000 files. Click a column header to sort by it, and again to ' ..
+                 'reverse the order; the pager moves through the pages. The order and the page ' ..
+                 'travel in the links: no session, no script.</p>\n<div class="panel list" ' ..
+                 'id="many">')
+  many.QueryString = settings:Query()
+  many.Show()
+  Response.Write('</div>\n<p class="note">Page ', many.CurrentPage, ' of ',
+                 (many.ListItems.Count + many.PageSize - 1) // many.PageSize, '.</p>\n')
+end
 EndPage()

@@ -42,6 +42,13 @@ hx::Request& PageFrame::Request() const {
   return *request_;
 }
 
+std::shared_ptr<hx::Request> PageFrame::AskRequest() const {
+  if (!context_) throw AutomationError(ErrorCode::ObjectNotSet, "ScriptingContext");
+  std::shared_ptr<hx::Request> request = context_->Request();
+  if (!request) throw AutomationError(ErrorCode::ObjectNotSet, "Request");
+  return request;
+}
+
 void PageFrame::DerivePageName() {
   pageName_ = PageNameFromUrl(Request().ServerVariables("URL"));
 }

@@ -105,6 +105,16 @@ struct ASPListView::State {
   std::string cssClass;
   std::shared_ptr<ASPColumnHeaders> columnHeaders;
   std::string backColor;
+  // Sorting and paging, after the members above in slot order.
+  bool sorted = false;
+  std::int32_t sortKey = 0;
+  lvwASPSortOrder sortOrder = lvwAscending;
+  std::int32_t pageSize = 0;
+  std::int32_t currentPage = 0;
+  bool allowSorting = false;
+  bool allowPaging = false;
+  std::string stateName;
+  std::string queryString;
 };
 
 }  // namespace hx

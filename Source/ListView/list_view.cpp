@@ -39,7 +39,7 @@ void AppendListRow(std::string& rowText, const Render& render,
 
 void RenderListView(Render& render) {
   ASPListView& view = render.view;
-  const std::vector<ASPListItem*> items = InOrder(render.ListItems());
+  const std::vector<ASPListItem*> items = ShownItems(render);
   std::string& rowText = render.piece;
   AppendTableStart(rowText, render, "<TABLE HEIGHT=", view.Height(),
                    " CELLPADDING=0 CELLSPACING=0 ");

@@ -79,6 +79,60 @@ const std::string& ASPListView::BackColor() const {
 void ASPListView::BackColor(std::string value) {
   state_->backColor = std::move(value);
 }
+bool ASPListView::Sorted() const {
+  return state_->sorted;
+}
+void ASPListView::Sorted(bool value) {
+  state_->sorted = value;
+}
+std::int32_t ASPListView::SortKey() const {
+  return state_->sortKey;
+}
+void ASPListView::SortKey(std::int32_t value) {
+  state_->sortKey = value;
+}
+lvwASPSortOrder ASPListView::SortOrder() const {
+  return state_->sortOrder;
+}
+void ASPListView::SortOrder(lvwASPSortOrder value) {
+  state_->sortOrder = value;
+}
+std::int32_t ASPListView::PageSize() const {
+  return state_->pageSize;
+}
+void ASPListView::PageSize(std::int32_t value) {
+  state_->pageSize = value;
+}
+std::int32_t ASPListView::CurrentPage() const {
+  return state_->currentPage;
+}
+void ASPListView::CurrentPage(std::int32_t value) {
+  state_->currentPage = value;
+}
+bool ASPListView::AllowSorting() const {
+  return state_->allowSorting;
+}
+void ASPListView::AllowSorting(bool value) {
+  state_->allowSorting = value;
+}
+bool ASPListView::AllowPaging() const {
+  return state_->allowPaging;
+}
+void ASPListView::AllowPaging(bool value) {
+  state_->allowPaging = value;
+}
+const std::string& ASPListView::StateName() const {
+  return state_->stateName;
+}
+void ASPListView::StateName(std::string value) {
+  state_->stateName = std::move(value);
+}
+void ASPListView::QueryString(std::string value) {
+  state_->queryString = std::move(value);
+}
+std::string ASPListView::StateQuery() {
+  return list::StateQueryOf(*this);
+}
 void ASPListView::ListItems(std::shared_ptr<ASPListItems> items) {
   state_->listItems = std::move(items);
 }
@@ -118,7 +172,9 @@ void ASPListView::OnEndPage() {
 }
 
 void ASPListView::Show() {
+  list::ListLinks links = list::ReadListLinks(*this);
   list::Render render = list::PrepareRender(*this);
+  render.links = std::move(links);
   switch (state_->view) {
     case lvwIcon:
       list::RenderIconView(render);
@@ -134,8 +190,9 @@ void ASPListView::Show() {
       break;
     default:
       // Not an error: nothing is written and a capture keeps what it held.
-      break;
+      return;
   }
+  list::EmitPager(render);
 }
 
 std::string ASPListView::ViewSource() {
@@ -179,6 +236,24 @@ const ClassInfo& ASPListView::Describe() const {
           .Method("OnEndPage", &T::OnEndPage)
           .Hidden()
           .Method("ViewSource", &T::ViewSource)
+          .Get("Sorted", &T::Sorted)
+          .Let("Sorted", &T::Sorted)
+          .Get("SortKey", &T::SortKey)
+          .Let("SortKey", &T::SortKey)
+          .Get("SortOrder", &T::SortOrder)
+          .Let("SortOrder", &T::SortOrder)
+          .Get("PageSize", &T::PageSize)
+          .Let("PageSize", &T::PageSize)
+          .Get("CurrentPage", &T::CurrentPage)
+          .Let("CurrentPage", &T::CurrentPage)
+          .Get("AllowSorting", &T::AllowSorting)
+          .Let("AllowSorting", &T::AllowSorting)
+          .Get("AllowPaging", &T::AllowPaging)
+          .Let("AllowPaging", &T::AllowPaging)
+          .Get("StateName", &T::StateName)
+          .Let("StateName", &T::StateName)
+          .Let("QueryString", &T::QueryString)
+          .Get("StateQuery", &T::StateQuery)
           .Build();
   return info;
 }

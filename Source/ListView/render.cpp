@@ -26,7 +26,7 @@ Render PrepareRender(ASPListView& view) {
   if (view.Width() == 0) view.Width(350);
   if (view.Height() == 0) view.Height(200);
   if (!view.LabelWrap()) attr.noWrapAttr = "NOWRAP";
-  return Render{view, Internal::Sink(view), std::move(attr), {}};
+  return Render{view, Internal::Sink(view), std::move(attr), {}, {}};
 }
 
 std::vector<ASPListItem*> InOrder(const ASPListItems& items) {

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "list_internal.h"
+#include "list_links.h"
 
 namespace hx::list {
 
@@ -31,6 +33,8 @@ struct Render {
   frame::PageFrame& sink;
   Attributes attr;
   std::string piece;
+  // Sorting and paging: what the links carry, and the page shown once the items are counted.
+  ListLinks links;
 
   // The collections the control holds; ObjectNotSet when it holds none (before OnStartPage,
   // after OnEndPage, or set to none).
@@ -46,6 +50,31 @@ void RenderIconView(Render& render);
 void RenderSmallIconView(Render& render);
 void RenderListView(Render& render);
 void RenderReportView(Render& render);
+
+// Show's first step with AllowSorting or AllowPaging, before any piece: asks the page context
+// for Request (ObjectNotSet without one), derives PageName and reads the list's parameters; a
+// valid sort parameter becomes the control's Sorted, SortKey and SortOrder. Also writes
+// QueryString back in its normalised form. Without either member nothing is read.
+ListLinks ReadListLinks(ASPListView& view);
+
+// The items a view renders: the shown page, in sorted order when Sorted. Sets the page count
+// and the shown page in the render, and CurrentPage in the control.
+std::vector<ASPListItem*> ShownItems(Render& render);
+
+// The column index (0 the item's Text, n its n-th sub-item) the items are sorted by, or
+// nothing when they are not sorted; and whether descending.
+std::optional<std::int32_t> SortedColumn(const ASPListView& view);
+bool SortsDescending(const ASPListView& view);
+
+// A header cell's link with AllowSorting: <A CLASS HREF="PageName?LVSort=k&LVOrder=X&LVPage=1
+// QueryString" >, where X is D when column k is the sorted one ascending, A otherwise.
+void AppendSortLinkOpening(std::string& out, const Render& render, std::int32_t column);
+
+// The pager after "</TABLE>", one piece, with AllowPaging and more than one page.
+void EmitPager(Render& render);
+
+// The list's own parameters as the next render writes them, for ASPListView::StateQuery.
+std::string StateQueryOf(ASPListView& view);
 
 // Appends the pieces one after another: templates read as the markup they write.
 inline void Append(std::string& out, std::initializer_list<std::string_view> pieces) {

@@ -39,8 +39,9 @@ std::int32_t TotalColumnWidth(const ASPColumnHeaders& columns) {
 }
 
 // The column at position 1 names itself by Index 1 for the header's forced left alignment.
+// With AllowSorting the image and the text link to the sort by the column.
 void AppendHeaderCell(std::string& rowText, const Render& render, ReportState& state,
-                      const ASPColumnHeader& column) {
+                      const ASPColumnHeader& column, std::int32_t position) {
   if (column.Width() != 0) {
     state.totalColumnWidth = AddColumnWidth(state.totalColumnWidth, column.Width());
   }
@@ -50,10 +51,14 @@ void AppendHeaderCell(std::string& rowText, const Render& render, ReportState& s
   Append(rowText, {"<TD ", render.attr.classAttr, " "});
   AppendWidthAttr(rowText, column);
   Append(rowText, {" ", state.alignAttr, " ", render.attr.noWrapAttr, " >&nbsp;"});
+  const bool sortLink = render.links.allowSorting;
+  if (sortLink) AppendSortLinkOpening(rowText, render, position - 1);
   if (!column.Icon().empty()) {
     Append(rowText, {"<IMG SRC=\"", render.view.ImagePath(), column.Icon(), "\"", kImageTail});
   }
-  Append(rowText, {column.Text(), "</TD>"});
+  rowText += column.Text();
+  if (sortLink) rowText += "</A>";
+  rowText += "</TD>";
 }
 
 void EmitHeaderRow(Render& render, ReportState& state) {
@@ -63,7 +68,7 @@ void EmitHeaderRow(Render& render, ReportState& state) {
   std::string& piece = render.piece;
   for (std::int32_t k = 0; k < count; ++k) {
     piece.clear();
-    AppendHeaderCell(piece, render, state, Internal::At(columns, k));
+    AppendHeaderCell(piece, render, state, Internal::At(columns, k), k + 1);
     render.sink.Emit(piece);
   }
   if (auto rest = RemainderWidth(render.view.Width(), state.totalColumnWidth)) {
@@ -155,7 +160,7 @@ void RenderReportView(Render& render) {
   render.sink.EmitFirst(rowText);
   ReportState state;
   if (!view.HideColumnHeaders()) EmitHeaderRow(render, state);
-  for (const auto& item : render.ListItems()) {
+  for (ASPListItem* item : ShownItems(render)) {
     rowText.clear();
     AppendItemRow(rowText, render, state, *item);
     render.sink.Emit(rowText);

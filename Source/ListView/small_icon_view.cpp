@@ -38,7 +38,7 @@ void AppendSmallIconRow(std::string& rowText, const Render& render,
 
 void RenderSmallIconView(Render& render) {
   ASPListView& view = render.view;
-  const std::vector<ASPListItem*> items = InOrder(render.ListItems());
+  const std::vector<ASPListItem*> items = ShownItems(render);
   std::string& rowText = render.piece;
   AppendTableStart(rowText, render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=0 CELLSPACING=0 ");
   render.sink.EmitFirst(rowText);

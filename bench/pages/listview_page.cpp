@@ -1,8 +1,12 @@
 // The ListView demo: one folder of the demo computer in any of the four views, with column
 // widths, alignments and icons, sub-items, ghosted (hidden) and bold (recent) items, grid lines,
 // hidden headers, label wrapping and a background picture. Folders link to their own list.
+// With many=1, a generated folder of 5,000 files below it, sorted by a click on a column header
+// and paged.
 
 #include <array>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "demo_data.h"
@@ -50,6 +54,44 @@ void AddItem(const Dispatch& items, const Entry& entry, const Settings& settings
   if (entry.recent) modified.Let("ForeColor", "#C0392B");
 }
 
+// A generated folder of 5,000 files, as site/_many_files.lua builds it.
+struct ManyFile {
+  std::string name;
+  std::string icon;
+  std::string type;
+  std::int32_t sizeKb = 0;
+  std::string modified;
+};
+
+const std::vector<ManyFile>& ManyFiles() {
+  static const std::vector<ManyFile> files = [] {
+    constexpr std::array<std::array<std::string_view, 3>, 6> kinds{{
+        {"txt", "document", "Text document"},
+        {"csv", "sheet", "Comma-separated values"},
+        {"png", "picture", "PNG image"},
+        {"ogg", "music", "Ogg audio"},
+        {"zip", "archive", "ZIP archive"},
+        {"cpp", "source", "C++ source"},
+    }};
+    constexpr std::array<std::string_view, 10> words{"Budget",  "notes", "Photo",   "track",
+                                                     "backup",  "Main",  "invoice", "Draft",
+                                                     "summary", "Log"};
+    std::vector<ManyFile> built;
+    for (int i = 1; i <= 5000; ++i) {
+      const auto& kind = kinds[static_cast<std::size_t>((i * 7) % 6)];
+      char modified[16];
+      std::snprintf(modified, sizeof modified, "%04d-%02d-%02d", 2015 + (i * 31) % 10,
+                    1 + (i * 17) % 12, 1 + (i * 13) % 28);
+      built.push_back({std::string(words[static_cast<std::size_t>((i * 3) % 10)]) + " " +
+                           std::to_string((i * 7919) % 10007) + "." + std::string(kind[0]),
+                       std::string(kind[1]), std::string(kind[2]), (i * 104729) % 99991 + 1,
+                       modified});
+    }
+    return built;
+  }();
+  return files;
+}
+
 void Breadcrumbs(Page& page, const std::vector<const Entry*>& path, const Settings& settings) {
   page.Write("<p class=\"crumbs\">");
   for (std::size_t i = 0; i < path.size(); ++i) {
@@ -90,6 +132,41 @@ void ListViewPage(Page& page) {
   settings.Set("picture", std::to_string(picture));
   settings.Set("wrap", std::to_string(labelWrap));
 
+  // With many=1, a generated folder of 5,000 files, sortable by every column and paged; built
+  // before the switches, which carry its StateQuery.
+  const int showMany = QueryNumber(page, "many", 0, 1, 0);
+  if (showMany == 1) settings.Set("many", "1");
+  std::optional<Dispatch> many;
+  std::string manyState;
+  if (showMany == 1) {
+    many = page.Create("HXLIST.ASPListView");
+    many->Let("ImagePath", "images");
+    many->Let("View", 3);
+    many->Let("Width", 620);
+    many->Let("Class", "lv");
+    many->Let("BackColor", "#FFFFFF");
+    many->Let("AllowSorting", true);
+    many->Let("AllowPaging", true);
+    many->Let("PageSize", 20);
+    Dispatch manyHeaders = many->Get("ColumnHeaders");
+    manyHeaders.Call("Add", Omit, "name", "Name", 230, lvwLeft, "document16.gif");
+    manyHeaders.Call("Add", Omit, "size", "Size (KB)", 90, lvwRight);
+    manyHeaders.Call("Add", Omit, "type", "Type", 170, lvwLeft);
+    manyHeaders.Call("Add", Omit, "modified", "Modified", 130, lvwLeft, "calendar16.gif");
+    Dispatch manyItems = many->Get("ListItems");
+    for (const ManyFile& file : ManyFiles()) {
+      Dispatch subItems = manyItems.Call("Add", Omit, Omit, file.name, Omit, file.icon + "16.gif")
+                              .Get("ListSubItems");
+      subItems.Call("Add", Omit, Omit, file.sizeKb);
+      subItems.Call("Add", Omit, Omit, file.type);
+      subItems.Call("Add", Omit, Omit, file.modified);
+    }
+    manyState = many->Get("StateQuery").Text();
+  }
+  const auto link = [&](std::string_view name, std::string_view value) {
+    return "listview?" + settings.With(name, value) + manyState;
+  };
+
   BeginPage(page, "ListView", "/listview");
   page.Write(
       "<p class=\"intro\">The files and folders of one folder. Folders link to their own list; "
@@ -97,22 +174,23 @@ void ListViewPage(Page& page) {
       "<div class=\"switches\">");
   std::vector<Choice> views;
   for (int v = 0; v < 4; ++v) {
-    views.push_back({"listview?" + settings.With("view", std::to_string(v)),
-                     std::string(kViewNames[v]), v == view});
+    views.push_back({link("view", std::to_string(v)), std::string(kViewNames[v]), v == view});
   }
   SwitchRow(page, "View", views);
   SwitchRow(page, "GridLines",
-            {{"listview?" + settings.With("grid", "0"), "False", grid == 0},
-             {"listview?" + settings.With("grid", "1"), "True", grid == 1}});
+            {{link("grid", "0"), "False", grid == 0}, {link("grid", "1"), "True", grid == 1}});
   SwitchRow(page, "HideColumnHeaders",
-            {{"listview?" + settings.With("headers", "0"), "False", hideHeaders == 0},
-             {"listview?" + settings.With("headers", "1"), "True", hideHeaders == 1}});
-  SwitchRow(page, "LabelWrap",
-            {{"listview?" + settings.With("wrap", "0"), "False", labelWrap == 0},
-             {"listview?" + settings.With("wrap", "1"), "True", labelWrap == 1}});
+            {{link("headers", "0"), "False", hideHeaders == 0},
+             {link("headers", "1"), "True", hideHeaders == 1}});
+  SwitchRow(
+      page, "LabelWrap",
+      {{link("wrap", "0"), "False", labelWrap == 0}, {link("wrap", "1"), "True", labelWrap == 1}});
   SwitchRow(page, "Picture",
-            {{"listview?" + settings.With("picture", "0"), "(none)", picture == 0},
-             {"listview?" + settings.With("picture", "1"), "background.gif", picture == 1}});
+            {{link("picture", "0"), "(none)", picture == 0},
+             {link("picture", "1"), "background.gif", picture == 1}});
+  SwitchRow(page, "5,000 files",
+            {{link("many", "0"), "Hidden", showMany == 0},
+             {"listview?" + settings.Query() + "&many=1", "Shown", showMany == 1}});
   page.Write("</div>\n");
   Breadcrumbs(page, path, settings);
 
@@ -141,6 +219,23 @@ void ListViewPage(Page& page) {
   page.Write(" items in ");
   page.WriteText(folder.name);
   page.Write(".</p>\n");
+
+  if (many) {
+    page.Write(
+        "<h2 id=\"sorting\">Sorting and paging</h2>\n<p class=\"intro\">A generated folder of "
+        "5,000 files. Click a column header to sort by it, and again to reverse the order; the "
+        "pager moves through the pages. The order and the page travel in the links: no session, "
+        "no script.</p>\n<div class=\"panel list\" id=\"many\">");
+    many->Let("QueryString", settings.Query());
+    many->Call("Show");
+    const std::int32_t pageSize = many->Get("PageSize").Int();
+    page.Write("</div>\n<p class=\"note\">Page ");
+    page.WriteText(std::to_string(many->Get("CurrentPage").Int()));
+    page.Write(" of ");
+    page.WriteText(
+        std::to_string((many->Get("ListItems").Get("Count").Int() + pageSize - 1) / pageSize));
+    page.Write(".</p>\n");
+  }
   EndPage(page);
 }
 

@@ -5,6 +5,19 @@
 // through its properties and the Add methods of its three collections and asks it to render.
 // The items, sub-items, column headers and their collections are in hx/listview_items.h. The
 // control holds a pointer to its state, whose layout stays inside the library.
+//
+// Sorting and paging keep their state in the links, as the tree does. With AllowSorting each
+// Report-view header cell wraps the column's image and Text in
+//   "<A " ClassAttr " HREF=" "\"" PageName "?" StateName "Sort=" k "&" StateName "Order=" A|D
+//   ["&" StateName "Page=1" with AllowPaging] QueryString "\"" " >" ... "</A>"
+// (D when column k is the sorted one ascending). With AllowPaging and more than one page, one
+// piece follows "</TABLE>":
+//   "<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>" then for First, Previous, the pages from the shown
+//   one less 2 to it plus 2, Next and Last: "<TD " ClassAttr " >" and either the word alone (the
+//   shown page) or "<A " ClassAttr " HREF=" "\"" PageName "?" StateName "Page=" p
+//   ["&" StateName "Sort=" k "&" StateName "Order=" A|D when sorted] QueryString "\"" " >" word
+//   "</A>", then "</TD>"; and "</TR></TABLE>".
+// StateName counts as "LV" when empty; QueryString loses the list's own parameters first.
 
 #include <cstdint>
 #include <memory>
@@ -95,7 +108,61 @@ class HX_API ASPListView : public Object {
   void BackColor(std::string value);
   ///@}
 
-  /// Writes the control into the response, one Write per row (or header cell).
+  /// Renders the items ordered by SortKey and SortOrder; ListItems and every Index keep their
+  /// order. A sort parameter of the request sets it for the render and after it.
+  ///@{
+  bool Sorted() const;
+  void Sorted(bool value);
+  ///@}
+  /// What a sort orders by: 0 the item's Text, n the text of its n-th sub-item by position
+  /// (empty for an item without one); below 0 counts as 0.
+  ///@{
+  std::int32_t SortKey() const;
+  void SortKey(std::int32_t value);
+  ///@}
+  /// lvwAscending or lvwDescending; any other value sorts ascending.
+  ///@{
+  lvwASPSortOrder SortOrder() const;
+  void SortOrder(lvwASPSortOrder value);
+  ///@}
+  /// Items per page; below 1 (the default) shows every item on one page.
+  ///@{
+  std::int32_t PageSize() const;
+  void PageSize(std::int32_t value);
+  ///@}
+  /// The page to show, clamped to 1..PageCount (or the request's page with AllowPaging); after
+  /// a render it reads the page shown.
+  ///@{
+  std::int32_t CurrentPage() const;
+  void CurrentPage(std::int32_t value);
+  ///@}
+  /// Report-view column headers become links that sort by their column, and the list reads its
+  /// Sort and Order parameters (LVSort, LVOrder with the default StateName) from the request.
+  ///@{
+  bool AllowSorting() const;
+  void AllowSorting(bool value);
+  ///@}
+  /// A pager of links follows the table when there is more than one page, and the list reads
+  /// its Page parameter (LVPage with the default StateName) from the request.
+  ///@{
+  bool AllowPaging() const;
+  void AllowPaging(bool value);
+  ///@}
+  /// The prefix of the list's query parameters, so that two lists on a page keep apart; empty
+  /// counts as "LV".
+  ///@{
+  const std::string& StateName() const;
+  void StateName(std::string value);
+  ///@}
+  /// The page's own query text, carried by every sort and page link after the list's state. A
+  /// render puts one "&" in front (dropping a leading "?"), and the links leave out the list's
+  /// own parameters, so another control's StateQuery can be given whole.
+  void QueryString(std::string value);
+  /// The list's own parameters as the next render writes them ("&LVSort=1&LVOrder=A&LVPage=2"),
+  /// for another control's QueryString; empty unless AllowSorting or AllowPaging is set.
+  std::string StateQuery();
+
+  /// Writes the control into the response, one Write per row (or header cell), then the pager.
   void Show();
   /// Binds the page (context, Response), gives the control new empty collections and sets
   /// Width 350, Height 200, View lvwIcon and LabelWrap false.
@@ -113,5 +180,27 @@ class HX_API ASPListView : public Object {
 
   std::unique_ptr<State> state_;
 };
+
+/// The words of the ListView's pager, English unless a program replaces them.
+struct ListViewWords {
+  /// The link to page 1.
+  std::string first = "First";
+  /// The link to the page before the shown one.
+  std::string previous = "Previous";
+  /// The link to the page after the shown one.
+  std::string next = "Next";
+  /// The link to the last page.
+  std::string last = "Last";
+
+  /// Equal when every word is.
+  friend bool operator==(const ListViewWords&, const ListViewWords&) = default;
+};
+
+/// The pager's words of this process. A program sets them once at start-up, before any page is
+/// served; renders only read them, so they need no lock.
+///@{
+HX_API const ListViewWords& CurrentListViewWords();
+HX_API void SetListViewWords(ListViewWords words);
+///@}
 
 }  // namespace hx

@@ -32,6 +32,12 @@ enum lvwASPAlignment : std::int32_t {
   lvwCenter = 2,  ///< centred
 };
 
+/// The directions of ASPListView.SortOrder.
+enum lvwASPSortOrder : std::int32_t {
+  lvwAscending = 0,   ///< numbers first, smallest first, then texts from A to Z
+  lvwDescending = 1,  ///< the reversed comparison: texts from Z to A, then numbers, largest first
+};
+
 class ASPListView;
 class ASPListItems;
 class ASPListSubItems;

@@ -204,6 +204,49 @@ test('the list shows its four views', async () => {
   await page.close();
 });
 
+// The 5,000-file list below the folder list (shown with many=1): a header click sorts by its
+// column, a second one reverses the order, and the pager moves on; the order, the page and the
+// page's own settings all travel in the links.
+test('the long list sorts by a header click and pages through plain links', async () => {
+  const page = await open('/listview?view=0');
+  assert.equal(await page.locator('#many').count(), 0, 'shown only when asked for');
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: 'Shown' }).click()]);
+  const many = page.locator('#many');
+  // The Size column of the shown rows (the first row of the list's table is its header).
+  const sizes = async () => (await many.locator('table').first().locator('tr').evaluateAll(
+    (rows) => rows.slice(1).map((row) => Number(row.cells[1].textContent.trim()))));
+  const query = () => new URL(page.url()).searchParams;
+  assert.equal((await sizes()).length, 20);
+
+  const sizeHeader = many.getByRole('link', { name: 'Size (KB)' });
+  await Promise.all([page.waitForNavigation(), sizeHeader.click()]);
+  assert.equal(query().get('LVSort'), '1');
+  assert.equal(query().get('LVOrder'), 'A');
+  const ascending = await sizes();
+  assert.deepEqual(ascending, [...ascending].sort((a, b) => a - b), 'sorted by value ascending');
+
+  await Promise.all([page.waitForNavigation(), sizeHeader.click()]);
+  assert.equal(query().get('LVOrder'), 'D');
+  const firstPage = await sizes();
+  assert.deepEqual(firstPage, [...firstPage].sort((a, b) => b - a), 'sorted by value descending');
+  assert.ok(firstPage[0] > ascending[ascending.length - 1]);
+
+  await Promise.all([page.waitForNavigation(), many.getByRole('link', { name: 'Next', exact: true }).click()]);
+  assert.equal(query().get('LVPage'), '2');
+  assert.equal(query().get('view'), '0', 'the page\'s own settings kept');
+  const secondPage = await sizes();
+  assert.equal(secondPage.length, 20);
+  assert.deepEqual(secondPage, [...secondPage].sort((a, b) => b - a));
+  assert.ok(secondPage[0] <= firstPage[firstPage.length - 1], 'page 2 follows page 1');
+  assert.match(await page.locator('p.note').last().textContent(), /^Page 2 of 250\.$/);
+  await page.screenshot({ path: join(screenshots, 'listview-sorted.png'), fullPage: true });
+
+  // A switch of the folder list keeps the long list's order and page.
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: '3 Report' }).click()]);
+  assert.deepEqual(await sizes(), secondPage);
+  await page.close();
+});
+
 // The weekday row of the calendar: the first row of its day grid.
 async function weekdayRow(page) {
   return page.locator('#calendar table table').nth(1).locator('tr').first().locator('td')

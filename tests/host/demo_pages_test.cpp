@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -46,12 +47,27 @@ class DemoPages : public ::testing::Test {
 
 TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
   for (const char* target :
-       {"/", "/treeview", "/treeview?style=3&lines=0&single=1&scroll=1&class=1",
-        "/treeview?sNode=c-users&Exp=Y&Node=computer", "/treeview?style=99&class=x", "/monthview",
-        "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024", "/day?MV=2/29/2024", "/day", "/listview",
+       {"/",
+        "/treeview",
+        "/treeview?style=3&lines=0&single=1&scroll=1&class=1",
+        "/treeview?sNode=c-users&Exp=Y&Node=computer",
+        "/treeview?style=99&class=x",
+        "/monthview",
+        "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024",
+        "/day?MV=2/29/2024",
+        "/day",
+        "/listview",
         "/listview?view=0&folder=c-users-anna-pictures&grid=1",
         "/listview?view=2&folder=computer&headers=1&picture=1&wrap=0",
-        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3", "/folders",
+        "/listview?folder=junk&view=-1",
+        "/listview?folder=d-archive&view=3",
+        "/listview?many=1",
+        "/listview?many=1&LVSort=1&LVOrder=D&LVPage=3",
+        "/listview?view=0&grid=1&many=1&LVSort=3&LVPage=250",
+        "/listview?many=1&LVSort=9&LVOrder=x&LVPage=-1",
+        "/listview?many=1&LVSort=2&LVSort=0&LVPage=9999",
+        "/listview?LVSort=1&LVPage=2",
+        "/folders",
         "/folders?style=4&single=1&scroll=1&sNode=review&Exp=Y",
         "/folders?Node=office&Node=Review/PROJECT&sNode=review/project/archive&Exp=Y&Node=gone",
         "/folders?style=0&sNode=REVIEW&Exp=Y&Node=review/&Node=/review&Node=review//font"}) {
@@ -69,21 +85,23 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
 // "'<x> in every parameter of every page (and as an unknown one) is found nowhere raw.
 TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
   const std::string marker = "%22%27%3Cx%3E";
-  const char* pages[][8] = {
+  const char* pages[][11] = {
       {"/", "x"},
       {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node"},
-      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "x"},
+      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "x", "many"},
+      {"/listview?many=1", "LVSort", "LVOrder", "LVPage"},
       {"/monthview", "scheme", "today", "wide", "MV", "x"},
       {"/day", "scheme", "today", "wide", "MV", "x"},
       {"/folders", "style", "single", "scroll", "sNode", "Node", "x"},
   };
   for (const auto& page : pages) {
-    if (!ListBuilt() &&
-        (std::string_view(page[0]) == "/listview" || std::string_view(page[0]) == "/folders")) {
+    if (!ListBuilt() && (std::string_view(page[0]).starts_with("/listview") ||
+                         std::string_view(page[0]) == "/folders")) {
       continue;
     }
-    std::string target = std::string(page[0]) + "?Exp=Y";
-    for (int i = 1; i < 8 && page[i]; ++i) target += std::string("&") + page[i] + "=" + marker;
+    std::string target = std::string(page[0]) + (std::strchr(page[0], '?') ? "&Exp=Y" : "?Exp=Y");
+    for (std::size_t i = 1; i < std::size(page) && page[i]; ++i)
+      target += std::string("&") + page[i] + "=" + marker;
     const HttpReply reply = Fetch(target);
     EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
     for (const char* raw : {"\"'<x>", "<x>", "'<x"}) {

@@ -121,6 +121,21 @@ TEST(ControlAllocationFailure, FailedRenderLeavesTheControlAsItWas) {
   call(call(item, "ListSubItems", Get), "Add", Method, {omit, "s", "A sub-item text to copy"});
   controls.push_back(list);
 
+  // Sorted and paged: the sort values, the order and the pager allocate too.
+  const hx::Variant sorted(loader.Create("HXLIST.ASPListView"));
+  call(sorted, "OnStartPage", Method, {hx::Variant(page)});
+  call(sorted, "View", Let, {3});
+  for (const char* member : {"AllowSorting", "AllowPaging", "Sorted"}) {
+    call(sorted, member, Let, {true});
+  }
+  call(sorted, "PageSize", Let, {1});
+  call(sorted, "QueryString", Let, {"a=1&LVPage=7"});
+  call(call(sorted, "ColumnHeaders", Get), "Add", Method, {omit, "name", "Name of the file"});
+  for (const char* text : {"A longer item text to fold", "another item text to fold"}) {
+    call(call(sorted, "ListItems", Get), "Add", Method, {omit, omit, text});
+  }
+  controls.push_back(sorted);
+
   const hx::Variant month(loader.Create("HXMONT.ASPMonthView"));
   call(month, "OnStartPage", Method, {hx::Variant(page)});
   controls.push_back(month);

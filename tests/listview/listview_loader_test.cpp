@@ -144,7 +144,25 @@ TEST_F(ListByName, ControlMembersInSlotOrder) {
                                                    "Show method",
                                                    "OnStartPage method hidden",
                                                    "OnEndPage method hidden",
-                                                   "ViewSource method"}));
+                                                   "ViewSource method",
+                                                   "Sorted get",
+                                                   "Sorted let",
+                                                   "SortKey get",
+                                                   "SortKey let",
+                                                   "SortOrder get",
+                                                   "SortOrder let",
+                                                   "PageSize get",
+                                                   "PageSize let",
+                                                   "CurrentPage get",
+                                                   "CurrentPage let",
+                                                   "AllowSorting get",
+                                                   "AllowSorting let",
+                                                   "AllowPaging get",
+                                                   "AllowPaging let",
+                                                   "StateName get",
+                                                   "StateName let",
+                                                   "QueryString let",
+                                                   "StateQuery get"}));
 }
 
 TEST_F(ListByName, ElementMembersInSlotOrder) {
@@ -299,6 +317,33 @@ TEST_F(ListByName, PropertiesByName) {
   EXPECT_EQ(FailureOf([&] { Call(view, "Width", InvokeKind::Let, {Variant("wide")}); }),
             ErrorCode::TypeMismatch);
   EXPECT_EQ(Get(view, "Width").ToInt32(), 350);
+}
+
+TEST_F(ListByName, SortingAndPagingByName) {
+  Call(headers, "Add", InvokeKind::Method, {Variant(), Variant(), Variant("Name")});
+  for (const char* text : {"b", "a", "c"})
+    Method(items, "Add", {Variant(), Variant(), Variant(text)});
+  Call(view, "View", InvokeKind::Let, {Variant(3)});
+  Call(view, "AllowSorting", InvokeKind::Let, {Variant(true)});
+  Call(view, "AllowPaging", InvokeKind::Let, {Variant(true)});
+  Call(view, "PageSize", InvokeKind::Let, {Variant("2")});
+  Call(view, "StateName", InvokeKind::Let, {Variant("F")});
+  Call(view, "QueryString", InvokeKind::Let, {Variant("x=1")});
+  context->SetQuery("FSort=0&FOrder=D&FPage=2");
+  const std::string markup = Method(view, "ViewSource").ToText();
+  EXPECT_TRUE(Get(view, "Sorted").ToBool());
+  EXPECT_EQ(Get(view, "SortKey").ToInt32(), 0);
+  EXPECT_EQ(Get(view, "SortOrder").ToInt32(), 1);
+  EXPECT_EQ(Get(view, "CurrentPage").ToInt32(), 2);
+  EXPECT_EQ(Get(view, "StateQuery").ToText(), "&FSort=0&FOrder=D&FPage=2");
+  EXPECT_NE(markup.find("&nbsp;a</TD>"), std::string::npos) << "page 2 of c, b, a";
+  EXPECT_NE(markup.find("?FPage=1&FSort=0&FOrder=D&x=1"), std::string::npos);
+  // QueryString is written only, StateQuery read only.
+  EXPECT_EQ(FailureOf([&] { Get(view, "QueryString"); }), ErrorCode::UnknownMember);
+  EXPECT_EQ(FailureOf([&] { Call(view, "StateQuery", InvokeKind::Let, {Variant("")}); }),
+            ErrorCode::UnknownMember);
+  EXPECT_EQ(FailureOf([&] { Call(view, "SortKey", InvokeKind::Let, {Variant("key")}); }),
+            ErrorCode::TypeMismatch);
 }
 
 TEST_F(ListByName, RendersIntoTheResponseAndAsText) {

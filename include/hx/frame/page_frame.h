@@ -41,6 +41,10 @@ class PageFrame {
   // The request object, failing with ObjectNotSet when none is held.
   hx::Request& Request() const;
 
+  // The kept context's Request, asked for afresh and not kept, for a control that reads the
+  // request only when a render needs it; ObjectNotSet without a context.
+  std::shared_ptr<hx::Request> AskRequest() const;
+
  private:
   std::shared_ptr<ScriptingContext> context_;
   std::shared_ptr<hx::Response> response_;

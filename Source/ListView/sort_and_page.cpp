@@ -1,0 +1,253 @@
+// Sorting and paging: the list's parameters read from the request, the items of the shown page
+// in their sorted order, the header cells' sort links and the pager. With AllowSorting and
+// AllowPaging left False nothing here reads the request or writes a piece.
+//
+// The pieces (StateName "LV" when empty; QueryString without the list's own parameters):
+//
+//   Report header cell with AllowSorting, one piece:
+//     "<TD " ClassAttr " " WidthAttr " " AlignAttr " " NoWrapAttr " >&nbsp;"
+//     "<A " ClassAttr " HREF=" "\"" PageName "?" StateName "Sort=" k "&" StateName "Order="
+//       ("D" when column k is the sorted one ascending, else "A")
+//       ["&" StateName "Page=1" with AllowPaging] QueryString "\"" " >"
+//     [column image] Text "</A>" "</TD>"
+//
+//   Pager after "</TABLE>", with AllowPaging and PageCount above 1, one piece:
+//     "<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>" cell... "</TR></TABLE>"
+//   for First, Previous, pages shown-2 .. shown+2 (within 1..PageCount), Next, Last; a cell:
+//     "<TD " ClassAttr " >"
+//     "<A " ClassAttr " HREF=" "\"" PageName "?" StateName "Page=" p
+//       ["&" StateName "Sort=" k "&" StateName "Order=" A|D with AllowSorting and Sorted]
+//       QueryString "\"" " >" word "</A>"          (or the word alone when p is the shown page)
+//     "</TD>"
+
+#include <algorithm>
+
+#include "hx/listview.h"
+#include "list_internal.h"
+#include "list_links.h"
+#include "render.h"
+#include "sort_order.h"
+
+namespace hx::list {
+namespace {
+
+// The list's parameters in one request; a value that is absent or malformed gives nothing.
+struct RequestedState {
+  std::optional<std::int32_t> sortColumn;
+  bool descending = false;
+  std::optional<std::int32_t> page;
+};
+
+std::int32_t HeldCount(const ASPColumnHeaders* headers) {
+  return headers ? headers->Count() : 0;
+}
+
+RequestedState ReadRequestedState(hx::Request& request, const ASPListView& view,
+                                  std::string_view stateName) {
+  const std::string name(stateName);
+  RequestedState requested;
+  if (view.AllowSorting()) {
+    const std::int32_t columns = HeldCount(Internal::HeldColumnHeaders(view).get());
+    const auto column = SortParameter(request.QueryString(name + "Sort"), columns);
+    const auto descending = DescendingParameter(request.QueryString(name + "Order"));
+    if (column && descending) {
+      requested.sortColumn = column;
+      requested.descending = *descending;
+    }
+  }
+  if (view.AllowPaging()) requested.page = PageParameter(request.QueryString(name + "Page"));
+  return requested;
+}
+
+bool SortingInLinks(const ASPListView& view) {
+  return view.AllowSorting() && view.Sorted();
+}
+
+// StateName "Sort=" k "&" StateName "Order=" A|D
+void AppendSortParameters(std::string& out, std::string_view stateName, std::int32_t column,
+                          bool descending) {
+  Append(out, {stateName, "Sort="});
+  AppendNumber(out, column);
+  Append(out, {"&", stateName, "Order=", descending ? "D" : "A"});
+}
+
+// The sort value of an item: its Text, or the text of its n-th sub-item; empty without one.
+std::string_view SortText(const ASPListItem& item, std::int32_t column) {
+  if (column == 0) return item.Text();
+  const std::shared_ptr<ASPListSubItems>& subItems = Internal::Of(item).listSubItems;
+  if (!subItems || subItems->Count() < column) return {};
+  return Internal::At(*subItems, column - 1).Text();
+}
+
+std::string_view PagerWord(PagerEntry::Kind kind, const ListViewWords& words) {
+  switch (kind) {
+    case PagerEntry::Kind::First:
+      return words.first;
+    case PagerEntry::Kind::Previous:
+      return words.previous;
+    case PagerEntry::Kind::Next:
+      return words.next;
+    case PagerEntry::Kind::Last:
+      return words.last;
+    case PagerEntry::Kind::Number:
+      break;
+  }
+  return {};
+}
+
+// <TD CLASS >, then <A CLASS HREF="PageName?LVPage=p&LVSort=k&LVOrder=X QueryString" >word</A>,
+// or the word alone for the shown page, then </TD>.
+void AppendPagerCell(std::string& out, const Render& render, const PagerEntry& entry) {
+  const ListLinks& links = render.links;
+  const Attributes& attr = render.attr;
+  Append(out, {"<TD ", attr.classAttr, " >"});
+  if (entry.link) {
+    Append(out, {"<A ", attr.classAttr, " HREF=\"", links.pageName, "?", links.stateName, "Page="});
+    AppendNumber(out, entry.page);
+    if (SortingInLinks(render.view)) {
+      out += "&";
+      AppendSortParameters(out, links.stateName, *SortedColumn(render.view),
+                           SortsDescending(render.view));
+    }
+    Append(out, {links.queryString, "\" >"});
+  }
+  if (entry.kind == PagerEntry::Kind::Number) {
+    AppendNumber(out, entry.page);
+  } else {
+    out += PagerWord(entry.kind, CurrentListViewWords());
+  }
+  if (entry.link) out += "</A>";
+  out += "</TD>";
+}
+
+}  // namespace
+
+std::optional<std::int32_t> SortedColumn(const ASPListView& view) {
+  if (!view.Sorted()) return std::nullopt;
+  return std::max(view.SortKey(), 0);
+}
+
+bool SortsDescending(const ASPListView& view) {
+  return view.SortOrder() == lvwDescending;
+}
+
+ListLinks ReadListLinks(ASPListView& view) {
+  auto& state = Internal::Of(view);
+  state.queryString = NormalisedQueryString(std::move(state.queryString));
+  ListLinks links;
+  links.allowSorting = view.AllowSorting();
+  links.allowPaging = view.AllowPaging();
+  if (!links.allowSorting && !links.allowPaging) return links;
+
+  const std::shared_ptr<hx::Request> request = Internal::Sink(view).AskRequest();
+  links.pageName = frame::PageNameFromUrl(request->ServerVariables("URL"));
+  links.stateName = EffectiveStateName(view.StateName());
+  links.queryString = WithoutStateParameters(state.queryString, links.stateName);
+  const RequestedState requested = ReadRequestedState(*request, view, links.stateName);
+  if (requested.sortColumn) {
+    view.Sorted(true);
+    view.SortKey(*requested.sortColumn);
+    view.SortOrder(requested.descending ? lvwDescending : lvwAscending);
+  }
+  links.requestedPage = requested.page;
+  return links;
+}
+
+std::vector<ASPListItem*> ShownItems(Render& render) {
+  ASPListView& view = render.view;
+  std::vector<ASPListItem*> items = InOrder(render.ListItems());
+  const auto count = static_cast<std::int32_t>(items.size());
+  ListLinks& links = render.links;
+  links.pageCount = PageCount(count, view.PageSize());
+  links.shownPage = ClampPage(links.requestedPage.value_or(view.CurrentPage()), links.pageCount);
+  view.CurrentPage(links.shownPage);
+
+  const std::int64_t first =
+      view.PageSize() < 1 ? 0 : std::int64_t{links.shownPage - 1} * view.PageSize();
+  const std::int64_t shownCount =
+      view.PageSize() < 1 ? count : std::min<std::int64_t>(view.PageSize(), count - first);
+  const auto begin = static_cast<std::size_t>(first);
+  const auto end = static_cast<std::size_t>(first + shownCount);
+  if (const auto column = SortedColumn(view)) {
+    SortValues values(items.size());
+    for (const ASPListItem* item : items) values.Add(SortText(*item, *column));
+    const std::vector<std::int32_t> order =
+        values.SortedPositions(SortsDescending(view), static_cast<std::int32_t>(first),
+                               static_cast<std::int32_t>(shownCount));
+    std::vector<ASPListItem*> shown;
+    shown.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      shown.push_back(items[static_cast<std::size_t>(order[i])]);
+    }
+    return shown;
+  }
+  if (begin == 0 && end == items.size()) return items;
+  return std::vector<ASPListItem*>(items.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   items.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void AppendSortLinkOpening(std::string& out, const Render& render, std::int32_t column) {
+  const ListLinks& links = render.links;
+  const bool sortedAscending = SortedColumn(render.view) == column && !SortsDescending(render.view);
+  Append(out, {"<A ", render.attr.classAttr, " HREF=\"", links.pageName, "?"});
+  AppendSortParameters(out, links.stateName, column, sortedAscending);
+  if (links.allowPaging) Append(out, {"&", links.stateName, "Page=1"});
+  Append(out, {links.queryString, "\" >"});
+}
+
+void EmitPager(Render& render) {
+  const ListLinks& links = render.links;
+  if (!links.allowPaging || links.pageCount <= 1) return;
+  std::string& piece = render.piece;
+  piece.clear();
+  piece += "<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>";
+  for (const PagerEntry& entry : PagerEntries(links.shownPage, links.pageCount)) {
+    AppendPagerCell(piece, render, entry);
+  }
+  piece += "</TR></TABLE>";
+  render.sink.Emit(piece);
+}
+
+std::string StateQueryOf(ASPListView& view) {
+  if (!view.AllowSorting() && !view.AllowPaging()) return {};
+  const std::shared_ptr<hx::Request> request = Internal::Sink(view).AskRequest();
+  const std::string_view stateName = EffectiveStateName(view.StateName());
+  const RequestedState requested = ReadRequestedState(*request, view, stateName);
+  std::string query;
+  const bool sorted = requested.sortColumn || view.Sorted();
+  if (view.AllowSorting() && sorted) {
+    query += "&";
+    AppendSortParameters(query, stateName,
+                         requested.sortColumn.value_or(std::max(view.SortKey(), 0)),
+                         requested.sortColumn ? requested.descending : SortsDescending(view));
+  }
+  if (view.AllowPaging()) {
+    const auto& items = Internal::HeldListItems(view);
+    const std::int32_t pageCount = PageCount(items ? items->Count() : 0, view.PageSize());
+    Append(query, {"&", stateName, "Page="});
+    AppendNumber(query, ClampPage(requested.page.value_or(view.CurrentPage()), pageCount));
+  }
+  return query;
+}
+
+}  // namespace hx::list
+
+namespace hx {
+namespace {
+
+ListViewWords& Words() {
+  static ListViewWords words;
+  return words;
+}
+
+}  // namespace
+
+const ListViewWords& CurrentListViewWords() {
+  return Words();
+}
+
+void SetListViewWords(ListViewWords words) {
+  Words() = std::move(words);
+}
+
+}  // namespace hx

@@ -1,0 +1,106 @@
+#include "sort_order.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "hx/error.h"
+#include "hx/frame/keys.h"
+#include "hx/variant.h"
+
+namespace hx::list {
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendFolded(std::string& out, std::string_view text) {
+  for (frame::FoldedKeyReader units(text); !units.AtEnd();) {
+    const char32_t unit = units.Next();
+    if (unit >= frame::kStrayByte) {
+      out += static_cast<char>(unit - frame::kStrayByte);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+}
+
+int Sign(int order) {
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+std::string FoldedText(std::string_view text) {
+  std::string folded;
+  AppendFolded(folded, text);
+  return folded;
+}
+
+SortValues::SortValues(std::size_t count) {
+  values_.reserve(count);
+}
+
+void SortValues::Add(std::string_view text) {
+  Value value;
+  value.text = text;
+  try {
+    value.isNumber = TextToNumber(text, value.number);
+  } catch (const AutomationError&) {
+    // Numeric text beyond the range of a number sorts as text.
+    value.isNumber = false;
+  }
+  if (!value.isNumber) {
+    value.foldedStart = folded_.size();
+    AppendFolded(folded_, text);
+    value.foldedSize = folded_.size() - value.foldedStart;
+  }
+  values_.push_back(value);
+}
+
+int SortValues::Compare(const Value& a, const Value& b) const {
+  if (a.isNumber != b.isNumber) return a.isNumber ? -1 : 1;
+  if (a.isNumber) return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
+  // string_view compares its bytes as unsigned chars.
+  const std::string_view folded(folded_);
+  const int order = folded.substr(a.foldedStart, a.foldedSize)
+                        .compare(folded.substr(b.foldedStart, b.foldedSize));
+  return order != 0 ? Sign(order) : Sign(a.text.compare(b.text));
+}
+
+std::vector<std::int32_t> SortValues::SortedPositions(bool descending, std::int32_t first,
+                                                      std::int32_t count) const {
+  std::vector<std::int32_t> positions(values_.size());
+  std::iota(positions.begin(), positions.end(), 0);
+  // The position breaks every tie, so the order is total and any sort algorithm is stable.
+  const auto before = [&](std::int32_t a, std::int32_t b) {
+    const Value& x = values_[static_cast<std::size_t>(a)];
+    const Value& y = values_[static_cast<std::size_t>(b)];
+    const int order = descending ? Compare(y, x) : Compare(x, y);
+    return order != 0 ? order < 0 : a < b;
+  };
+  const auto size = static_cast<std::ptrdiff_t>(positions.size());
+  const auto begin = positions.begin() + std::clamp<std::ptrdiff_t>(first, 0, size);
+  const auto end = begin + std::clamp<std::ptrdiff_t>(count, 0, positions.end() - begin);
+  if (begin != positions.begin())
+    std::nth_element(positions.begin(), begin, positions.end(), before);
+  if (end != positions.end()) std::nth_element(begin, end, positions.end(), before);
+  std::sort(begin, end, before);
+  return positions;
+}
+
+}  // namespace hx::list
