@@ -120,11 +120,13 @@ struct ConnectionState {
 
   // Guarded by the HeadWatch's mutex.
   int socket = -1;
-  bool awaitingHead = true;
-  bool keptAlive = false;  // answered at least once and open for the next request
-  std::chrono::steady_clock::time_point headDeadline;
   ConnectionState* previous = nullptr;
   ConnectionState* next = nullptr;
+  // Set by the connection's own thread without the mutex (twice per request), read by the
+  // watch under it: a deadline read a moment late closes a connection at most a check late.
+  std::atomic<bool> awaitingHead = true;
+  std::atomic<bool> keptAlive = false;  // answered at least once and open for the next request
+  std::atomic<std::chrono::steady_clock::rep> headDeadline = 0;  // steady_clock ticks
 };
 
 // Closes connections whose request head is late: a small thread shuts down the socket of every
@@ -158,8 +160,8 @@ class HeadWatch {
   void Add(ConnectionState& state, int socket) noexcept {
     const std::lock_guard lock(mutex_);
     state.socket = socket;
+    state.headDeadline = Deadline();
     state.awaitingHead = true;
-    state.headDeadline = Clock::now() + limit_;
     state.next = first_;
     if (first_) first_->previous = &state;
     first_ = &state;
@@ -180,17 +182,13 @@ class HeadWatch {
   }
 
   // The head is in: the deadline does not cover reading the body or answering.
-  void HeadComplete(ConnectionState& state) noexcept {
-    const std::lock_guard lock(mutex_);
-    state.awaitingHead = false;
-  }
+  void HeadComplete(ConnectionState& state) noexcept { state.awaitingHead = false; }
 
   // The answer is sent: a kept-alive connection has the same time again for its next head.
   void AnswerSent(ConnectionState& state) noexcept {
-    const std::lock_guard lock(mutex_);
-    state.awaitingHead = true;
+    state.headDeadline = Deadline();
     state.keptAlive = true;
-    state.headDeadline = Clock::now() + limit_;
+    state.awaitingHead = true;
   }
 
   std::size_t Open() noexcept {
@@ -219,7 +217,7 @@ class HeadWatch {
     constexpr auto period = std::chrono::milliseconds(250);
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, period, [this] { return stopping_; })) {
-      const auto now = Clock::now();
+      const auto now = Clock::now().time_since_epoch().count();
       for (ConnectionState* state = first_; state; state = state->next) {
         if (state->awaitingHead && state->socket >= 0 && state->headDeadline <= now) {
           ::shutdown(state->socket, SHUT_RDWR);
@@ -228,6 +226,10 @@ class HeadWatch {
         }
       }
     }
+  }
+
+  Clock::rep Deadline() const noexcept {
+    return (Clock::now() + limit_).time_since_epoch().count();
   }
 
   const Clock::duration limit_;
