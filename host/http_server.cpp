@@ -573,16 +573,21 @@ std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::st
 
 MHD_Response* HttpServer::SharedResponse(const SharedFile& file) const {
   if (MHD_Response* response = file.prepared_.load(std::memory_order_acquire)) {
-    return file.preparedBy_ == this ? response : nullptr;
+    return file.preparedInstance_ == instanceName_ ? response : nullptr;
   }
   const std::lock_guard lock(file.prepareMutex_);
   if (MHD_Response* response = file.prepared_.load(std::memory_order_relaxed)) {
-    return file.preparedBy_ == this ? response : nullptr;
+    return file.preparedInstance_ == instanceName_ ? response : nullptr;
   }
-  MHD_Response* response = ResponseOf(file.contents_);
+  MHD_Response* response = ResponseOf(file.SharedContents());
   if (!response) return nullptr;
+  try {
+    file.preparedInstance_ = instanceName_;
+  } catch (...) {
+    MHD_destroy_response(response);
+    return nullptr;
+  }
   Callbacks::AddHeaders(*this, response, file.ContentType(), file.Headers());
-  file.preparedBy_ = this;
   file.prepared_.store(response, std::memory_order_release);
   return response;
 }

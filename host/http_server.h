@@ -138,11 +138,12 @@ class SharedFile {
   const std::shared_ptr<const std::string> contents_;
   const std::string contentType_;
   const std::vector<std::pair<std::string, std::string>> headers_;
-  // The answer one server made of it, with that server's own headers. Made once, under the
-  // mutex.
+  // The answer the first server to send it made of it, with the instance name that server puts
+  // in every answer (a server of another name makes answers of its own). Made once, under the
+  // mutex; the name is set before the answer is published.
   mutable std::mutex prepareMutex_;
   mutable std::atomic<MHD_Response*> prepared_ = nullptr;
-  mutable const HttpServer* preparedBy_ = nullptr;
+  mutable std::string preparedInstance_;
 };
 
 struct HttpReply {
@@ -203,8 +204,8 @@ class HttpServer {
   std::optional<HttpReply> Refusal(MHD_Connection* connection, std::string_view method,
                                    std::string_view version, const ConnectionState& state) const;
   HttpReply Answer(std::string_view method, std::string_view target) const;
-  // The file's answer as this server sends it, made on first use; null when another server made
-  // it or it cannot be made (the caller then makes one for this request).
+  // The file's answer as this server sends it, made on first use; null when a server of another
+  // instance name made it or it cannot be made (the caller then makes one for this request).
   MHD_Response* SharedResponse(const SharedFile& file) const;
 
   Limits limits_;

@@ -463,6 +463,25 @@ TEST_F(Server, StaticFileIsAnsweredAsItStandsNow) {
   EXPECT_EQ(body("/large.txt"), "xxx");
 }
 
+// A kept file's shared answer carries the instance name of the server that made it; a server
+// of another name sharing the site answers with its own.
+TEST_F(Server, SharedStaticAnswerCarriesEachServersInstanceName) {
+  hx::host::ServerOptions options;
+  options.port = 0;
+  options.logErrors = false;
+  options.instanceName = "second";
+  hx::host::HttpServer second(
+      options, [this](const hx::host::HttpRequest& request) { return site->Handle(request); });
+  std::this_thread::sleep_for(hx::host::StaticFileCache::kSettleTime + 100ms);
+  for (int round = 0; round < 2; ++round) {
+    const auto first = Exchange(Port(), Get("/style.css"));
+    const auto other = Exchange(second.Port(), Get("/style.css"));
+    EXPECT_EQ(first.head.find("X-Instance"), std::string::npos);
+    EXPECT_NE(other.head.find("X-Instance: second"), std::string::npos);
+    EXPECT_EQ(other.body, first.body);
+  }
+}
+
 TEST_F(Server, HeadAnswersWithoutBody) {
   const auto reply =
       Exchange(Port(), "HEAD /control HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
