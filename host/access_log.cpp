@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -13,70 +15,99 @@
 namespace hx::host {
 namespace {
 
-// The field as nginx writes it: "-" when absent.
-void AppendField(std::string& line, std::string_view text) {
-  line += text.empty() ? std::string_view("-") : std::string_view(EscapeLogField(text));
-}
-
-// nginx's $time_local: [10/Oct/2024:13:55:36 +0200], month names in English whatever the locale.
-void AppendTime(std::string& line, std::chrono::system_clock::time_point when) {
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  const long offset = local.tm_gmtoff / 60;
-  char text[96];
-  std::snprintf(text, sizeof text, "[%02d/%s/%04d:%02d:%02d:%02d %c%02ld%02ld]", local.tm_mday,
-                kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min,
-                local.tm_sec, offset < 0 ? '-' : '+', (offset < 0 ? -offset : offset) / 60,
-                (offset < 0 ? -offset : offset) % 60);
-  line += text;
-}
-
-}  // namespace
-
-std::string EscapeLogField(std::string_view text) {
+// nginx's escaping, appended in place.
+void AppendEscaped(std::string& line, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string escaped;
-  escaped.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
-      escaped += "\\x";
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 15];
+      const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+      line.append(escape, sizeof escape);
     } else {
-      escaped += c;
+      line += c;
     }
   }
-  return escaped;
 }
 
-std::string CombinedLine(const AnswerRecord& answer) {
-  std::string request(answer.method);
-  for (const std::string_view part : {answer.target, answer.version}) {
-    if (part.empty()) continue;
-    if (!request.empty()) request += ' ';
-    request += part;
+// The field as nginx writes it: "-" when absent.
+void AppendField(std::string& line, std::string_view text) {
+  if (text.empty()) {
+    line += '-';
+  } else {
+    AppendEscaped(line, text);
   }
-  std::string line;
+}
+
+template <typename Number>
+void AppendNumber(std::string& line, Number number) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+  line.append(text, end);
+}
+
+// nginx's $time_local: [10/Oct/2024:13:55:36 +0200], month names in English whatever the locale.
+// Each thread keeps the text of the last second it wrote, so that the time zone's conversion
+// (which takes a lock every thread shares) runs once a second, not once a line.
+void AppendTime(std::string& line, std::chrono::system_clock::time_point when) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  thread_local std::time_t cachedSecond = -1;
+  thread_local char cached[96];
+  thread_local int cachedLength = 0;
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  if (seconds != cachedSecond || cachedLength <= 0) {
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    const long offset = local.tm_gmtoff / 60;
+    cachedLength =
+        std::snprintf(cached, sizeof cached, "[%02d/%s/%04d:%02d:%02d:%02d %c%02ld%02ld]",
+                      local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour,
+                      local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
+                      (offset < 0 ? -offset : offset) / 60, (offset < 0 ? -offset : offset) % 60);
+    cachedSecond = seconds;
+  }
+  if (cachedLength > 0) line.append(cached, static_cast<std::size_t>(cachedLength));
+}
+
+void AppendCombinedLine(std::string& line, const AnswerRecord& answer) {
   AppendField(line, answer.remoteAddress);
   line += " - - ";
   AppendTime(line, answer.finished);
   line += " \"";
-  AppendField(line, request);
+  // "method target version", the parts present joined by blanks (which need no escape).
+  bool any = false;
+  for (const std::string_view part : {answer.method, answer.target, answer.version}) {
+    if (part.empty()) continue;
+    if (any) line += ' ';
+    AppendEscaped(line, part);
+    any = true;
+  }
+  if (!any) line += '-';
   line += "\" ";
-  line += std::to_string(answer.status);
+  AppendNumber(line, answer.status);
   line += ' ';
-  line += std::to_string(answer.bodyBytes);
+  AppendNumber(line, answer.bodyBytes);
   line += " \"";
   AppendField(line, answer.referrer);
   line += "\" \"";
   AppendField(line, answer.userAgent);
   line += "\" ";
-  line += std::to_string(answer.duration.count());
+  AppendNumber(line, answer.duration.count());
   line += '\n';
+}
+
+}  // namespace
+
+std::string EscapeLogField(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  AppendEscaped(escaped, text);
+  return escaped;
+}
+
+std::string CombinedLine(const AnswerRecord& answer) {
+  std::string line;
+  AppendCombinedLine(line, answer);
   return line;
 }
 
@@ -122,7 +153,10 @@ void AccessLog::Reopen() {
 
 void AccessLog::Add(const AnswerRecord& answer) noexcept {
   try {
-    const std::string line = CombinedLine(answer);
+    // Formatted into the thread's own buffer, so a line costs no allocation.
+    thread_local std::string line;
+    line.clear();
+    AppendCombinedLine(line, answer);
     {
       const std::lock_guard lock(mutex_);
       if (pending_.size() + line.size() <= capacity_) {

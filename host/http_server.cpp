@@ -32,7 +32,9 @@ HttpReply::HttpReply(HttpReply&& other) noexcept
       body(std::move(other.body)),
       file(std::exchange(other.file, -1)),
       fileSize(other.fileSize),
-      headers(std::move(other.headers)) {}
+      sharedFile(std::move(other.sharedFile)),
+      headers(std::move(other.headers)),
+      fromPage(other.fromPage) {}
 
 HttpReply& HttpReply::operator=(HttpReply&& other) noexcept {
   if (this != &other) {
@@ -42,7 +44,9 @@ HttpReply& HttpReply::operator=(HttpReply&& other) noexcept {
     body = std::move(other.body);
     file = std::exchange(other.file, -1);
     fileSize = other.fileSize;
+    sharedFile = std::move(other.sharedFile);
     headers = std::move(other.headers);
+    fromPage = other.fromPage;
   }
   return *this;
 }
@@ -50,6 +54,32 @@ HttpReply& HttpReply::operator=(HttpReply&& other) noexcept {
 HttpReply::~HttpReply() {
   if (file >= 0) ::close(file);
 }
+
+SharedFile::SharedFile(std::string contents, std::string contentType,
+                       std::vector<std::pair<std::string, std::string>> headers)
+    : contents_(std::make_shared<const std::string>(std::move(contents))),
+      contentType_(std::move(contentType)),
+      headers_(std::move(headers)) {}
+
+// An answer in flight keeps the prepared response, and it the contents, until it is sent.
+SharedFile::~SharedFile() {
+  if (MHD_Response* response = prepared_.load()) MHD_destroy_response(response);
+}
+
+namespace {
+
+// An answer from the shared contents, which it keeps alive until libmicrohttpd frees it.
+MHD_Response* ResponseOf(const std::shared_ptr<const std::string>& contents) {
+  auto* holder = new (std::nothrow) std::shared_ptr<const std::string>(contents);
+  if (!holder) return nullptr;
+  MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+      contents->size(), const_cast<char*>(contents->data()),
+      [](void* held) { delete static_cast<std::shared_ptr<const std::string>*>(held); }, holder);
+  if (!response) delete holder;
+  return response;
+}
+
+}  // namespace
 
 HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view message) {
   HttpReply reply;
@@ -71,7 +101,7 @@ HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view m
 // too large) leaves nothing behind.
 struct ConnectionState {
   std::string target;
-  bool targetTooLong = false;  // its query was emptied before libmicrohttpd parsed it
+  bool targetTooLong = false;  // its target or query is beyond the limits: 414
   bool headSeen = false;
   bool answered = false;
 
@@ -85,15 +115,18 @@ struct ConnectionState {
   unsigned status = 0;  // of the answer queued; 0: none yet
   std::uint64_t bodyBytes = 0;
   bool fromFile = false;
+  bool fromPage = false;
   bool requestOpen = false;  // its request line is read and its answer not yet reported
 
   // Guarded by the HeadWatch's mutex.
   int socket = -1;
-  bool awaitingHead = true;
-  bool keptAlive = false;  // answered at least once and open for the next request
-  std::chrono::steady_clock::time_point headDeadline;
   ConnectionState* previous = nullptr;
   ConnectionState* next = nullptr;
+  // Set by the connection's own thread without the mutex (twice per request), read by the
+  // watch under it: a deadline read a moment late closes a connection at most a check late.
+  std::atomic<bool> awaitingHead = true;
+  std::atomic<bool> keptAlive = false;  // answered at least once and open for the next request
+  std::atomic<std::chrono::steady_clock::rep> headDeadline = 0;  // steady_clock ticks
 };
 
 // Closes connections whose request head is late: a small thread shuts down the socket of every
@@ -127,8 +160,8 @@ class HeadWatch {
   void Add(ConnectionState& state, int socket) noexcept {
     const std::lock_guard lock(mutex_);
     state.socket = socket;
+    state.headDeadline = Deadline();
     state.awaitingHead = true;
-    state.headDeadline = Clock::now() + limit_;
     state.next = first_;
     if (first_) first_->previous = &state;
     first_ = &state;
@@ -149,17 +182,13 @@ class HeadWatch {
   }
 
   // The head is in: the deadline does not cover reading the body or answering.
-  void HeadComplete(ConnectionState& state) noexcept {
-    const std::lock_guard lock(mutex_);
-    state.awaitingHead = false;
-  }
+  void HeadComplete(ConnectionState& state) noexcept { state.awaitingHead = false; }
 
   // The answer is sent: a kept-alive connection has the same time again for its next head.
   void AnswerSent(ConnectionState& state) noexcept {
-    const std::lock_guard lock(mutex_);
-    state.awaitingHead = true;
+    state.headDeadline = Deadline();
     state.keptAlive = true;
-    state.headDeadline = Clock::now() + limit_;
+    state.awaitingHead = true;
   }
 
   std::size_t Open() noexcept {
@@ -188,7 +217,7 @@ class HeadWatch {
     constexpr auto period = std::chrono::milliseconds(250);
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, period, [this] { return stopping_; })) {
-      const auto now = Clock::now();
+      const auto now = Clock::now().time_since_epoch().count();
       for (ConnectionState* state = first_; state; state = state->next) {
         if (state->awaitingHead && state->socket >= 0 && state->headDeadline <= now) {
           ::shutdown(state->socket, SHUT_RDWR);
@@ -197,6 +226,10 @@ class HeadWatch {
         }
       }
     }
+  }
+
+  Clock::rep Deadline() const noexcept {
+    return (Clock::now() + limit_).time_since_epoch().count();
   }
 
   const Clock::duration limit_;
@@ -287,6 +320,7 @@ struct HttpServer::Callbacks {
     answer.status = state.status;
     answer.bodyBytes = complete ? state.bodyBytes : 0;
     answer.fromFile = state.fromFile;
+    answer.fromPage = state.fromPage;
     answer.byLibrary = byLibrary;
     answer.finished = std::chrono::system_clock::now();
     answer.duration = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -313,11 +347,13 @@ struct HttpServer::Callbacks {
     }
   }
 
-  // libmicrohttpd decodes the path it hands the access handler; the controls need it as sent.
-  // Right after this call it stores every query field in the connection's memory, before the
-  // access handler could refuse the request, so a query beyond the limits is emptied here: what
-  // it stores stays within the limits the connection memory is sized for, and the request gets
-  // 414. The text lies in libmicrohttpd's own read buffer, into which it writes its NULs too.
+  // libmicrohttpd decodes the path it hands the access handler; the controls need it as sent,
+  // so the target is copied here. Right after this call libmicrohttpd would store every query
+  // field as a record in the connection's memory, which the server never reads (the site
+  // decodes the query from its copy): the query is emptied in libmicrohttpd's text (it has
+  // found the "?" already), so it stores at most one empty field, and the connection memory
+  // needs no room for a query's records. The text lies in libmicrohttpd's own read buffer, into
+  // which it writes its NULs too.
   static void* OnUri(void* cls, const char* uri, MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -332,12 +368,11 @@ struct HttpServer::Callbacks {
       } catch (...) {
         state->target.clear();  // an empty target is refused with 400
       }
-      if (state->targetTooLong) {
-        if (char* query = std::strchr(const_cast<char*>(uri), '?')) query[1] = '\0';
-      }
+      if (char* query = std::strchr(const_cast<char*>(uri), '?')) query[1] = '\0';
       state->headSeen = false;
       state->answered = false;
       state->status = 0;
+      state->fromFile = state->fromPage = false;
       state->requestOpen = true;
       state->requestStart = std::chrono::steady_clock::now();
     }
@@ -436,31 +471,55 @@ struct HttpServer::Callbacks {
   static MHD_Result Queue(const HttpServer& server, MHD_Connection* connection, HttpReply& reply,
                           bool close, ConnectionState& state) {
     state.status = reply.status;
-    state.fromFile = reply.file >= 0;
+    state.fromFile = reply.file >= 0 || reply.sharedFile;
+    state.fromPage = reply.fromPage;
     state.bodyBytes = state.method == "HEAD" ? 0
+                      : reply.sharedFile     ? reply.sharedFile->Contents().size()
                       : state.fromFile       ? reply.fileSize
                                              : reply.body.size();
+    if (reply.sharedFile && !close) {
+      if (MHD_Response* shared = server.SharedResponse(*reply.sharedFile)) {
+        return MHD_queue_response(connection, reply.status, shared);
+      }
+    }
     MHD_Response* response = nullptr;
-    if (reply.file >= 0) {
+    if (reply.sharedFile) {
+      response = ResponseOf(reply.sharedFile->SharedContents());  // an answer of its own: it closes
+    } else if (reply.file >= 0) {
       response = MHD_create_response_from_fd64(reply.fileSize, reply.file);
       if (response) reply.file = -1;  // closed by libmicrohttpd with the response
     } else {
-      response = MHD_create_response_from_buffer(reply.body.size(), reply.body.data(),
-                                                 MHD_RESPMEM_MUST_COPY);
+      // The body is handed over rather than copied; libmicrohttpd frees it with the response.
+      auto* body = new (std::nothrow) std::string(std::move(reply.body));
+      if (!body) return MHD_NO;
+      response = MHD_create_response_from_buffer_with_free_callback_cls(
+          body->size(), body->data(), [](void* text) { delete static_cast<std::string*>(text); },
+          body);
+      if (!response) delete body;
     }
     if (!response) return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    if (!server.instanceName_.empty()) {
-      MHD_add_response_header(response, kInstanceHeader, server.instanceName_.c_str());
-    }
-    for (const auto& [name, value] : reply.headers) {
-      MHD_add_response_header(response, name.c_str(), value.c_str());
+    if (reply.sharedFile) {
+      AddHeaders(server, response, reply.sharedFile->ContentType(), reply.sharedFile->Headers());
+    } else {
+      AddHeaders(server, response, reply.contentType, reply.headers);
     }
     if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result queued = MHD_queue_response(connection, reply.status, response);
     MHD_destroy_response(response);
     return queued;
+  }
+
+  static void AddHeaders(const HttpServer& server, MHD_Response* response,
+                         const std::string& contentType,
+                         const std::vector<std::pair<std::string, std::string>>& headers) {
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.c_str());
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    if (!server.instanceName_.empty()) {
+      MHD_add_response_header(response, kInstanceHeader, server.instanceName_.c_str());
+    }
+    for (const auto& [name, value] : headers) {
+      MHD_add_response_header(response, name.c_str(), value.c_str());
+    }
   }
 
   static void Log(void* cls, const char* format, va_list arguments) {
@@ -510,6 +569,27 @@ std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::st
                       "The request carries more header fields than this server takes.");
   }
   return std::nullopt;
+}
+
+MHD_Response* HttpServer::SharedResponse(const SharedFile& file) const {
+  if (MHD_Response* response = file.prepared_.load(std::memory_order_acquire)) {
+    return file.preparedInstance_ == instanceName_ ? response : nullptr;
+  }
+  const std::lock_guard lock(file.prepareMutex_);
+  if (MHD_Response* response = file.prepared_.load(std::memory_order_relaxed)) {
+    return file.preparedInstance_ == instanceName_ ? response : nullptr;
+  }
+  MHD_Response* response = ResponseOf(file.SharedContents());
+  if (!response) return nullptr;
+  try {
+    file.preparedInstance_ = instanceName_;
+  } catch (...) {
+    MHD_destroy_response(response);
+    return nullptr;
+  }
+  Callbacks::AddHeaders(*this, response, file.ContentType(), file.Headers());
+  file.prepared_.store(response, std::memory_order_release);
+  return response;
 }
 
 HttpReply HttpServer::Answer(std::string_view method, std::string_view target) const {
@@ -595,13 +675,13 @@ bool IsToken(std::string_view text) {
 
 std::size_t RequiredConnectionMemory(const Limits& limits) {
   // libmicrohttpd 0.9.75 keeps in one connection's memory the head as read (request line and
-  // header lines), a record for each header field and each query field (a query of n bytes
-  // holds at most n + 1 fields), and the head of the answer; it gives half of the memory to
-  // the read buffer at first. The record size and the slack are measured on 64-bit Linux.
+  // header lines), a record for each header field (and one for the query, which OnUri empties
+  // in its text), and the head of the answer; it gives half of the memory to the read buffer at
+  // first. The record size and the slack are measured on 64-bit Linux.
   constexpr std::size_t fieldRecord = 64;
   constexpr std::size_t slack = 4096;
   const std::size_t head = limits.maxTarget + limits.maxHeaderBytes + 4 * limits.maxHeaders;
-  const std::size_t fields = (limits.maxQuery + 1 + limits.maxHeaders) * fieldRecord;
+  const std::size_t fields = (limits.maxHeaders + 1) * fieldRecord;
   return head + fields + slack;
 }
 

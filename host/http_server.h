@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,14 +19,17 @@
 
 struct MHD_Connection;
 struct MHD_Daemon;
+struct MHD_Response;
 
 namespace hx::host {
 
 struct Limits {
-  // Memory of one connection: request line, headers, the records of every header and query
-  // field, and the I/O buffers; at least RequiredConnectionMemory. A head that outgrows it gets
-  // 414 (request line) or 431 (headers) from libmicrohttpd itself.
-  std::size_t connectionMemory = 320 * 1024;
+  // Memory of one connection: request line, headers, the records of every header field, and
+  // the I/O buffers; at least RequiredConnectionMemory. A head that outgrows it gets 414
+  // (request line) or 431 (headers) from libmicrohttpd itself. libmicrohttpd clears the whole
+  // of it before each request of a kept-alive connection, so more than the head needs costs
+  // time on every request.
+  std::size_t connectionMemory = 64 * 1024;
   std::size_t maxTarget = 8192;        // request target (path and query), else 414
   std::size_t maxQuery = 4096;         // query string, else 414
   std::size_t maxHeaders = 64;         // header fields, else 431
@@ -76,6 +80,7 @@ struct AnswerRecord {
   // answer cut short (libmicrohttpd does not tell how much of it left).
   std::uint64_t bodyBytes = 0;
   bool fromFile = false;
+  bool fromPage = false;  // the site ran one of its pages for it (HttpReply::fromPage)
   // libmicrohttpd answered by itself (a head it could not parse): only the request line and the
   // status are known, no header field and no size.
   bool byLibrary = false;
@@ -106,6 +111,41 @@ struct HttpRequest {
   std::string_view target;  // as the client sent it: still percent-encoded, with the query
 };
 
+class HttpServer;
+
+// A small static file that many answers share while it is unchanged: its bytes, read once, and
+// the answer the server makes of them once and queues for every request for it. An answer made
+// from memory is sent without a lock; libmicrohttpd holds a response's lock while it sends from
+// a descriptor, which would make the requests for one file wait for each other.
+class SharedFile {
+ public:
+  // The headers are sent after Content-Type.
+  SharedFile(std::string contents, std::string contentType,
+             std::vector<std::pair<std::string, std::string>> headers);
+  SharedFile(const SharedFile&) = delete;
+  SharedFile& operator=(const SharedFile&) = delete;
+  ~SharedFile();
+
+  const std::string& Contents() const { return *contents_; }
+  const std::shared_ptr<const std::string>& SharedContents() const { return contents_; }
+  const std::string& ContentType() const { return contentType_; }
+  const std::vector<std::pair<std::string, std::string>>& Headers() const { return headers_; }
+
+ private:
+  friend class HttpServer;
+
+  // Shared with the answers made of it, which may outlive this.
+  const std::shared_ptr<const std::string> contents_;
+  const std::string contentType_;
+  const std::vector<std::pair<std::string, std::string>> headers_;
+  // The answer the first server to send it made of it, with the instance name that server puts
+  // in every answer (a server of another name makes answers of its own). Made once, under the
+  // mutex; the name is set before the answer is published.
+  mutable std::mutex prepareMutex_;
+  mutable std::atomic<MHD_Response*> prepared_ = nullptr;
+  mutable std::string preparedInstance_;
+};
+
 struct HttpReply {
   unsigned status = 200;
   std::string contentType = "text/html; charset=utf-8";
@@ -113,7 +153,11 @@ struct HttpReply {
   // A static file instead of the body: the reply owns the descriptor.
   int file = -1;
   std::uint64_t fileSize = 0;
+  // A shared static file instead of the body (contentType and headers are the file's own).
+  std::shared_ptr<const SharedFile> sharedFile;
   std::vector<std::pair<std::string, std::string>> headers;
+  // The site ran one of its pages for this answer (its metrics carry the page's name).
+  bool fromPage = false;
 
   HttpReply() = default;
   HttpReply(HttpReply&& other) noexcept;
@@ -160,6 +204,9 @@ class HttpServer {
   std::optional<HttpReply> Refusal(MHD_Connection* connection, std::string_view method,
                                    std::string_view version, const ConnectionState& state) const;
   HttpReply Answer(std::string_view method, std::string_view target) const;
+  // The file's answer as this server sends it, made on first use; null when a server of another
+  // instance name made it or it cannot be made (the caller then makes one for this request).
+  MHD_Response* SharedResponse(const SharedFile& file) const;
 
   Limits limits_;
   std::string instanceName_;

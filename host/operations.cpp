@@ -57,6 +57,7 @@ std::vector<std::string> Operations::Shadowed(const std::filesystem::path& siteF
 
 std::string_view Operations::Label(const AnswerRecord& answer) const {
   const std::string_view path = SplitTarget(answer.target).path;
+  if (answer.fromPage) return path;  // without looking for the page again
   if (!answer.byLibrary && site_.HasPage(path)) return path;
   return answer.fromFile ? "static" : "other";
 }

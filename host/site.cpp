@@ -30,12 +30,18 @@ std::optional<std::string> ScriptFileName(std::string_view path) {
   return std::string(path.substr(1)) + ".lua";
 }
 
+HttpReply FromPage(HttpReply reply) {
+  reply.fromPage = true;
+  return reply;
+}
+
 }  // namespace
 
 Site::Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions options)
     : loader_(loader),
       folder_(std::move(folder)),
       options_(std::move(options)),
+      files_(folder_),
       data_(folder_, loader_, options_.scriptLimits) {}
 
 bool Site::HasPage(std::string_view path) const {
@@ -73,14 +79,14 @@ HttpReply Site::Handle(const HttpRequest& request) const {
                       "valid UTF-8.");
   }
   for (const auto& page : pages_) {
-    if (page.path == target.path) return RunPage(page, target.path, std::move(*query));
+    if (page.path == target.path) return FromPage(RunPage(page, target.path, std::move(*query)));
   }
   if (const auto name = ScriptFileName(target.path)) {
     if (const auto script = scripts_.Get(folder_ / *name)) {
-      return RunScriptPage(*script, target.path, std::move(*query));
+      return FromPage(RunScriptPage(*script, target.path, std::move(*query)));
     }
   }
-  if (auto file = ServeStaticFile(folder_, target.path)) return std::move(*file);
+  if (auto file = files_.Serve(target.path)) return std::move(*file);
   return ErrorReply(404, "Not Found", "This site has no page or file at that address.");
 }
 

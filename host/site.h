@@ -16,6 +16,7 @@
 #include "hx/loader.h"
 #include "page.h"
 #include "page_script.h"
+#include "static_files.h"
 
 namespace hx::host {
 
@@ -60,6 +61,7 @@ class Site {
   std::filesystem::path folder_;
   SiteOptions options_;
   std::vector<PageEntry> pages_;
+  mutable StaticFileCache files_;
   mutable hx::scripting::ScriptCache scripts_;
   mutable hx::scripting::SharedDataCache data_;
 };

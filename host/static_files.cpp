@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -82,23 +85,138 @@ std::optional<std::string_view> StaticContentType(std::string_view path) {
   return std::nullopt;
 }
 
+namespace {
+
+// The regular file at the path (whose pattern is checked), open, with its status; -1 if none.
+int OpenRegularFile(const std::filesystem::path& siteFolder, std::string_view path,
+                    struct stat& status) {
+  const int descriptor = OpenBeneath(siteFolder, path.substr(1));
+  if (descriptor < 0) return -1;
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+constexpr char kCaching[] = "Cache-Control";
+constexpr char kCachingValue[] = "max-age=3600";
+
+}  // namespace
+
 std::optional<HttpReply> ServeStaticFile(const std::filesystem::path& siteFolder,
                                          std::string_view path) {
   const auto type = StaticContentType(path);
   if (!type) return std::nullopt;
-  const int descriptor = OpenBeneath(siteFolder, path.substr(1));
-  if (descriptor < 0) return std::nullopt;
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
+  const int descriptor = OpenRegularFile(siteFolder, path, status);
+  if (descriptor < 0) return std::nullopt;
+  HttpReply reply;
+  reply.file = descriptor;
+  reply.contentType = std::string(*type);
+  reply.fileSize = static_cast<std::uint64_t>(status.st_size);
+  reply.headers.emplace_back(kCaching, kCachingValue);
+  return reply;
+}
+
+bool StaticFileCache::Identity::operator==(const Identity& other) const {
+  const auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  return device == other.device && inode == other.inode && size == other.size &&
+         same(modified, other.modified) && same(changed, other.changed);
+}
+
+StaticFileCache::Identity StaticFileCache::IdentityOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+StaticFileCache::StaticFileCache(std::filesystem::path siteFolder)
+    : folder_(std::move(siteFolder)) {}
+
+std::optional<HttpReply> StaticFileCache::Serve(std::string_view path) {
+  const auto type = StaticContentType(path);
+  if (!type) return std::nullopt;
+  HttpReply reply;
+  // The path as it stands now: a link on the way leads elsewhere, so it gives another identity
+  // (or the very file kept open), and the last name is not followed.
+  thread_local std::string full;
+  full.assign(folder_.native()).append(path);
+  struct stat status {};
+  if (::fstatat(AT_FDCWD, full.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(status.st_mode)) {
+    const std::shared_lock lock(mutex_);
+    const auto known = entries_.find(path);
+    if (known != entries_.end() && known->second.identity == IdentityOf(status)) {
+      reply.sharedFile = known->second.file;
+      return reply;
+    }
+  }
+  const int descriptor = OpenRegularFile(folder_, path, status);
+  if (descriptor < 0) {
+    const std::unique_lock lock(mutex_);
+    if (const auto known = entries_.find(path); known != entries_.end()) entries_.erase(known);
     return std::nullopt;
   }
-  HttpReply reply;
-  reply.contentType = std::string(*type);
-  reply.file = descriptor;
-  reply.fileSize = static_cast<std::uint64_t>(status.st_size);
-  reply.headers.emplace_back("Cache-Control", "max-age=3600");
+  std::string contents;
+  if (!ReadSmallFile(descriptor, status, contents)) {
+    // Large, or changing as it was read: sent from the descriptor, as it stands.
+    reply.file = descriptor;
+    reply.contentType = std::string(*type);
+    reply.fileSize = static_cast<std::uint64_t>(status.st_size);
+    reply.headers.emplace_back(kCaching, kCachingValue);
+    return reply;
+  }
+  ::close(descriptor);
+  auto file = std::make_shared<const SharedFile>(
+      std::move(contents), std::string(*type),
+      std::vector<std::pair<std::string, std::string>>{{kCaching, kCachingValue}});
+  {
+    const std::unique_lock lock(mutex_);
+    const auto known = entries_.find(path);
+    if (!Settled(status)) {
+      if (known != entries_.end()) entries_.erase(known);
+    } else if (known != entries_.end()) {
+      known->second = Entry{IdentityOf(status), file};
+    } else if (entries_.size() < kCapacity) {
+      entries_.emplace(std::string(path), Entry{IdentityOf(status), file});
+    }
+  }
+  reply.sharedFile = std::move(file);
   return reply;
+}
+
+// A file's times come from a coarse clock: a second change within the same tick as the one
+// before the file was read leaves its identity as it was. Only a file whose last change lies
+// kSettleTime back is kept, so no later change can share its times.
+bool StaticFileCache::Settled(const struct stat& status) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto nanoseconds = [](const timespec& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  return nanoseconds(now) - nanoseconds(status.st_ctim) >= kSettleTime &&
+         nanoseconds(now) - nanoseconds(status.st_mtim) >= kSettleTime;
+}
+
+// Reads the whole file when it is small, and only when its status is the same afterwards, so
+// the copy kept is the file of that identity.
+bool StaticFileCache::ReadSmallFile(int descriptor, const struct stat& status,
+                                    std::string& contents) {
+  if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > kMaxFileBytes) {
+    return false;
+  }
+  contents.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t read = 0;
+  while (read < contents.size()) {
+    const ssize_t n = ::pread(descriptor, contents.data() + read, contents.size() - read,
+                              static_cast<off_t>(read));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    read += static_cast<std::size_t>(n);
+  }
+  struct stat after {};
+  return ::fstat(descriptor, &after) == 0 && IdentityOf(after) == IdentityOf(status);
 }
 
 }  // namespace hx::host

@@ -5,12 +5,26 @@
 # 4 threads, 64 connections, SECONDS s per page and server; the table gives requests/s and the
 # host's ratio to nginx.
 #
-#   tools/load_compare.sh [build/release/host/hxhost]      (THREADS=4 SECONDS=10 by default)
+#   tools/load_compare.sh [--threads N] [--seconds S] [build/release/host/hxhost]
+#
+# --threads: the host's request threads and nginx's worker processes (default 4, or $THREADS);
+# --seconds: wrk's run per page and server (default 10, or $SECONDS_PER_PAGE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=${1:-build/release/host/hxhost}
 threads=${THREADS:-4}
 seconds=${SECONDS_PER_PAGE:-10}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --threads) threads=${2:?--threads wants a number}; shift 2 ;;
+    --seconds) seconds=${2:?--seconds wants a number}; shift 2 ;;
+    -*) echo "usage: $0 [--threads N] [--seconds S] [program]"; exit 2 ;;
+    *) break ;;
+  esac
+done
+for number in "$threads" "$seconds"; do
+  [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "not a whole number above 0: $number"; exit 2; }
+done
+program=${1:-build/release/host/hxhost}
 pages=("/treeview" "/monthview" "/listview" "/style.css")
 for tool in wrk nginx curl; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh installs it)"; exit 2; }

@@ -60,6 +60,15 @@ TEST(AccessLogLine, IsCombinedFormatWithTheDuration) {
   library.finished = answer.finished;
   EXPECT_EQ(hx::host::CombinedLine(library),
             "127.0.0.1 - - [14/Nov/2023:22:13:20 +0000] \"/x\" 400 0 \"-\" \"-\" 0\n");
+  // Each thread keeps the text of the last second it wrote: the next second and the one before
+  // show their own time.
+  for (const auto& [when, time] :
+       {std::pair{answer.finished + 1s, "[14/Nov/2023:22:13:21 +0000]"},
+        std::pair{answer.finished - 1s, "[14/Nov/2023:22:13:19 +0000]"},
+        std::pair{answer.finished + 999ms, "[14/Nov/2023:22:13:20 +0000]"}}) {
+    library.finished = when;
+    EXPECT_NE(hx::host::CombinedLine(library).find(time), std::string::npos) << time;
+  }
 }
 
 class Pipe {

@@ -423,6 +423,65 @@ TEST_F(Server, StaticFilesOnlyFromTheSiteFolder) {
   EXPECT_EQ(reply.status, 404);
 }
 
+// Static files are kept in memory while unchanged: every edit, replacement, removal and link is
+// seen on the next request, whether the file was kept (settled) or has just changed.
+TEST_F(Server, StaticFileIsAnsweredAsItStandsNow) {
+  const auto site = folder.Site();
+  const auto put = [](const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  };
+  const auto body = [this](const char* target) {
+    const auto reply = Exchange(Port(), Get(target));
+    return reply.status == 200 ? reply.body : "status " + std::to_string(reply.status);
+  };
+  const auto settle = [] {
+    std::this_thread::sleep_for(hx::host::StaticFileCache::kSettleTime + 100ms);
+  };
+  const std::string large(hx::host::StaticFileCache::kMaxFileBytes + 1, 'x');
+  put(site / "large.txt", large);
+  settle();
+  EXPECT_EQ(body("/style.css"), "body { color: red }\n");
+  EXPECT_EQ(body("/style.css"), "body { color: red }\n");  // kept
+  EXPECT_EQ(body("/large.txt"), large);                    // too large to keep: from the file
+  put(site / "style.css", "body { color: tan }\n");        // the same size, the same inode
+  EXPECT_EQ(body("/style.css"), "body { color: tan }\n");
+  settle();
+  EXPECT_EQ(body("/style.css"), "body { color: tan }\n");
+  put(site / "new.css", "p {}\n");
+  std::filesystem::rename(site / "new.css", site / "style.css");  // another file in its place
+  EXPECT_EQ(body("/style.css"), "p {}\n");
+  settle();
+  EXPECT_EQ(body("/style.css"), "p {}\n");
+  std::filesystem::remove(site / "style.css");
+  EXPECT_EQ(body("/style.css"), "status 404");
+  std::filesystem::create_symlink(site / ".." / "secret.txt", site / "style.css");
+  EXPECT_EQ(body("/style.css"), "status 404");
+  std::filesystem::remove(site / "style.css");
+  put(site / "style.css", "body {}\n");
+  EXPECT_EQ(body("/style.css"), "body {}\n");
+  std::filesystem::resize_file(site / "large.txt", 3);
+  EXPECT_EQ(body("/large.txt"), "xxx");
+}
+
+// A kept file's shared answer carries the instance name of the server that made it; a server
+// of another name sharing the site answers with its own.
+TEST_F(Server, SharedStaticAnswerCarriesEachServersInstanceName) {
+  hx::host::ServerOptions options;
+  options.port = 0;
+  options.logErrors = false;
+  options.instanceName = "second";
+  hx::host::HttpServer second(
+      options, [this](const hx::host::HttpRequest& request) { return site->Handle(request); });
+  std::this_thread::sleep_for(hx::host::StaticFileCache::kSettleTime + 100ms);
+  for (int round = 0; round < 2; ++round) {
+    const auto first = Exchange(Port(), Get("/style.css"));
+    const auto other = Exchange(second.Port(), Get("/style.css"));
+    EXPECT_EQ(first.head.find("X-Instance"), std::string::npos);
+    EXPECT_NE(other.head.find("X-Instance: second"), std::string::npos);
+    EXPECT_EQ(other.body, first.body);
+  }
+}
+
 TEST_F(Server, HeadAnswersWithoutBody) {
   const auto reply =
       Exchange(Port(), "HEAD /control HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");

@@ -229,7 +229,7 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesMistakes) {
                                                                  {"--user", ""},
                                                                  {"--drain-timeout", "-1"},
                                                                  // too small for the limits
-                                                                 {"--connection-memory", "65536"},
+                                                                 {"--connection-memory", "32768"},
                                                                  {"stray"}}) {
     error.clear();
     EXPECT_FALSE(hx::host::ParseOptions(wrong, "s", error)) << wrong.front();
