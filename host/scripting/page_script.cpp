@@ -9,12 +9,13 @@
 
 #include "hx/escape.h"
 #include "hx/memory_page.h"
+#include "page_timer.h"
 #include "run_state.h"
 
 namespace hx::scripting {
 namespace {
 
-// Lua instructions between two looks at the clock.
+// Lua instructions between two looks at the clock, for a thread that could not get a timer.
 constexpr int kHookCount = 1000;
 // The text Lua raises when its allocator refuses.
 constexpr std::string_view kMemoryMessage = "not enough memory";
@@ -24,14 +25,14 @@ void* Allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize
   auto& run = *static_cast<PageRun*>(data);
   const std::size_t held = block ? oldSize : 0;
   if (newSize == 0) {
-    std::free(block);
+    run.arena.Free(block, held);
     run.luaBytes -= held;
     return nullptr;
   }
   if (newSize > held && run.luaBytes + run.chargedBytes + (newSize - held) > run.memoryLimit) {
     return nullptr;
   }
-  void* moved = std::realloc(block, newSize);
+  void* moved = run.arena.Reallocate(block, held, newSize);
   if (moved) run.luaBytes = run.luaBytes - held + newSize;
   return moved;
 }
@@ -46,6 +47,7 @@ void Hook(lua_State* L, lua_Debug*);
 void ArmAtEveryInstruction(PageRun& run, lua_State* L) {
   lua_sethook(run.page, Hook, LUA_MASKCOUNT, 1);
   if (L) lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
+  if (lua_State* running = RunningCoroutine()) lua_sethook(running, Hook, LUA_MASKCOUNT, 1);
 }
 
 // After the deadline (or the memory limit) the page's coroutine is left at its next instruction
@@ -54,7 +56,11 @@ void ArmAtEveryInstruction(PageRun& run, lua_State* L) {
 // instruction.
 void Hook(lua_State* L, lua_Debug*) {
   PageRun& run = RunOf(L);
-  if (run.stop == Stop::None && std::chrono::steady_clock::now() < run.deadline) return;
+  if (run.stop == Stop::None && std::chrono::steady_clock::now() < run.deadline) {
+    // With the timer, a hook before the deadline has no reason to stay.
+    if (run.timed) lua_sethook(L, nullptr, 0, 0);
+    return;
+  }
   if (run.stop == Stop::None) run.stop = Stop::Time;
   ArmAtEveryInstruction(run, L);
   if (L == run.page && lua_isyieldable(L)) {
@@ -104,12 +110,25 @@ int ProtectedCallWithHandler(lua_State* L) {
   return FinishProtectedCall(L, status, 2);
 }
 
+// Calls the function at upvalue 1 with the arguments while the coroutine `co` runs Lua code, so
+// that the deadline's signal sets the hook of `co`; afterwards this thread runs again.
+void CallWhileRunning(lua_State* L, lua_State* co) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  if (!co) {
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return;
+  }
+  EnterCoroutine(co, Hook);
+  const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+  EnterCoroutine(L, Hook);
+  if (status != LUA_OK) lua_error(L);
+}
+
 // coroutine.resume and coroutine.close report a coroutine's error as false and the error; a
 // stopped page's error goes on.
 int PassStopOn(lua_State* L) {
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  CallWhileRunning(L, lua_tothread(L, 1));
   if (lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TBOOLEAN && !lua_toboolean(L, 1)) {
     if (IsMemoryError(L, 2)) StopPage(L, Stop::Memory);
     if (RunOf(L).stop != Stop::None) {
@@ -118,6 +137,22 @@ int PassStopOn(lua_State* L) {
     }
   }
   return lua_gettop(L);
+}
+
+// The function coroutine.wrap makes, with the coroutine it resumes (upvalue 2).
+int ResumeWrapped(lua_State* L) {
+  CallWhileRunning(L, lua_tothread(L, lua_upvalueindex(2)));
+  return lua_gettop(L);
+}
+
+// coroutine.wrap(f): Lua's own, whose function is called through ResumeWrapped.
+int WrapCoroutine(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  if (!lua_getupvalue(L, -1, 1)) lua_pushnil(L);  // the coroutine of Lua's wrapper
+  lua_pushcclosure(L, ResumeWrapped, 2);
+  return 1;
 }
 
 // Finalizers run with hooks off (also when the state closes), beyond any time limit.
@@ -239,6 +274,7 @@ void OpenLibraries(lua_State* L) {
   lua_getglobal(L, LUA_COLIBNAME);
   Wrap(L, "resume", PassStopOn);
   Wrap(L, "close", PassStopOn);
+  Wrap(L, "wrap", WrapCoroutine);
   lua_pop(L, 1);
   lua_getglobal(L, LUA_TABLIBNAME);
   lua_pushcfunction(L, MoveElements);
@@ -671,12 +707,17 @@ ScriptOutcome RunChunk(const CompiledScript& script, const hx::Loader& loader,
     run.page = page;
     lua_gc(L, LUA_GCRESTART);
     lua_gc(L, LUA_GCGEN, 0, 0);
-    lua_sethook(page, Hook, LUA_MASKCOUNT, kHookCount);
     int results = 0;
-    do {
-      lua_pop(page, results);
-      status = lua_resume(page, L, 0, &results);
-    } while (status == LUA_YIELD && run.stop == Stop::None);
+    {
+      const DeadlineTimer timer(page, Hook, run.deadline);
+      run.timed = timer.Armed();
+      if (!run.timed) lua_sethook(page, Hook, LUA_MASKCOUNT, kHookCount);
+      do {
+        lua_pop(page, results);
+        status = lua_resume(page, L, 0, &results);
+      } while (status == LUA_YIELD && run.stop == Stop::None);
+      run.timed = false;
+    }
     if (status != LUA_OK) {
       DescribeError(page, run, script.name, status, outcome);
     } else if (frozen) {

@@ -106,6 +106,20 @@ TEST(Sandbox, TimeLimitCannotBeCaught) {
       "coroutine.wrap(function() while true do pcall(function() while true do end end) end end)()",
       "local co = coroutine.create(function() while true do end end)\n"
       "while true do coroutine.resume(co) end",
+      // Coroutines made before the deadline, running or switching when it comes.
+      "local inner = coroutine.create(function() while true do end end)\n"
+      "coroutine.wrap(function() coroutine.resume(inner) end)()",
+      "local co = coroutine.wrap(function() while true do coroutine.yield() end end)\n"
+      "while true do co() end",
+      "coroutine.wrap(function()\n"
+      "  local co = coroutine.wrap(function() while true do coroutine.yield() end end)\n"
+      "  while true do co() end\n"
+      "end)()",
+      "local co = coroutine.create(function()\n"
+      "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+      "  coroutine.yield()\n"
+      "end)\n"
+      "coroutine.resume(co) coroutine.close(co)",
       "local t = {} for i = 1, 100 do t[i] = i end\n"
       "while true do pcall(table.sort, t, function(a, b) while true do end end) end",
       "while true do pcall(string.gsub, 'aaa', 'a', function() while true do end end) end",
