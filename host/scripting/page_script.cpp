@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -351,9 +352,16 @@ int CreateObject(lua_State* L) {
   return 1;
 }
 
+// Most texts a page encodes need nothing changed: then the page gets its own string back, and no
+// new one is made.
 int HtmlEncode(lua_State* L) {
   std::size_t length = 0;
-  const char* text = luaL_checklstring(L, FirstArgument(L), &length);
+  const int index = FirstArgument(L);
+  const char* text = luaL_checklstring(L, index, &length);
+  if (std::string_view(text, length).find_first_of("&<>\"'") == std::string_view::npos) {
+    lua_pushvalue(L, index);
+    return 1;
+  }
   PageRun& run = RunOf(L);
   return PushText(L,
                   TryWork(run, [&] { run.text = hx::HtmlEscape(std::string_view(text, length)); }));
@@ -361,7 +369,16 @@ int HtmlEncode(lua_State* L) {
 
 int UrlEncode(lua_State* L) {
   std::size_t length = 0;
-  const char* text = luaL_checklstring(L, FirstArgument(L), &length);
+  const int index = FirstArgument(L);
+  const char* text = luaL_checklstring(L, index, &length);
+  const auto unreserved = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+  };
+  if (std::all_of(text, text + length, unreserved)) {
+    lua_pushvalue(L, index);
+    return 1;
+  }
   PageRun& run = RunOf(L);
   return PushText(L, TryWork(run, [&] {
                     run.text = hx::PercentEncodeComponent(std::string_view(text, length));
@@ -374,11 +391,15 @@ int Write(lua_State* L) {
   const int last = lua_gettop(L);
   for (int i = FirstArgument(L); i <= last; ++i) {
     std::size_t length = 0;
-    const char* text = luaL_tolstring(L, i, &length);
+    // Texts and numbers show as tostring shows them without a metamethod to look up (the string
+    // metatable is locked); for anything else tostring's own rules apply.
+    const int type = lua_type(L, i);
+    const bool plain = type == LUA_TSTRING || type == LUA_TNUMBER;
+    const char* text = plain ? lua_tolstring(L, i, &length) : luaL_tolstring(L, i, &length);
     const Failure failure =
         TryWork(run, [&] { run.context->Response()->Write(std::string_view(text, length)); });
     if (failure != Failure::None) RaiseFailure(L, failure);
-    lua_pop(L, 1);
+    if (!plain) lua_pop(L, 1);
   }
   return 0;
 }
