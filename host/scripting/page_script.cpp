@@ -112,24 +112,25 @@ int ProtectedCallWithHandler(lua_State* L) {
 }
 
 // Calls the function at upvalue 1 with the arguments while the coroutine `co` runs Lua code, so
-// that the deadline's signal sets the hook of `co`; afterwards this thread runs again.
-void CallWhileRunning(lua_State* L, lua_State* co) {
+// that the deadline's signal sets the hook of `co`; afterwards this thread runs again. Returns
+// the call's status, its error on top.
+int CallWhileRunning(lua_State* L, lua_State* co) {
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   if (!co) {
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return;
+    return LUA_OK;
   }
   EnterCoroutine(co, Hook);
   const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
   EnterCoroutine(L, Hook);
-  if (status != LUA_OK) lua_error(L);
+  return status;
 }
 
 // coroutine.resume and coroutine.close report a coroutine's error as false and the error; a
 // stopped page's error goes on.
 int PassStopOn(lua_State* L) {
-  CallWhileRunning(L, lua_tothread(L, 1));
+  if (CallWhileRunning(L, lua_tothread(L, 1)) != LUA_OK) return lua_error(L);
   if (lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TBOOLEAN && !lua_toboolean(L, 1)) {
     if (IsMemoryError(L, 2)) StopPage(L, Stop::Memory);
     if (RunOf(L).stop != Stop::None) {
@@ -140,10 +141,18 @@ int PassStopOn(lua_State* L) {
   return lua_gettop(L);
 }
 
-// The function coroutine.wrap makes, with the coroutine it resumes (upvalue 2).
+// The function coroutine.wrap makes, with the coroutine it resumes (upvalue 2). A text error
+// gets the caller's place in front, as Lua's own wrapper gives it (Lua's, called from here,
+// finds no place of a C caller).
 int ResumeWrapped(lua_State* L) {
-  CallWhileRunning(L, lua_tothread(L, lua_upvalueindex(2)));
-  return lua_gettop(L);
+  const int status = CallWhileRunning(L, lua_tothread(L, lua_upvalueindex(2)));
+  if (status == LUA_OK) return lua_gettop(L);
+  if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
+    luaL_where(L, 1);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
 }
 
 // coroutine.wrap(f): Lua's own, whose function is called through ResumeWrapped.

@@ -173,6 +173,9 @@ TEST(Sandbox, ErrorsAreFormattedWithoutScriptCode) {
       {"error(function() end)", "(error object is a function value)"},
       {"error()", "(error object is a nil value)"},
       {"local x = nil + 1", "page.lua:1: attempt to perform arithmetic on a nil value"},
+      // Lua's own wrapper puts its caller's place in front of a coroutine's text error.
+      {"local f = coroutine.wrap(function() error('inside') end)\nf()",
+       "page.lua:2: page.lua:1: inside"},
   };
   for (const auto& c : cases) {
     const auto run = hxtest::RunPage(c.script, "", Quick());
