@@ -55,6 +55,12 @@ bool ASPListView::LabelWrap() const {
 void ASPListView::LabelWrap(bool value) {
   state_->labelWrap = value;
 }
+bool ASPListView::AccessibleMarkup() const {
+  return state_->accessibleMarkup;
+}
+void ASPListView::AccessibleMarkup(bool value) {
+  state_->accessibleMarkup = value;
+}
 bool ASPListView::HideColumnHeaders() const {
   return state_->hideColumnHeaders;
 }
@@ -179,6 +185,9 @@ const ClassInfo& ASPListView::Describe() const {
           .Method("OnEndPage", &T::OnEndPage)
           .Hidden()
           .Method("ViewSource", &T::ViewSource)
+          // Added members, after the classic ones.
+          .Get("AccessibleMarkup", &T::AccessibleMarkup)
+          .Let("AccessibleMarkup", &T::AccessibleMarkup)
           .Build();
   return info;
 }

@@ -7,6 +7,7 @@
 #include "hx/class_builder.h"
 #include "hx/error.h"
 #include "hx/frame/page_frame.h"
+#include "hx/frame/readable_colour.h"
 #include "hx/registration.h"
 #include "hx/server_dates.h"
 #include "month_dates.h"
@@ -52,6 +53,31 @@ Variant DateOrEmpty(const std::optional<Date>& date) {
   return date ? Variant(*date) : Variant();
 }
 
+// The month words come from the date setting like the month names, so they are in one language;
+// the full weekday names follow the short ones (fixed English unless LocalizedLabels). Only the
+// colours the page left empty become readable on what they stand on.
+void ApplyAccessibleLook(monthview::CalendarLook& look, const monthview::MonthGrid& grid,
+                         const ServerDates& dates, bool localizedLabels, bool titleForeDefault,
+                         bool titleBackDefault, bool trailingForeDefault) {
+  const CalendarTexts& texts = dates.Texts();
+  look.accessible = true;
+  look.previousMonthName = texts.previousMonth + ", " + grid.previousMonthTitle;
+  look.nextMonthName = texts.nextMonth + ", " + grid.nextMonthTitle;
+  static const CalendarTexts english;
+  const WeekdayNames& full = localizedLabels ? texts.weekdays : english.weekdays;
+  for (std::size_t k = 0; k < 7; ++k) look.weekdayFullNames[k] = full[k];
+  if (titleForeDefault) {
+    look.titleForeColor = frame::ReadableColour(look.titleForeColor, look.titleBackColor);
+  }
+  if (titleBackDefault) {
+    look.weekdayForeColor = frame::ReadableColour(look.titleBackColor, look.monthBackColor);
+  }
+  if (trailingForeDefault) {
+    look.trailingForeColor = frame::ReadableColour(look.trailingForeColor, look.monthBackColor);
+  }
+  look.todayForeColor = frame::ReadableColour(look.todayForeColor, look.monthBackColor);
+}
+
 }  // namespace
 
 struct ASPMonthView::State {
@@ -73,6 +99,7 @@ struct ASPMonthView::State {
   std::int32_t firstDayOfWeek = 0;
   std::optional<Date> minDate;
   std::optional<Date> maxDate;
+  bool accessibleMarkup = false;
 };
 
 ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {}
@@ -159,6 +186,12 @@ bool ASPMonthView::LocalizedLabels() const {
 void ASPMonthView::LocalizedLabels(bool value) {
   state_->localizedLabels = value;
 }
+bool ASPMonthView::AccessibleMarkup() const {
+  return state_->accessibleMarkup;
+}
+void ASPMonthView::AccessibleMarkup(bool value) {
+  state_->accessibleMarkup = value;
+}
 std::int32_t ASPMonthView::FirstDayOfWeek() const {
   return state_->firstDayOfWeek;
 }
@@ -236,6 +269,10 @@ void ASPMonthView::RenderCalendar() {
   };
   const Date shown =
       monthview::ShownDate(dates, state_->frame.Request().QueryString("MV"), today, rules.range);
+  // The text colours the page leaves to the defaults, which the accessible markup may adjust.
+  const bool titleForeDefault = state_->titleForeColor.empty();
+  const bool titleBackDefault = state_->titleBackColor.empty();
+  const bool trailingForeDefault = state_->trailingForeColor.empty();
   ApplyRenderDefaults();
   // Every date that can fall outside the range is computed here, before the first piece.
   const monthview::MonthGrid grid =
@@ -257,10 +294,15 @@ void ASPMonthView::RenderCalendar() {
       .queryString = state_->queryString,
       .showToday = state_->showToday,
   };
+  look.weekdayForeColor = look.titleBackColor;
   if (state_->localizedLabels) {
     const CalendarTexts& texts = dates.Texts();
     for (std::size_t k = 0; k < 7; ++k) look.weekdayNames[k] = texts.shortWeekdays[k];
     look.todayLabel = texts.today;
+  }
+  if (state_->accessibleMarkup) {
+    ApplyAccessibleLook(look, grid, dates, state_->localizedLabels, titleForeDefault,
+                        titleBackDefault, trailingForeDefault);
   }
   state_->frame.EmitFirst(monthview::CalendarPiece1(look, grid));
   state_->frame.Emit(monthview::CalendarPiece2(look, grid));
@@ -311,6 +353,8 @@ const ClassInfo& ASPMonthView::Describe() const {
           .Get("MinDate", [](const T& self) { return self.MinDate(); })
           .Let("MaxDate", [](T& self, const Variant& value) { self.MaxDate(value); })
           .Get("MaxDate", [](const T& self) { return self.MaxDate(); })
+          .Let("AccessibleMarkup", &T::AccessibleMarkup)
+          .Get("AccessibleMarkup", &T::AccessibleMarkup)
           .Build();
   return info;
 }

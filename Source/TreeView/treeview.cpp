@@ -56,6 +56,13 @@ void ASPTreeView::QueryString(std::string value) {
   state_->queryString = std::move(value);
 }
 
+void ASPTreeView::AccessibleMarkup(bool value) {
+  state_->accessibleMarkup = value;
+}
+bool ASPTreeView::AccessibleMarkup() const {
+  return state_->accessibleMarkup;
+}
+
 void ASPTreeView::LineStyle(std::int32_t value) {
   state_->lineStyle = value;
   state_->effectiveLineStyle = value;
@@ -139,6 +146,8 @@ const ClassInfo& ASPTreeView::Describe() const {
           .Method("Show", &ASPTreeView::Show)
           .Method("ViewSource", &ASPTreeView::ViewSource)
           .Let("QueryString", &ASPTreeView::QueryString)
+          .Let("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
+          .Get("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
           .Build();
   return info;
 }

@@ -144,7 +144,9 @@ TEST_F(ListByName, ControlMembersInSlotOrder) {
                                                    "Show method",
                                                    "OnStartPage method hidden",
                                                    "OnEndPage method hidden",
-                                                   "ViewSource method"}));
+                                                   "ViewSource method",
+                                                   "AccessibleMarkup get",
+                                                   "AccessibleMarkup let"}));
 }
 
 TEST_F(ListByName, ElementMembersInSlotOrder) {

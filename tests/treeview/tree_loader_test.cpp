@@ -76,7 +76,9 @@ TEST_F(TreeByName, ControlInterfaceInSlotOrder) {
                                                                "OnEndPage method hidden",
                                                                "Show method",
                                                                "ViewSource method",
-                                                               "QueryString let"}));
+                                                               "QueryString let",
+                                                               "AccessibleMarkup let",
+                                                               "AccessibleMarkup get"}));
 }
 
 TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
