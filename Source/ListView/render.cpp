@@ -32,7 +32,7 @@ Render PrepareRender(ASPListView& view) {
     attr.ghostedClassAttr = "CLASS=\"" + (view.Class().empty() ? "" : view.Class() + " ") +
                             "hx-ghosted\" aria-disabled=\"true\"";
     const std::string& background = view.BackColor().empty() ? "#FFFFFF" : view.BackColor();
-    attr.ghostedFont = "<FONT COLOR=" + frame::ReadableColour("#C0C0C0", background) + " >";
+    attr.ghostedFont = "<FONT COLOR=" + frame::ReadableColour("C0C0C0", background) + " >";
   }
   return Render{view, Internal::Sink(view), std::move(attr), {}};
 }
