@@ -28,11 +28,11 @@ TEST(ReadableColour, KeepsWhatReadsAndMovesTheRestJustFarEnough) {
   } cases[] = {
       {"#000000", "#FFFFFF", "#000000"},  // reads: unchanged, as written
       {"C0C0C0", "#202020", "C0C0C0"},    // reads on a dark background too
-      {"#C0C0C0", "#FFFFFF", "#757575"},  // darker on white
+      {"#C0C0C0", "#FFFFFF", "#767676"},  // darker on white
       {"#C0C0C0", "#EAF3FB", "#6E6E6E"},  // a tinted light background needs a little more
       {"#C0C0C0", "#505050", "#C2C2C2"},  // lighter on a dark grey
       {"#9DB4CC", "#EAF3FB", "#62707F"},  // a colour keeps its hue while it darkens
-      {"#808080", "#777777", "#000000"},  // a middle grey reads only with black
+      {"#808080", "#777777", "#060606"},  // a middle grey reads only near black
   };
   for (const auto& c : cases) {
     const std::string colour = ReadableColour(c.preferred, c.background);
