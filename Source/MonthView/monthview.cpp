@@ -19,8 +19,11 @@ namespace {
 constexpr const char* kClassId = "{CCB8D478-8B65-4684-B0E6-74D9E3B85089}";
 constexpr const char* kInterfaceId = "{28058F27-71B8-478E-B9ED-C925EE3B5A4C}";
 
-void DefaultIfEmpty(std::string& property, std::string_view value) {
-  if (property.empty()) property = value;
+// True when it wrote the default.
+bool DefaultIfEmpty(std::string& property, std::string_view value) {
+  if (!property.empty()) return false;
+  property = value;
+  return true;
 }
 
 // MinDate and MaxDate: a date, a text the server reads as one, or Empty for none. The limits
@@ -100,6 +103,11 @@ struct ASPMonthView::State {
   std::optional<Date> minDate;
   std::optional<Date> maxDate;
   bool accessibleMarkup = false;
+  // Which colours hold a render default rather than the page's value: the accessible markup
+  // may write those readable, in this render and in later ones.
+  bool titleForeDefaulted = false;
+  bool titleBackDefaulted = false;
+  bool trailingForeDefaulted = false;
 };
 
 ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {}
@@ -134,18 +142,21 @@ const std::string& ASPMonthView::TrailingForeColor() const {
 }
 void ASPMonthView::TrailingForeColor(std::string value) {
   state_->trailingForeColor = std::move(value);
+  state_->trailingForeDefaulted = false;
 }
 const std::string& ASPMonthView::TitleForeColor() const {
   return state_->titleForeColor;
 }
 void ASPMonthView::TitleForeColor(std::string value) {
   state_->titleForeColor = std::move(value);
+  state_->titleForeDefaulted = false;
 }
 const std::string& ASPMonthView::TitleBackColor() const {
   return state_->titleBackColor;
 }
 void ASPMonthView::TitleBackColor(std::string value) {
   state_->titleBackColor = std::move(value);
+  state_->titleBackDefaulted = false;
 }
 Variant ASPMonthView::Tag() const {
   return state_->tag;
@@ -249,9 +260,9 @@ void ASPMonthView::MaxDate(const Variant& value) {
 // Written back into the properties, so that reading one after a render returns its default.
 void ASPMonthView::ApplyRenderDefaults() {
   DefaultIfEmpty(state_->monthBackColor, "#FFFFFF");
-  DefaultIfEmpty(state_->titleBackColor, "#C0C0C0");
-  DefaultIfEmpty(state_->titleForeColor, "#000000");
-  DefaultIfEmpty(state_->trailingForeColor, "#C0C0C0");
+  state_->titleBackDefaulted |= DefaultIfEmpty(state_->titleBackColor, "#C0C0C0");
+  state_->titleForeDefaulted |= DefaultIfEmpty(state_->titleForeColor, "#000000");
+  state_->trailingForeDefaulted |= DefaultIfEmpty(state_->trailingForeColor, "#C0C0C0");
   DefaultIfEmpty(state_->redirectURL, state_->frame.PageName());
   if (state_->width == 0) state_->width = 180;
   if (!state_->queryString.empty() && state_->queryString.front() != '&')
@@ -269,10 +280,6 @@ void ASPMonthView::RenderCalendar() {
   };
   const Date shown =
       monthview::ShownDate(dates, state_->frame.Request().QueryString("MV"), today, rules.range);
-  // The text colours the page leaves to the defaults, which the accessible markup may adjust.
-  const bool titleForeDefault = state_->titleForeColor.empty();
-  const bool titleBackDefault = state_->titleBackColor.empty();
-  const bool trailingForeDefault = state_->trailingForeColor.empty();
   ApplyRenderDefaults();
   // Every date that can fall outside the range is computed here, before the first piece.
   const monthview::MonthGrid grid =
@@ -301,8 +308,8 @@ void ASPMonthView::RenderCalendar() {
     look.todayLabel = texts.today;
   }
   if (state_->accessibleMarkup) {
-    ApplyAccessibleLook(look, grid, dates, state_->localizedLabels, titleForeDefault,
-                        titleBackDefault, trailingForeDefault);
+    ApplyAccessibleLook(look, grid, dates, state_->localizedLabels, state_->titleForeDefaulted,
+                        state_->titleBackDefaulted, state_->trailingForeDefaulted);
   }
   state_->frame.EmitFirst(monthview::CalendarPiece1(look, grid));
   state_->frame.Emit(monthview::CalendarPiece2(look, grid));
