@@ -85,6 +85,7 @@ local grid = QueryNumber("grid", 0, 1, 0)
 local hideHeaders = QueryNumber("headers", 0, 1, 0)
 local picture = QueryNumber("picture", 0, 1, 0)
 local labelWrap = QueryNumber("wrap", 0, 1, 1)
+local accessible = layout.Accessible()
 
 local settings = Settings.new()
 settings:Set("folder", folderKey)
@@ -93,6 +94,7 @@ settings:Set("grid", grid)
 settings:Set("headers", hideHeaders)
 settings:Set("picture", picture)
 settings:Set("wrap", labelWrap)
+settings:Set("a11y", accessible)
 local function Link(name, value) return "listview?" .. settings:With(name, value) end
 
 BeginPage("ListView", "/listview")
@@ -114,6 +116,7 @@ SwitchRow("LabelWrap", {{href = Link("wrap", 0), label = "False", current = labe
 SwitchRow("Picture", {
   {href = Link("picture", 0), label = "(none)", current = picture == 0},
   {href = Link("picture", 1), label = "background.gif", current = picture == 1}})
+layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
 Response.Write('</div>\n')
 Breadcrumbs(path, settings)
 
@@ -126,6 +129,7 @@ list.LabelWrap = labelWrap == 1
 list.Class = "lv"
 list.GridLines = grid == 1
 list.HideColumnHeaders = hideHeaders == 1
+list.AccessibleMarkup = accessible == 1
 if picture == 1 then
   list.Picture = "background.gif"
 else

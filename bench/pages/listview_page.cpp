@@ -81,6 +81,7 @@ void ListViewPage(Page& page) {
   const int hideHeaders = QueryNumber(page, "headers", 0, 1, 0);
   const int picture = QueryNumber(page, "picture", 0, 1, 0);
   const int labelWrap = QueryNumber(page, "wrap", 0, 1, 1);
+  const int accessible = Accessible(page);
 
   Settings settings;
   settings.Set("folder", folderKey);
@@ -89,6 +90,7 @@ void ListViewPage(Page& page) {
   settings.Set("headers", std::to_string(hideHeaders));
   settings.Set("picture", std::to_string(picture));
   settings.Set("wrap", std::to_string(labelWrap));
+  settings.Set("a11y", std::to_string(accessible));
 
   BeginPage(page, "ListView", "/listview");
   page.Write(
@@ -113,6 +115,9 @@ void ListViewPage(Page& page) {
   SwitchRow(page, "Picture",
             {{"listview?" + settings.With("picture", "0"), "(none)", picture == 0},
              {"listview?" + settings.With("picture", "1"), "background.gif", picture == 1}});
+  AccessibleSwitch(page, [&settings](std::string_view value) {
+    return "listview?" + settings.With("a11y", value);
+  });
   page.Write("</div>\n");
   Breadcrumbs(page, path, settings);
 
@@ -125,6 +130,7 @@ void ListViewPage(Page& page) {
   list.Let("Class", "lv");
   list.Let("GridLines", grid == 1);
   list.Let("HideColumnHeaders", hideHeaders == 1);
+  list.Let("AccessibleMarkup", accessible == 1);
   if (picture == 1) {
     list.Let("Picture", "background.gif");
   } else {

@@ -51,7 +51,11 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
         "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024", "/day?MV=2/29/2024", "/day", "/listview",
         "/listview?view=0&folder=c-users-anna-pictures&grid=1",
         "/listview?view=2&folder=computer&headers=1&picture=1&wrap=0",
-        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3"}) {
+        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3",
+        // The classic markup of every control, and the switch's value carried on.
+        "/?a11y=0", "/treeview?a11y=0&sNode=c-users&Exp=Y&Node=computer&scroll=1",
+        "/listview?a11y=0&view=3&folder=d-archive", "/listview?a11y=0&view=0",
+        "/monthview?a11y=0&scheme=1&MV=3/31/2024", "/day?a11y=0&MV=2/29/2024", "/day?a11y=7"}) {
     if (!ListBuilt() && std::string_view(target).starts_with("/listview")) continue;
     const HttpReply script = Fetch(target);
     const HttpReply cpp = cppSite.Handle({"GET", target});
@@ -63,17 +67,17 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
 // "'<x> in every parameter of every page (and as an unknown one) is found nowhere raw.
 TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
   const std::string marker = "%22%27%3Cx%3E";
-  const char* pages[][8] = {
-      {"/", "x"},
-      {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node"},
-      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "x"},
-      {"/monthview", "scheme", "today", "wide", "MV", "x"},
-      {"/day", "scheme", "today", "wide", "MV", "x"},
+  const char* pages[][10] = {
+      {"/", "a11y", "x"},
+      {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node", "a11y"},
+      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "a11y", "x"},
+      {"/monthview", "scheme", "today", "wide", "MV", "a11y", "x"},
+      {"/day", "scheme", "today", "wide", "MV", "a11y", "x"},
   };
   for (const auto& page : pages) {
     if (!ListBuilt() && std::string_view(page[0]) == "/listview") continue;
     std::string target = std::string(page[0]) + "?Exp=Y";
-    for (int i = 1; i < 8 && page[i]; ++i) target += std::string("&") + page[i] + "=" + marker;
+    for (int i = 1; i < 10 && page[i]; ++i) target += std::string("&") + page[i] + "=" + marker;
     const HttpReply reply = Fetch(target);
     EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
     for (const char* raw : {"\"'<x>", "<x>", "'<x"}) {
