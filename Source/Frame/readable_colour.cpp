@@ -120,7 +120,7 @@ std::string ReadableColour(std::string_view preferred, std::string_view backgrou
   // The smallest step toward black or white that reads; the ratio grows with the step.
   double low = 0;
   double high = 1;
-  for (int k = 0; k < 20; ++k) {
+  for (int k = 0; k < 10; ++k) {  // 1/1024 of the way: finer than a channel step
     const double middle = (low + high) / 2;
     (Contrast(Mix(text, toward, middle), back) >= kNormalText ? high : low) = middle;
   }
