@@ -337,16 +337,19 @@ test('axe-core finds no WCAG 2.1 AA violation with AccessibleMarkup on, and coun
   assert.deepEqual(failures, [], 'violations with AccessibleMarkup on');
 });
 
-test('at 390 px no demo page scrolls sideways', async () => {
+// 390 px, a phone; 320 px, the narrowest the layout is made for.
+test('at 390 px (and 320 px) no demo page scrolls sideways', async () => {
   const wide = [];
-  for (const path of demoPages) {
-    for (const value of [1, 0]) {
-      const page = await openAt(withA11y(path, value), 390);
-      const { scrollWidth, innerWidth } = await page.evaluate(() => ({
-        scrollWidth: document.scrollingElement.scrollWidth, innerWidth: window.innerWidth,
-      }));
-      if (scrollWidth > innerWidth) wide.push(`${withA11y(path, value)}: ${scrollWidth} > ${innerWidth}`);
-      await page.close();
+  for (const width of [390, 320]) {
+    for (const path of demoPages) {
+      for (const value of [1, 0]) {
+        const page = await openAt(withA11y(path, value), width);
+        const { scrollWidth, innerWidth } = await page.evaluate(() => ({
+          scrollWidth: document.scrollingElement.scrollWidth, innerWidth: window.innerWidth,
+        }));
+        if (scrollWidth > innerWidth) wide.push(`${withA11y(path, value)}: ${scrollWidth} > ${innerWidth}`);
+        await page.close();
+      }
     }
   }
   assert.deepEqual(wide, []);
