@@ -5,7 +5,7 @@ local function Html(text) return Server.HTMLEncode(text) end
 
 local navigation = {
   {"/", "Overview"}, {"/treeview", "TreeView"}, {"/listview", "ListView"},
-  {"/monthview", "MonthView"},
+  {"/monthview", "MonthView"}, {"/folders", "Folders"},
 }
 
 -- A whole number from the query, accepted only within minimum..maximum; else the fallback.

@@ -89,6 +89,34 @@ void ASPNode::DHTML(std::string value) {
 const std::string& ASPNode::DHTML() const {
   return state_->dhtml;
 }
+void ASPNode::Expandable(bool value) {
+  state_->expandable = value;
+}
+bool ASPNode::Expandable() const {
+  return state_->expandable;
+}
+
+// Children follow their parent in display order, before the first later node that is not
+// deeper than the parent. A node taken out of the collection has its children looked for in
+// the whole collection.
+std::vector<std::shared_ptr<ASPNode>> ASPNode::ChildNodes() const {
+  std::vector<std::shared_ptr<ASPNode>> children;
+  const auto* items = state_->block->items;
+  if (!items || state_->children == 0) return children;
+  std::size_t first = 0;
+  std::size_t end = static_cast<std::size_t>(items->Count());
+  if (state_->entry) {
+    first = items->PositionOf(state_->entry) + 1;
+    const ASPNode* stop = nullptr;
+    if (const auto* after = items->FirstAfterAtMost(first - 1, state_->level)) stop = after->get();
+    if (stop) end = items->PositionOf(tree::Internal(*stop).entry);
+  }
+  for (std::size_t position = first; position < end; ++position) {
+    const std::shared_ptr<ASPNode>& node = items->At(position);
+    if (tree::Internal(*node).parent == this) children.push_back(node);
+  }
+  return children;
+}
 
 const ClassInfo& ASPNode::Describe() const {
   static const ClassInfo info =
@@ -123,6 +151,8 @@ const ClassInfo& ASPNode::Describe() const {
           .Method("EnsureVisible", &ASPNode::EnsureVisible)
           .Let("DHTML", &ASPNode::DHTML)
           .Get("DHTML", &ASPNode::DHTML)
+          .Let("Expandable", &ASPNode::Expandable)
+          .Get("Expandable", &ASPNode::Expandable)
           .Build();
   return info;
 }

@@ -49,6 +49,7 @@ void InsertChild(tree::NodesFields& nodes, ASPNode& node, std::shared_ptr<ASPNod
 
 ASPNodes::ASPNodes() : state_(std::make_unique<State>()) {
   state_->block = std::make_shared<tree::NodeBlock>();
+  state_->block->items = &state_->items;
   state_->siblings = std::make_shared<tree::SiblingIndex>(state_->items);
 }
 
@@ -60,7 +61,10 @@ void ASPNodes::Remove(const Variant& indexKey) {
   state_->items.RemoveEntry(entry);
 }
 
-ASPNodes::~ASPNodes() = default;
+ASPNodes::~ASPNodes() {
+  // Nodes a script still holds outlive the collection, and are then in none.
+  state_->block->items = nullptr;
+}
 
 std::shared_ptr<ASPNode> ASPNodes::Item(const Variant& indexKey) const {
   return state_->items.Item(indexKey);
@@ -148,6 +152,20 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
   return handle;
 }
 
+std::shared_ptr<ASPNode> ASPNodes::Add(const NodeSpec& spec) {
+  const auto text = [](const std::string& value) {
+    return value.empty() ? Variant::Missing() : Variant(value);
+  };
+  Variant relationship = Variant::Missing();
+  if (spec.relationship) {
+    relationship = *spec.relationship;
+  } else if (!spec.relative.empty()) {
+    relationship = std::int32_t{tvwChild};
+  }
+  return Add(text(spec.relative), relationship, text(spec.key), text(spec.text), text(spec.image),
+             text(spec.expandedImage), text(spec.url), text(spec.target), text(spec.toolTipText));
+}
+
 // Puts a new child directly after its parent's last descendant so far. LastAdded moves over
 // the nodes the search inspects, and stays where the search left it if the insert fails. The
 // backward search for the last sibling reads the sibling index, the forward walk past its
@@ -199,7 +217,11 @@ const ClassInfo& ASPNodes::Describe() const {
   static const ClassInfo info =
       ClassBuilder<ASPNodes>("ASPNodes", "{7C927271-D7E9-45D9-880E-5209D9488509}",
                              "{AFA41209-CC32-4332-9A50-FDA19832263B}")
-          .Method("Add", &ASPNodes::Add)
+          .Method(
+              "Add",
+              static_cast<std::shared_ptr<ASPNode> (ASPNodes::*)(
+                  const Variant&, const Variant&, const Variant&, const Variant&, const Variant&,
+                  const Variant&, const Variant&, const Variant&, const Variant&)>(&ASPNodes::Add))
           .CollectionMembers()
           .Build();
   return info;

@@ -49,6 +49,7 @@ struct ASPNode::State {
   std::string fullPath;
   bool bold = false;
   bool expanded = false;
+  bool expandable = false;  // children not added yet: drawn as a parent all the same
   std::string dhtml;
   // Nodes of the same block: alive as long as the block is.
   ASPNode* root = nullptr;
@@ -106,6 +107,8 @@ using TreeViewFields = ASPTreeView::State;
 // parent/child cycles cost no reference count.
 struct NodeBlock : std::enable_shared_from_this<NodeBlock> {
   std::vector<std::unique_ptr<NodeFields>> nodes;
+  // The collection's entries while it exists, for a node's ChildNodes.
+  const frame::KeyedCollection<ASPNode>* items = nullptr;
 };
 
 // Add's backward search stops at the last node, in collection order, whose Relative text equals
@@ -148,6 +151,12 @@ inline TreeViewFields& Internal(ASPTreeView& tree) {
 }
 inline const TreeViewFields& Internal(const ASPTreeView& tree) {
   return TreeViewFields::Of(tree);
+}
+
+// Whether the render draws the node as a parent: it has children added, or is Expandable (its
+// children were left out). Every has-children question of the render asks this.
+inline bool HasChildren(const NodeFields& f) {
+  return f.children > 0 || f.expandable;
 }
 
 // A counted reference to a node of the block (none for nullptr). Whoever asks holds a reference

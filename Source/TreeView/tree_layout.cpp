@@ -100,7 +100,7 @@ void TreeWalk::LinesOf(ASPNode& node, TreeLines& lines) const {
   // Under tvwTreeLines the root's column is left out.
   if (!rootLines && !lines.columns.empty()) lines.columns.erase(lines.columns.begin());
 
-  const bool hasChildren = f.children > 0;
+  const bool hasChildren = HasChildren(f);
   const bool continues = hasChildren ? HasNextSibling(node) : !IsLastLeaf(node);
   const ConnectorRow& row = ConnectorFor(hasChildren, continues, f.listPosition == 1);
   const bool toggles =
@@ -115,6 +115,9 @@ void TreeWalk::LinesOf(ASPNode& node, TreeLines& lines) const {
 bool TreeWalk::HasNextSibling(const ASPNode& node) const {
   const NodeFields& f = Internal(node);
   const auto count = static_cast<std::int32_t>(order_.size());
+  // An Expandable node without children added ends the search when it is the last node, as in
+  // the whole tree, where only its own descendants would follow it.
+  if (f.children == 0 && f.listPosition >= count) return false;
   if (numbered_) {
     // Beyond the last node is the collection's out-of-range error, as the scan would meet it.
     if (f.listPosition >= count) At(f.listPosition + 1);

@@ -205,7 +205,7 @@ class NodeLineWriter {
     // A root under tvwTreeLines has no toggle image; its picture or text becomes the toggle.
     if (f_.level == 0 && tree_.effectiveLineStyle != tvwRootLines) return;
     AppendIndent();
-    if (f_.children > 0) {
+    if (HasChildren(f_)) {
       AppendToggleImage(f_.expanded ? "tv_minus.gif" : "tv_plus.gif");
     } else {
       AppendImage("tv_space.gif");
@@ -228,7 +228,7 @@ class NodeLineWriter {
   // 0, 1, 4 and 5, and roots under tvwTreeLines), a parent has no toggle image of its own and
   // gets the toggle link here; every other node links to its URL when it has one.
   void OpenNodeLink(std::int32_t level, std::int32_t lineStyle) {
-    if (level != 0 || lineStyle != 0 || f_.children <= 0) {
+    if (level != 0 || lineStyle != 0 || !HasChildren(f_)) {
       if (f_.url.empty()) return;
       AppendUrlLink();
       linkOpen_ = true;

@@ -1,5 +1,8 @@
+#include <unordered_set>
+
 #include "hx/class_builder.h"
 #include "hx/registration.h"
+#include "link_text.h"
 #include "request_state.h"
 #include "tree_internal.h"
 #include "tree_render.h"
@@ -113,6 +116,38 @@ Variant ASPTreeView::Show() {
   return Variant();
 }
 
+std::shared_ptr<ASPRequestedKeys> ASPTreeView::RequestedKeys() const {
+  hx::Request& request = state_->frame.Request();
+  std::vector<std::string> keys;
+  std::unordered_set<std::string> seen;
+  const auto take = [&](std::string text) {
+    if (text.empty() || !seen.insert(text).second) return;
+    keys.push_back(std::move(text));
+  };
+  take(request.QueryString("sNode"));
+  for (std::string& value : request.QueryStringValues("Node")) take(std::move(value));
+  return std::make_shared<ASPRequestedKeys>(std::move(keys));
+}
+
+const std::string& ASPTreeView::StateQuery() const {
+  return state_->stateQuery;
+}
+
+std::string ASPTreeView::LinkFor(const std::string& key) const {
+  const ASPNode* node = state_->nodes ? tree::FindNode(*state_->nodes, key) : nullptr;
+  if (!node) throw AutomationError(ErrorCode::NotFound, key);
+  const tree::NodeFields& f = tree::Internal(*node);
+  std::string link = state_->frame.PageName() + state_->stateQuery;
+  link.append(state_->stateQuery.empty() ? "?sNode=" : "&sNode=");
+  tree::AppendPercentEncoded(link, f.key);
+  link.append(f.expanded && tree::HasChildren(f) ? "&Exp=Y" : "&Exp=N");
+  if (state_->autoScrolling) {
+    link.append("#");
+    tree::AppendPercentEncoded(link, f.key);
+  }
+  return link;
+}
+
 std::string ASPTreeView::ViewSource() {
   return state_->frame.ViewSource([this] { Show(); });
 }
@@ -146,6 +181,9 @@ const ClassInfo& ASPTreeView::Describe() const {
           .Method("Show", &ASPTreeView::Show)
           .Method("ViewSource", &ASPTreeView::ViewSource)
           .Let("QueryString", &ASPTreeView::QueryString)
+          .Get("RequestedKeys", &ASPTreeView::RequestedKeys)
+          .Get("StateQuery", &ASPTreeView::StateQuery)
+          .Method("LinkFor", &ASPTreeView::LinkFor)
           .Let("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
           .Get("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
           .Build();

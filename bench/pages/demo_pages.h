@@ -12,6 +12,7 @@ void TreeViewPage(Page& page);
 void ListViewPage(Page& page);
 void MonthViewPage(Page& page);
 void DayPage(Page& page);
+void FoldersPage(Page& page);
 
 }  // namespace hx::host::demo
 

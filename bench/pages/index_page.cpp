@@ -80,6 +80,7 @@ void AddDemoPages(Site& site) {
   site.Add({"/listview", "ListView", {"HXLIST.ASPListView"}, ListViewPage});
   site.Add({"/monthview", "MonthView", {"HXMONT.ASPMonthView"}, MonthViewPage});
   site.Add({"/day", "The chosen day", {"HXMONT.ASPMonthView"}, DayPage});
+  site.Add({"/folders", "Folders", {"HXTREE.ASPTreeView", "HXLIST.ASPListView"}, FoldersPage});
 }
 
 }  // namespace hx::host

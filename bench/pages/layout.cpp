@@ -14,10 +14,8 @@ struct NavItem {
 };
 
 constexpr NavItem kNavigation[] = {
-    {"/", "Overview"},
-    {"/treeview", "TreeView"},
-    {"/listview", "ListView"},
-    {"/monthview", "MonthView"},
+    {"/", "Overview"},           {"/treeview", "TreeView"}, {"/listview", "ListView"},
+    {"/monthview", "MonthView"}, {"/folders", "Folders"},
 };
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "hx/api.h"
 #include "hx/collection_iterator.h"
@@ -39,6 +41,21 @@ enum HxTreeLineStyle : std::int32_t {
 /// Where Nodes.Add places a node relative to another.
 enum HxTreeRelationship : std::int32_t {
   tvwChild = 4,  ///< under the Relative node, after its last descendant
+};
+
+/// The arguments of ASPNodes::Add by name, in Add's order, for designated initialisers:
+/// `nodes->Add(hx::NodeSpec{.relative = "guide", .key = "install", .text = "Installing"})`.
+/// An empty text is passed as omitted, which Add treats alike.
+struct NodeSpec {
+  std::string relative{};                      ///< the parent's key; empty for a root node
+  std::optional<std::int32_t> relationship{};  ///< tvwChild when omitted and relative is given
+  std::string key{};                           ///< empty generates one
+  std::string text{};                          ///< the node's Text
+  std::string image{};                         ///< the node's Image
+  std::string expandedImage{};                 ///< the node's ExpandedImage
+  std::string url{};                           ///< the node's URL
+  std::string target{};                        ///< the node's Target
+  std::string toolTipText{};                   ///< the node's ToolTipText
 };
 
 /// One node of the tree, handed out by ASPNodes.Add; scripts cannot create one.
@@ -116,6 +133,15 @@ class HX_API ASPNode : public Object {
   void DHTML(std::string value);
   const std::string& DHTML() const;
   ///@}
+  /// The node has children that the page has not added (yet): without children added it is
+  /// drawn as a parent all the same (plus or minus box, toggle link, tree lines), and open it
+  /// draws the minus box and nothing beneath. For trees built lazily: see ASPTreeView.
+  ///@{
+  void Expandable(bool value);
+  bool Expandable() const;
+  ///@}
+  /// The children in the collection, in collection order (C++ only; Children is the count).
+  std::vector<std::shared_ptr<ASPNode>> ChildNodes() const;
 
   /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
@@ -149,6 +175,9 @@ class HX_API ASPNodes : public Object {
       const Variant& Text = Variant::Missing(), const Variant& Image = Variant::Missing(),
       const Variant& ExpandedImage = Variant::Missing(), const Variant& URL = Variant::Missing(),
       const Variant& Target = Variant::Missing(), const Variant& ToolTipText = Variant::Missing());
+  /// The same Add with its arguments named; empty texts count as omitted, and the relationship
+  /// is tvwChild when a relative is given without one. Fails as Add does.
+  std::shared_ptr<ASPNode> Add(const NodeSpec& spec);
   /// A number is a 1-based position, a text a key (ignoring letter case).
   std::shared_ptr<ASPNode> Item(const Variant& indexKey) const;
   /// How many nodes the collection holds.
@@ -176,7 +205,57 @@ class HX_API ASPNodes : public Object {
   std::unique_ptr<State> state_;
 };
 
+/// The keys a request may open or select, from ASPTreeView::RequestedKeys: the sNode text, then
+/// every Node value in the order received; texts met before (exactly) and empty ones left out.
+class HX_API ASPRequestedKeys : public Object {
+ public:
+  /// The texts, in order.
+  explicit ASPRequestedKeys(std::vector<std::string> keys);
+  ~ASPRequestedKeys() override;
+
+  /// The text at a 1-based position; outside 1 to Count fails with OutOfRange.
+  const std::string& Item(std::int32_t position) const;
+  /// How many texts there are.
+  std::int32_t Count() const;
+  /// A snapshot of the texts, for For Each.
+  std::shared_ptr<Enumerator> NewEnum() const;
+
+  /// The texts as a vector, in order.
+  const std::vector<std::string>& Keys() const;
+  /// The same, for code that takes a vector.
+  operator const std::vector<std::string>&() const { return Keys(); }  // NOLINT: implicit
+  /// The first text.
+  std::vector<std::string>::const_iterator begin() const { return Keys().begin(); }
+  /// Past the last text.
+  std::vector<std::string>::const_iterator end() const { return Keys().end(); }
+
+  /// The class's names, identifiers and members, for late-bound callers.
+  const ClassInfo& Describe() const override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 /// The creatable TreeView control, HXTREE.ASPTreeView.
+///
+/// **Building only the open branches.** A page whose tree comes from a large hierarchy (folders,
+/// a catalogue) need not add every node: it reads RequestedKeys before adding any, adds what
+/// they need, marks the nodes whose children it left out Expandable, and writes the same
+/// pieces as the page that adds the whole tree, provided that:
+/// (a) every root is added;
+/// (b) every node has an explicit Key, unique ignoring letter case and never changed after Add;
+/// (c) siblings are added in the full tree's relative order;
+/// (d) there is no Remove, no failed Add and no Relationship outside 1 to 4;
+/// (e) EnsureVisible is called only on added nodes whose ancestors and the ancestors' children
+///     are added too;
+/// (f) the page resolves the requested keys ignoring letter case, as the request-state pass does;
+/// (g) for every requested key that names a node, that node, its ancestors, and the children of
+///     each of them are added;
+/// (h) Expandable is set exactly on the added nodes that have children in the full tree but none
+///     added.
+/// Every node left out then lies under a node that is closed after the request-state pass.
+/// After Show, LinkFor and StateQuery give the page's own links the tree's state.
 class HX_API ASPTreeView : public Object {
  public:
   /// The control's properties, page binding and render state; defined inside the library.
@@ -252,6 +331,18 @@ class HX_API ASPTreeView : public Object {
   std::string ViewSource();
   /// The page's own query text, carried by every toggle link after the tree's state.
   void QueryString(std::string value);
+
+  /// The keys this request may open or select (the sNode text, then the Node values), read from
+  /// the Request; needs OnStartPage, not the nodes. See the class notes on lazy building.
+  std::shared_ptr<ASPRequestedKeys> RequestedKeys() const;
+  /// The query text the last render's toggle links carry ("?Node=...", percent-encoded, then the
+  /// QueryString); empty before a render.
+  const std::string& StateQuery() const;
+  /// After a render: the address that selects the node under the key (ignoring letter case) and
+  /// keeps every open branch: PageName, StateQuery, the node's sNode, "&Exp=Y" when it is open
+  /// ("&Exp=N" when closed or a leaf), and its anchor when AutoScrolling. A key that names no
+  /// node fails with NotFound.
+  std::string LinkFor(const std::string& key) const;
 
   /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;

@@ -261,6 +261,38 @@ test('en-US, fr-FR and ja-JP hosts start their weeks on the locale\'s first day'
   }
 });
 
+test('the folders tree opens three levels and keeps them when a list link is followed', async () => {
+  const page = await open('/folders');
+  const tree = page.locator('#tree');
+  await imagesLoaded(page, '#tree img');
+  // Each step opens the first closed child of the folder opened before (a root at first).
+  let opened = '';
+  const names = [];
+  for (let level = 1; level <= 3; level += 1) {
+    const prefix = opened ? `sNode=${opened}%2F` : 'sNode=';
+    const toggle = tree.locator(`a[href*="${prefix}"][href$="&Exp=Y"]:has(img[src*="tv_plus"])`).first();
+    const href = await toggle.getAttribute('href');
+    opened = href.match(/sNode=([^&]*)&Exp=Y/)[1];
+    names.push(decodeURIComponent(opened).split('/').pop());
+    await Promise.all([page.waitForNavigation(), toggle.click()]);
+    assert.equal(await tree.locator('a img[src*="tv_minus"]').count(), level, `level ${level}`);
+  }
+  await page.screenshot({ path: join(screenshots, 'folders.png'), fullPage: true });
+
+  // A folder of the list: selected below the three open ones, which stay open.
+  const entry = page.locator('#list a').first();
+  const chosen = (await entry.textContent()).trim();
+  await Promise.all([page.waitForNavigation(), entry.click()]);
+  assert.equal(await tree.locator('a img[src*="tv_minus"]').count(), 3, 'the open branch closed');
+  const shown = await tree.textContent();
+  for (const name of [...names, chosen]) {
+    assert.ok(shown.includes(`\u00a0${name}`), `${name} not shown`);
+  }
+  assert.equal(await page.locator('#crumbs b').textContent(), chosen);
+  await imagesLoaded(page, '#tree img, #list img');
+  await page.close();
+});
+
 // ---- Accessibility: axe-core on every page in both states, narrow screens, the keyboard ----
 //
 // axe-core (npm, pinned in package-lock.json) is injected into each page through playwright-core
@@ -274,6 +306,7 @@ const demoPages = [
   '/listview?view=1', '/listview?view=2', '/listview?view=3&picture=1&grid=1',
   '/listview?view=3&headers=1&folder=c', '/monthview', '/monthview?scheme=1&labels=1',
   '/monthview?scheme=2&range=1', '/monthview?scheme=3&wide=1', '/day?MV=2/29/2024',
+  '/folders', '/folders?style=4&sNode=review&Exp=Y',
 ];
 const widths = [390, 1280];
 

@@ -51,12 +51,19 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
         "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024", "/day?MV=2/29/2024", "/day", "/listview",
         "/listview?view=0&folder=c-users-anna-pictures&grid=1",
         "/listview?view=2&folder=computer&headers=1&picture=1&wrap=0",
-        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3",
+        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3", "/folders",
+        "/folders?style=4&single=1&scroll=1&sNode=review&Exp=Y",
+        "/folders?Node=office&Node=Review/PROJECT&sNode=review/project/archive&Exp=Y&Node=gone",
+        "/folders?style=0&sNode=REVIEW&Exp=Y&Node=review/&Node=/review&Node=review//font",
         // The classic markup of every control, and the switch's value carried on.
         "/?a11y=0", "/treeview?a11y=0&sNode=c-users&Exp=Y&Node=computer&scroll=1",
         "/listview?a11y=0&view=3&folder=d-archive", "/listview?a11y=0&view=0",
-        "/monthview?a11y=0&scheme=1&MV=3/31/2024", "/day?a11y=0&MV=2/29/2024", "/day?a11y=7"}) {
-    if (!ListBuilt() && std::string_view(target).starts_with("/listview")) continue;
+        "/monthview?a11y=0&scheme=1&MV=3/31/2024", "/day?a11y=0&MV=2/29/2024", "/day?a11y=7",
+        "/folders?a11y=0&sNode=review&Exp=Y"}) {
+    if (!ListBuilt() && (std::string_view(target).starts_with("/listview") ||
+                         std::string_view(target).starts_with("/folders"))) {
+      continue;
+    }
     const HttpReply script = Fetch(target);
     const HttpReply cpp = cppSite.Handle({"GET", target});
     EXPECT_EQ(script.status, 200u) << target << "\n" << script.body;
@@ -73,9 +80,13 @@ TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
       {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "a11y", "x"},
       {"/monthview", "scheme", "today", "wide", "MV", "a11y", "x"},
       {"/day", "scheme", "today", "wide", "MV", "a11y", "x"},
+      {"/folders", "style", "single", "scroll", "sNode", "Node", "a11y", "x"},
   };
   for (const auto& page : pages) {
-    if (!ListBuilt() && std::string_view(page[0]) == "/listview") continue;
+    if (!ListBuilt() &&
+        (std::string_view(page[0]) == "/listview" || std::string_view(page[0]) == "/folders")) {
+      continue;
+    }
     std::string target = std::string(page[0]) + "?Exp=Y";
     for (int i = 1; i < 10 && page[i]; ++i) target += std::string("&") + page[i] + "=" + marker;
     const HttpReply reply = Fetch(target);
@@ -132,8 +143,12 @@ TEST(ScriptSite, EditedScriptIsServedWithoutRestart) {
 }
 
 TEST_F(DemoPages, EveryPageAnswers) {
-  for (const char* target : {"/", "/treeview", "/listview", "/monthview", "/day?MV=2/29/2024"}) {
-    if (!ListBuilt() && std::string_view(target) == "/listview") continue;
+  for (const char* target :
+       {"/", "/treeview", "/listview", "/monthview", "/day?MV=2/29/2024", "/folders"}) {
+    if (!ListBuilt() &&
+        (std::string_view(target) == "/listview" || std::string_view(target) == "/folders")) {
+      continue;
+    }
     const HttpReply reply = Fetch(target);
     EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
     EXPECT_NE(reply.body.find("</html>"), std::string::npos) << target;
@@ -175,6 +190,60 @@ TEST_F(DemoPages, FirstPlusToggleLeadsToTheOpenedNode) {
   EXPECT_NE(opened.body.find("System (C:)"), std::string::npos);
   EXPECT_NE(opened.body.find("Data (D:)"), std::string::npos);
   EXPECT_NE(opened.body.find("<dd id=\"full-path\">Computer</dd>"), std::string::npos);
+}
+
+// Opening three levels of the Folders tree, then following a folder of the list: the tree
+// keeps the three open, and the list's folder is selected below them. Only the open branches
+// are in the tree.
+TEST_F(DemoPages, FoldersListLinkKeepsTheTreeOpen) {
+  if (!ListBuilt()) GTEST_SKIP() << "the ListView library is not built";
+  const auto follow = [&](const std::string& href) {
+    std::string target = "/" + std::regex_replace(href, std::regex("&amp;"), "&");
+    const HttpReply reply = Fetch(target.substr(0, target.find('#')));
+    EXPECT_EQ(reply.status, 200u) << target;
+    return reply.body;
+  };
+  std::string body = Fetch("/folders").body;
+  std::string opened;  // the encoded path of the folder opened last
+  for (int level = 1; level <= 3; ++level) {
+    std::smatch toggle;
+    const std::regex plus("HREF=\"(folders\\?[^\"]*sNode=(" +
+                          (opened.empty() ? "" : opened + "%2F") +
+                          "[^\"&%]*)&Exp=Y)\" ><IMG [^>]*tv_plus");
+    ASSERT_TRUE(std::regex_search(body, toggle, plus)) << level << "\n" << body;
+    opened = toggle[2].str();
+    body = follow(toggle[1].str());
+    EXPECT_NE(body.find("sNode=" + opened + "&Exp=N"), std::string::npos) << opened;
+  }
+  std::smatch entry;
+  const std::regex listLink("<A CLASS=\"lv\" HREF=\"([^\"]*sNode=(" + opened +
+                            "%2F[^\"&]*)&Exp=N)\"");
+  ASSERT_TRUE(std::regex_search(body, entry, listLink)) << body;
+  const std::string chosen = entry[2].str();
+  body = follow(entry[1].str());
+  // The three levels are still open (minus boxes), the chosen folder is selected and closed.
+  std::string ancestor;
+  for (std::size_t at = 0; at != std::string::npos && at < opened.size();) {
+    const std::size_t slash = opened.find("%2F", at);
+    ancestor = opened.substr(0, slash);
+    EXPECT_NE(
+        // The demo's accessible markup gives the minus image an empty ALT.
+        body.find("sNode=" + ancestor +
+                  "&Exp=N\" ><IMG ALT=\"\" ALIGN=ABSMIDDLE SRC=\"images/tv_minus"),
+        std::string::npos)
+        << ancestor << "\n"
+        << body;
+    at = slash == std::string::npos ? slash : slash + 3;
+  }
+  EXPECT_NE(body.find("sNode=" + chosen + "&Exp=Y"), std::string::npos) << chosen;
+  EXPECT_NE(body.find("<p class=\"crumbs\" id=\"crumbs\"><a href="), std::string::npos);
+  const std::smatch count = [&] {
+    std::smatch m;
+    std::regex_search(body, m, std::regex("<p class=\"note\">([0-9]+) of 1,000,000"));
+    return m;
+  }();
+  ASSERT_FALSE(count.empty());
+  EXPECT_LT(std::stoi(count[1].str()), 100);
 }
 
 // Quotes and angle brackets a client puts in the path or in Node and sNode never reach the

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(DemoPages, PageAllocationFailure,
                          ::testing::Values("/treeview?style=7&sNode=c-users&Exp=Y&Node=computer",
                                            "/listview?view=3&folder=c&grid=1",
                                            "/listview?view=0&folder=c-users-anna-pictures",
-                                           "/monthview?MV=3/31/2024", "/day?MV=2/29/2024", "/"));
+                                           "/monthview?MV=3/31/2024", "/day?MV=2/29/2024", "/",
+                                           "/folders?sNode=review/project&Exp=Y&Node=office"));
 
 // Controls that live on while their renders fail: after each failed ViewSource the same
 // control renders exactly as before, and it ends and is destroyed cleanly.

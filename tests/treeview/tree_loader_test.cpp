@@ -55,30 +55,17 @@ TEST_F(TreeByName, IsRegisteredAsTheTreeViewComponent) {
 }
 
 TEST_F(TreeByName, ControlInterfaceInSlotOrder) {
-  EXPECT_EQ(Slots(tree->Describe()), (std::vector<std::string>{"SingleSelect let",
-                                                               "SingleSelect get",
-                                                               "PathSeparator let",
-                                                               "PathSeparator get",
-                                                               "AutoScrolling let",
-                                                               "AutoScrolling get",
-                                                               "ImagePath let",
-                                                               "ImagePath get",
-                                                               "Class let",
-                                                               "Class get",
-                                                               "Style let",
-                                                               "Style get",
-                                                               "LineStyle let",
-                                                               "LineStyle get",
-                                                               "Nodes get",
-                                                               "Nodes set",
-                                                               "SelectedItem get",
-                                                               "OnStartPage method hidden",
-                                                               "OnEndPage method hidden",
-                                                               "Show method",
-                                                               "ViewSource method",
-                                                               "QueryString let",
-                                                               "AccessibleMarkup let",
-                                                               "AccessibleMarkup get"}));
+  EXPECT_EQ(
+      Slots(tree->Describe()),
+      (std::vector<std::string>{
+          "SingleSelect let", "SingleSelect get", "PathSeparator let", "PathSeparator get",
+          "AutoScrolling let", "AutoScrolling get", "ImagePath let", "ImagePath get", "Class let",
+          "Class get", "Style let", "Style get", "LineStyle let", "LineStyle get", "Nodes get",
+          "Nodes set", "SelectedItem get", "OnStartPage method hidden", "OnEndPage method hidden",
+          "Show method", "ViewSource method", "QueryString let",
+          // Additions, after the rest.
+          "RequestedKeys get", "StateQuery get", "LinkFor method", "AccessibleMarkup let",
+          "AccessibleMarkup get"}));
 }
 
 TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
@@ -91,20 +78,16 @@ TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
   EXPECT_EQ(Slots(nodesClass),
             (std::vector<std::string>{"Add method", "Item get default", "Count get",
                                       "Remove method", "NewEnum method hidden"}));
-  EXPECT_EQ(Slots(nodeClass), (std::vector<std::string>{"Index get",         "Child get",
-                                                        "Parent get",        "Root get",
-                                                        "Expanded get",      "Bold get",
-                                                        "Bold let",          "ExpandedImage let",
-                                                        "ExpandedImage get", "FullPath get",
-                                                        "ForeColor get",     "ForeColor let",
-                                                        "Children get",      "Target let",
-                                                        "Target get",        "URL let",
-                                                        "URL get",           "Image let",
-                                                        "Image get",         "Text let default",
-                                                        "Text get default",  "Key let",
-                                                        "Key get",           "ToolTipText let",
-                                                        "ToolTipText get",   "EnsureVisible method",
-                                                        "DHTML let",         "DHTML get"}));
+  EXPECT_EQ(
+      Slots(nodeClass),
+      (std::vector<std::string>{
+          "Index get", "Child get", "Parent get", "Root get", "Expanded get", "Bold get",
+          "Bold let", "ExpandedImage let", "ExpandedImage get", "FullPath get", "ForeColor get",
+          "ForeColor let", "Children get", "Target let", "Target get", "URL let", "URL get",
+          "Image let", "Image get", "Text let default", "Text get default", "Key let", "Key get",
+          "ToolTipText let", "ToolTipText get", "EnsureVisible method", "DHTML let", "DHTML get",
+          // Additions, after the rest.
+          "Expandable let", "Expandable get"}));
   // Every class has identifiers of its own.
   EXPECT_NE(nodesClass.classId, nodeClass.classId);
   EXPECT_NE(nodesClass.classId, tree->Describe().classId);
@@ -183,6 +166,34 @@ TEST_F(TreeByName, NodesAssignmentTakesOnlyANodeCollection) {
     EXPECT_EQ(e.Number(), 13);
   }
   EXPECT_EQ(Call(tree, "Nodes", InvokeKind::Get).ToObject(), otherNodes.ToObject());
+}
+
+// A lazily built page by name: the requested keys as a collection of their own, Expandable,
+// and the page's own link after the render.
+TEST_F(TreeByName, LazyPageMembers) {
+  context->SetQuery("Node=a&sNode=b&Exp=Y&Node=b");
+  context->request->url = "/app/tree.asp";
+  const Variant keys = Call(tree, "RequestedKeys", InvokeKind::Get);
+  const hx::ClassInfo& keysClass = keys.ToObject()->Describe();
+  EXPECT_EQ(keysClass.interfaceName, "_ASPRequestedKeys");
+  EXPECT_EQ(Slots(keysClass),
+            (std::vector<std::string>{"Item get default", "Count get", "NewEnum method hidden"}));
+  EXPECT_NE(keysClass.classId, tree->Describe().classId);
+  EXPECT_EQ(Call(keys, "Count", InvokeKind::Get).ToInt32(), 2);
+  EXPECT_EQ(Call(keys, "", InvokeKind::Get, {1}).ToText(), "b");
+  EXPECT_EQ(Call(keys, "Item", InvokeKind::Get, {2}).ToText(), "a");
+
+  const Variant nodes = Call(tree, "Nodes", InvokeKind::Get);
+  Call(nodes, "Add", InvokeKind::Method, {Variant::Missing(), Variant::Missing(), "a", "A"});
+  const Variant b =
+      Call(nodes, "Add", InvokeKind::Method, {Variant::Missing(), Variant::Missing(), "b", "B"});
+  Call(b, "Expandable", InvokeKind::Let, {true});
+  EXPECT_TRUE(Call(b, "Expandable", InvokeKind::Get).ToBool());
+  EXPECT_EQ(Call(tree, "StateQuery", InvokeKind::Get).ToText(), "");
+  Call(tree, "Show", InvokeKind::Method);
+  EXPECT_EQ(Call(tree, "StateQuery", InvokeKind::Get).ToText(), "?Node=a&Node=b");
+  EXPECT_EQ(Call(tree, "LinkFor", InvokeKind::Method, {"B"}).ToText(),
+            "tree.asp?Node=a&Node=b&sNode=b&Exp=Y");
 }
 
 }  // namespace

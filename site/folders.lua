@@ -1,0 +1,216 @@
+local layout = Server.Include("_layout.lua")
+local Html, BeginPage, EndPage = layout.Html, layout.BeginPage, layout.EndPage
+local SwitchRow, QueryNumber, Settings = layout.SwitchRow, layout.QueryNumber, layout.Settings
+
+-- The Folders demo: a tree of 1,000,000 generated folders, of which each request adds only the
+-- roots, the branches it opens or selects and their children (the others drawn Expandable),
+-- beside a list of the selected folder's entries whose links keep the tree as it is.
+local tvwChild, lvwLeft, lvwRight, lvwReport = 4, 0, 1, 3
+local total = 1000000
+
+-- The hierarchy, never stored: a folder is its path (the names from a root down, joined by
+-- "/"), and how many folders lie below it decides its children. A hash of the path picks how
+-- many there are, how the folders below are shared out among them and what they are called.
+-- The words have no k or s, whose capitals have other letters folding to them: a name then
+-- matches another text ignoring letter case exactly when their lower cases agree, as the
+-- tree's collection compares keys.
+local words = {
+  "alpha", "archive", "budget", "camera", "data", "delta", "export", "figure", "graph",
+  "holiday", "image", "invoice", "journal", "letter", "media", "minute", "movie", "note",
+  "office", "paper", "photo", "plan", "print", "private", "project", "public", "recipe",
+  "report", "review", "temp", "theme", "travel", "video", "year", "zone", "album", "cache",
+  "client", "config", "demo", "font", "game", "help", "home", "inbox", "layout", "legal", "mail"}
+
+-- 64-bit FNV-1a, then mixed so that texts differing in their last byte land far apart; on
+-- Lua's wrapping integers, where >> shifts in zeros, as the C++ pages compute it. FNV-1a reads
+-- a text byte by byte, so a folder keeps the state after its path and each text that starts
+-- with the path goes on from there.
+local function Extend(state, text)
+  for i = 1, #text do state = (state ~ text:byte(i)) * 0x100000001b3 end
+  return state
+end
+
+local function Pick(state, suffix, n)
+  local hash = Extend(state, suffix)
+  hash = (hash ~ (hash >> 29)) * 0xbf58476d1ce4e5b9
+  hash = hash ~ (hash >> 32)
+  return (hash >> 33) % n
+end
+
+local top = {path = "", below = total, state = 0xcbf29ce484222325}
+local known = {}  -- every folder met in this request, by path
+
+local function ChildrenOf(folder)
+  folder = folder or top
+  if folder.children then return folder.children end
+  local children, path, state, below = {}, folder.path, folder.state, folder.below
+  folder.children = children
+  if below == 0 then return children end
+  local count = math.min(below, 2 + Pick(state, "#n", 9))
+  local shared = below - count  -- what is left after one folder each
+  local weights, sum = {}, 0
+  for i = 1, count do
+    weights[i] = 1 + Pick(state, "#w" .. i, 16)
+    sum = sum + weights[i]
+  end
+  local used, running, before = {}, 0, 0
+  for i = 1, count do
+    running = running + weights[i]
+    local upTo = shared * running // sum
+    local name = words[1 + Pick(state, "#" .. i, #words)]
+    if used[name] then name = name .. "-" .. i end
+    used[name] = true
+    local step = path == "" and name or "/" .. name
+    local child = {name = name, path = path .. step, below = upTo - before,
+                   state = Extend(state, step)}
+    known[child.path] = child
+    children[i] = child
+    before = upTo
+  end
+  return children
+end
+
+-- The folders from a root down to the one the text names ignoring letter case, or none. An
+-- empty name (a doubled, leading or trailing "/") names nothing.
+local function PathTo(text)
+  local chain, folder, wanted, at = {}, nil, text:lower(), 1
+  while at <= #wanted + 1 do
+    local slash = wanted:find("/", at, true) or #wanted + 1
+    local name = wanted:sub(at, slash - 1)
+    at = slash + 1
+    if name == "" then return {} end
+    local found
+    for _, child in ipairs(ChildrenOf(folder)) do
+      if child.name == name then found = child break end
+    end
+    if not found then return {} end
+    folder = found
+    chain[#chain + 1] = folder
+  end
+  return chain
+end
+
+local function Files(folder)
+  local types = {".txt", ".doc", ".png", ".pdf"}
+  local files = {}
+  for i = 1, Pick(folder.state, "#f", 5) do
+    local seed = "#f" .. i
+    files[i] = {name = words[1 + Pick(folder.state, seed, 48)] .. "-" .. i ..
+                       types[1 + Pick(folder.state, seed .. "t", 4)],
+                sizeKb = 1 + Pick(folder.state, seed .. "b", 900)}
+  end
+  return files
+end
+
+local style = QueryNumber("style", 0, 7, 7)
+local singleSelect = QueryNumber("single", 0, 1, 0)
+local autoScrolling = QueryNumber("scroll", 0, 1, 0)
+local accessible = layout.Accessible()
+local settings = Settings.new()
+settings:Set("style", style)
+settings:Set("single", singleSelect)
+settings:Set("scroll", autoScrolling)
+settings:Set("a11y", accessible)
+local function Link(name, value) return "folders?" .. settings:With(name, value) end
+
+BeginPage("Folders", "/folders")
+Response.Write('<p class="intro">A million folders, generated and never stored. Each request ' ..
+               'adds to the tree only the open branches and the children of their folders; a ' ..
+               'folder whose children were left out still gets its plus box. The list\'s links ' ..
+               'keep the tree as it is.</p>\n<div class="switches">')
+local styles = {}
+for s = 0, 7 do styles[#styles + 1] = {href = Link("style", s), label = tostring(s),
+                                         current = s == style} end
+SwitchRow("Style", styles)
+SwitchRow("SingleSelect", {
+  {href = Link("single", 0), label = "False", current = singleSelect == 0},
+  {href = Link("single", 1), label = "True", current = singleSelect == 1}})
+SwitchRow("AutoScrolling", {
+  {href = Link("scroll", 0), label = "False", current = autoScrolling == 0},
+  {href = Link("scroll", 1), label = "True", current = autoScrolling == 1}})
+layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
+Response.Write('</div>\n')
+
+local tree = Server.CreateObject("HXTREE.ASPTreeView")
+tree.ImagePath = "images"
+tree.Style = style
+tree.SingleSelect = singleSelect == 1
+tree.AutoScrolling = autoScrolling == 1
+tree.QueryString = settings:Query()
+tree.AccessibleMarkup = accessible == 1
+
+-- The folders whose children go into the tree: those on the branch of every requested key, and
+-- the first root, which is selected when nothing else is and whose list needs its children.
+local opened = {}
+local keys = tree.RequestedKeys
+for i = 1, keys.Count do
+  for _, folder in ipairs(PathTo(keys.Item(i))) do opened[folder.path] = true end
+end
+opened[ChildrenOf(nil)[1].path] = true
+
+local nodes = tree.Nodes
+local function AddChildren(parent)
+  for _, folder in ipairs(ChildrenOf(parent)) do
+    local node
+    if parent then
+      node = nodes.Add(parent.path, tvwChild, folder.path, folder.name, "folder16.gif",
+                       "folderopen16.gif")
+    else
+      node = nodes.Add(nil, nil, folder.path, folder.name, "folder16.gif", "folderopen16.gif")
+    end
+    if opened[folder.path] then
+      AddChildren(folder)
+    elseif folder.below > 0 then
+      node.Expandable = true
+    end
+  end
+end
+AddChildren(nil)
+
+Response.Write('<div class="demo"><div class="panel tree" id="tree">')
+tree.Show()
+Response.Write('</div>\n<aside class="panel">')
+local selected = known[tree.SelectedItem.Key]
+
+Response.Write('<p class="crumbs" id="crumbs">')
+local chain = PathTo(selected.path)
+for i, folder in ipairs(chain) do
+  if i > 1 then Response.Write(' &rsaquo; ') end
+  if i == #chain then
+    Response.Write('<b>', Html(folder.name), '</b>')
+  else
+    Response.Write('<a href="', Html(tree.LinkFor(folder.path)), '">', Html(folder.name), '</a>')
+  end
+end
+Response.Write('</p>\n')
+
+local list = Server.CreateObject("HXLIST.ASPListView")
+list.ImagePath = "images"
+list.View = lvwReport
+list.Width = 330
+list.Height = 160
+list.Class = "lv"
+list.BackColor = "#FFFFFF"
+list.AccessibleMarkup = accessible == 1
+local headers = list.ColumnHeaders
+headers.Add(nil, "name", "Name", 180, lvwLeft, "document16.gif")
+headers.Add(nil, "size", "Size", 100, lvwRight)
+local items = list.ListItems
+local position = 0
+for _, child in ipairs(ChildrenOf(selected)) do
+  position = position + 1
+  local item = items.Add(nil, "e" .. position, child.name, "folder32.gif", "folder16.gif",
+                         tree.LinkFor(child.path), nil, "Open " .. child.name)
+  item.ListSubItems.Add(nil, "size", child.below .. " folders below")
+end
+for _, file in ipairs(Files(selected)) do
+  position = position + 1
+  local item = items.Add(nil, "e" .. position, file.name, "document32.gif", "document16.gif")
+  item.ListSubItems.Add(nil, "size", file.sizeKb .. " KB")
+end
+Response.Write('<div class="list" id="list">')
+list.Show()
+Response.Write('</div>\n<p class="note">', nodes.Count, ' of 1,000,000 folders added for this ' ..
+               'request. State query: <code id="state">', Html(tree.StateQuery),
+               '</code></p></aside></div>\n')
+EndPage()
