@@ -105,10 +105,12 @@ end
 local style = QueryNumber("style", 0, 7, 7)
 local singleSelect = QueryNumber("single", 0, 1, 0)
 local autoScrolling = QueryNumber("scroll", 0, 1, 0)
+local accessible = layout.Accessible()
 local settings = Settings.new()
 settings:Set("style", style)
 settings:Set("single", singleSelect)
 settings:Set("scroll", autoScrolling)
+settings:Set("a11y", accessible)
 local function Link(name, value) return "folders?" .. settings:With(name, value) end
 
 BeginPage("Folders", "/folders")
@@ -126,6 +128,7 @@ SwitchRow("SingleSelect", {
 SwitchRow("AutoScrolling", {
   {href = Link("scroll", 0), label = "False", current = autoScrolling == 0},
   {href = Link("scroll", 1), label = "True", current = autoScrolling == 1}})
+layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
 Response.Write('</div>\n')
 
 local tree = Server.CreateObject("HXTREE.ASPTreeView")
@@ -134,6 +137,7 @@ tree.Style = style
 tree.SingleSelect = singleSelect == 1
 tree.AutoScrolling = autoScrolling == 1
 tree.QueryString = settings:Query()
+tree.AccessibleMarkup = accessible == 1
 
 -- The folders whose children go into the tree: those on the branch of every requested key, and
 -- the first root, which is selected when nothing else is and whose list needs its children.
@@ -187,6 +191,7 @@ list.Width = 330
 list.Height = 160
 list.Class = "lv"
 list.BackColor = "#FFFFFF"
+list.AccessibleMarkup = accessible == 1
 local headers = list.ColumnHeaders
 headers.Add(nil, "name", "Name", 180, lvwLeft, "document16.gif")
 headers.Add(nil, "size", "Size", 100, lvwRight)

@@ -82,6 +82,14 @@ class HX_API ASPListView : public Object {
   bool LabelWrap() const;
   void LabelWrap(bool value);
   ///@}
+  /// Adds what assistive technology and style sheets need to the same markup: header cells as
+  /// TH with scope="col", ALT on every image (the ToolTipText, else empty), ghosted items marked
+  /// with aria-disabled and the class hx-ghosted and greyed in a colour that meets 4.5:1 on
+  /// BackColor. False, the default, writes the markup exactly as without it.
+  ///@{
+  bool AccessibleMarkup() const;
+  void AccessibleMarkup(bool value);
+  ///@}
   /// Report view without the header row; the item cells then carry the column widths.
   ///@{
   bool HideColumnHeaders() const;

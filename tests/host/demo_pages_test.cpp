@@ -47,30 +47,24 @@ class DemoPages : public ::testing::Test {
 
 TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
   for (const char* target :
-       {"/",
-        "/treeview",
-        "/treeview?style=3&lines=0&single=1&scroll=1&class=1",
-        "/treeview?sNode=c-users&Exp=Y&Node=computer",
-        "/treeview?style=99&class=x",
-        "/monthview",
-        "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024",
-        "/day?MV=2/29/2024",
-        "/day",
-        "/listview",
+       {"/", "/treeview", "/treeview?style=3&lines=0&single=1&scroll=1&class=1",
+        "/treeview?sNode=c-users&Exp=Y&Node=computer", "/treeview?style=99&class=x", "/monthview",
+        "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024", "/day?MV=2/29/2024", "/day", "/listview",
         "/listview?view=0&folder=c-users-anna-pictures&grid=1",
         "/listview?view=2&folder=computer&headers=1&picture=1&wrap=0",
-        "/listview?folder=junk&view=-1",
-        "/listview?folder=d-archive&view=3",
-        "/listview?many=1",
+        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3", "/listview?many=1",
         "/listview?many=1&LVSort=1&LVOrder=D&LVPage=3",
         "/listview?view=0&grid=1&many=1&LVSort=3&LVPage=250",
         "/listview?many=1&LVSort=9&LVOrder=x&LVPage=-1",
-        "/listview?many=1&LVSort=2&LVSort=0&LVPage=9999",
-        "/listview?LVSort=1&LVPage=2",
-        "/folders",
+        "/listview?many=1&LVSort=2&LVSort=0&LVPage=9999", "/listview?LVSort=1&LVPage=2", "/folders",
         "/folders?style=4&single=1&scroll=1&sNode=review&Exp=Y",
         "/folders?Node=office&Node=Review/PROJECT&sNode=review/project/archive&Exp=Y&Node=gone",
-        "/folders?style=0&sNode=REVIEW&Exp=Y&Node=review/&Node=/review&Node=review//font"}) {
+        "/folders?style=0&sNode=REVIEW&Exp=Y&Node=review/&Node=/review&Node=review//font",
+        // The classic markup of every control, and the switch's value carried on.
+        "/?a11y=0", "/treeview?a11y=0&sNode=c-users&Exp=Y&Node=computer&scroll=1",
+        "/listview?a11y=0&view=3&folder=d-archive", "/listview?a11y=0&view=0",
+        "/monthview?a11y=0&scheme=1&MV=3/31/2024", "/day?a11y=0&MV=2/29/2024", "/day?a11y=7",
+        "/folders?a11y=0&sNode=review&Exp=Y"}) {
     if (!ListBuilt() && (std::string_view(target).starts_with("/listview") ||
                          std::string_view(target).starts_with("/folders"))) {
       continue;
@@ -86,13 +80,13 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
 TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
   const std::string marker = "%22%27%3Cx%3E";
   const char* pages[][11] = {
-      {"/", "x"},
-      {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node"},
-      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "x", "many"},
-      {"/listview?many=1", "LVSort", "LVOrder", "LVPage"},
-      {"/monthview", "scheme", "today", "wide", "MV", "x"},
-      {"/day", "scheme", "today", "wide", "MV", "x"},
-      {"/folders", "style", "single", "scroll", "sNode", "Node", "x"},
+      {"/", "a11y", "x"},
+      {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node", "a11y"},
+      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "a11y", "x", "many"},
+      {"/listview?many=1", "LVSort", "LVOrder", "LVPage", "a11y"},
+      {"/monthview", "scheme", "today", "wide", "MV", "a11y", "x"},
+      {"/day", "scheme", "today", "wide", "MV", "a11y", "x"},
+      {"/folders", "style", "single", "scroll", "sNode", "Node", "a11y", "x"},
   };
   for (const auto& page : pages) {
     if (!ListBuilt() && (std::string_view(page[0]).starts_with("/listview") ||
@@ -240,7 +234,9 @@ TEST_F(DemoPages, FoldersListLinkKeepsTheTreeOpen) {
     const std::size_t slash = opened.find("%2F", at);
     ancestor = opened.substr(0, slash);
     EXPECT_NE(
-        body.find("sNode=" + ancestor + "&Exp=N\" ><IMG ALIGN=ABSMIDDLE SRC=\"images/tv_minus"),
+        // The demo's accessible markup gives the minus image an empty ALT.
+        body.find("sNode=" + ancestor +
+                  "&Exp=N\" ><IMG ALT=\"\" ALIGN=ABSMIDDLE SRC=\"images/tv_minus"),
         std::string::npos)
         << ancestor << "\n"
         << body;
