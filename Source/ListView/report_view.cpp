@@ -51,6 +51,10 @@ void AppendHeaderCell(std::string& rowText, const Render& render, ReportState& s
   // The accessible markup makes the cell a column header and names its icon by the text.
   const bool accessible = render.attr.accessible;
   Append(rowText, {accessible ? "<TH scope=\"col\" " : "<TD ", render.attr.classAttr, " "});
+  if (accessible && SortedColumn(render.view) == position - 1) {
+    Append(rowText,
+           {"aria-sort=\"", SortsDescending(render.view) ? "descending" : "ascending", "\" "});
+  }
   AppendWidthAttr(rowText, column);
   Append(rowText, {" ", state.alignAttr, " ", render.attr.noWrapAttr, " >&nbsp;"});
   const bool sortLink = render.links.allowSorting;

@@ -18,6 +18,8 @@
 //   ["&" StateName "Sort=" k "&" StateName "Order=" A|D when sorted] QueryString "\"" " >" word
 //   "</A>", then "</TD>"; and "</TR></TABLE>".
 // StateName counts as "LV" when empty; QueryString loses the list's own parameters first.
+// With AccessibleMarkup the sorted column's TH adds aria-sort="ascending|descending" after
+// scope="col", and the pager's table stands inside "<NAV ARIA-LABEL=\"" pages "\" >" ... "</NAV>".
 
 #include <cstdint>
 #include <memory>
@@ -199,6 +201,8 @@ struct ListViewWords {
   std::string next = "Next";
   /// The link to the last page.
   std::string last = "Last";
+  /// The name of the pager's navigation landmark in the accessible markup.
+  std::string pages = "Pages";
 
   /// Equal when every word is.
   friend bool operator==(const ListViewWords&, const ListViewWords&) = default;
