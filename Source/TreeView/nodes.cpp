@@ -14,23 +14,28 @@ using frame::Placement;
 // Add copies its optional arguments one by one; one that is missing or does not convert leaves
 // its field as it was and the others still go in. Omitted ones are common, so they are passed
 // over before any conversion is tried.
-void CopyText(const Variant& argument, std::string& field) {
+void CopyText(const Variant& argument, tree::NodeFields& f, frame::StoredText& field) {
   if (argument.IsMissing()) return;
+  std::string text;
   try {
-    field = argument.ToText();
+    text = argument.ToText();
   } catch (const AutomationError&) {
+    return;
   }
+  tree::SetText(f, field, text);
 }
 
 // The Key copy, keeping the conversion's failure: the generated-key test that follows reads
 // the argument itself, and there a Key that does not convert fails the Add.
-std::optional<AutomationError> CopyKey(const Variant& argument, std::string& field) {
+std::optional<AutomationError> CopyKey(const Variant& argument, tree::NodeFields& f) {
   if (argument.IsMissing()) return std::nullopt;
+  std::string text;
   try {
-    field = argument.ToText();
+    text = argument.ToText();
   } catch (const AutomationError& failure) {
     return failure;
   }
+  tree::SetText(f, f.key, text);
   return std::nullopt;
 }
 
@@ -58,6 +63,8 @@ void ASPNodes::Remove(const Variant& indexKey) {
   if (!f.parentKey.empty()) state_->siblings->GroupOf(f.parentKey).erase(entry);
   f.entry = nullptr;
   state_->items.RemoveEntry(entry);
+  // Out of the collection, the node answers to its Key alone.
+  state_->block->texts.Release(f.indexedKey);
 }
 
 ASPNodes::~ASPNodes() = default;
@@ -94,27 +101,26 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
                                        const Variant& URL, const Variant& Target,
                                        const Variant& ToolTipText) {
   tree::NodeBlock& block = *state_->block;
-  block.nodes.push_back(std::make_unique<tree::NodeFields>(block));
-  tree::NodeFields& f = *block.nodes.back();
+  tree::NodeFields& f = *block.nodes.New(block);
   ASPNode& node = f.node;
   std::shared_ptr<ASPNode> handle(block.shared_from_this(), &node);
 
   try {
-    CopyText(Relative, f.parentKey);
+    CopyText(Relative, f, f.parentKey);
     CopyNumber(Relationship, f.relationship);
-    const std::optional<AutomationError> keyFailure = CopyKey(Key, f.key);
-    CopyText(Text, f.text);
-    CopyText(Image, f.image);
-    CopyText(ExpandedImage, f.expandedImage);
-    CopyText(URL, f.url);
-    CopyText(Target, f.target);
-    CopyText(ToolTipText, f.toolTipText);
+    const std::optional<AutomationError> keyFailure = CopyKey(Key, f);
+    CopyText(Text, f, f.text);
+    CopyText(Image, f, f.image);
+    CopyText(ExpandedImage, f, f.expandedImage);
+    CopyText(URL, f, f.url);
+    CopyText(Target, f, f.target);
+    CopyText(ToolTipText, f, f.toolTipText);
 
     if (keyFailure) throw *keyFailure;
     // Counted only now: an argument's default value may itself have added nodes.
     const std::int32_t count = Count();
     // An omitted Key counts as an empty one.
-    if (f.key.empty()) f.key = std::to_string(count + 1);
+    if (f.key.empty()) tree::SetText(f, f.key, std::to_string(count + 1));
     f.index = count + 1;
     if (count >= 1) f.root = &tree::NodeAt(*this, 0);
 
@@ -124,6 +130,8 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
       ASPNode* parent = tree::FindNode(*this, f.parentKey);
       if (!parent) throw AutomationError(ErrorCode::NotFound, f.parentKey);
       tree::NodeFields& p = tree::Internal(*parent);
+      // Most Relatives are their parent's Key as it stands: one record serves both.
+      if (p.key == f.parentKey) block.texts.Share(f.parentKey, p.key);
       ++p.children;
       f.level = p.level + 1;
       f.parent = parent;
@@ -136,11 +144,7 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
     // The parent's Child may already name the rejected node; then it has to stay in the block.
     // Found by identity: nodes added meanwhile by an argument's default value stand after it.
     const bool named = f.parent && tree::Internal(*f.parent).child == &node;
-    if (!named) {
-      const auto rejected = std::find_if(block.nodes.rbegin(), block.nodes.rend(),
-                                         [&](const auto& held) { return &held->node == &node; });
-      block.nodes.erase(std::next(rejected).base());
-    }
+    if (!named) block.nodes.Delete(&f);
     throw;
   }
 

@@ -13,6 +13,8 @@
 
 #include "hx/frame/keyed_collection.h"
 #include "hx/frame/page_frame.h"
+#include "hx/frame/pool.h"
+#include "hx/frame/text_store.h"
 #include "hx/treeview.h"
 
 namespace hx::tree {
@@ -22,34 +24,41 @@ struct SiblingIndex;
 
 namespace hx {
 
-// A node's fields and the node itself, in one allocation of its block: the node points back at
-// the fields it is part of.
+// The key the collection finds a node under: the one it was added with.
+std::string_view IndexedKey(const ASPNode& node);
+
+// A node's fields and the node itself, in one place of its block's pool: the node points back at
+// the fields it is part of. The texts live in the block's text store.
 struct ASPNode::State {
   explicit State(tree::NodeBlock& owner) : node(*this), block(&owner) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
+  ~State();
 
   static State& Of(ASPNode& node) { return *node.state_; }
   static const State& Of(const ASPNode& node) { return *node.state_; }
 
   ASPNode node;
   tree::NodeBlock* block;
-  std::string parentKey;  // the Relative given to Add
+  frame::StoredText parentKey;  // the Relative given to Add
   std::int32_t relationship = 0;
-  std::string key;
-  std::string text;
-  std::string image;
-  std::string expandedImage;
-  std::string url;
-  std::string target;
-  std::string toolTipText;
+  frame::StoredText key;
+  // The key the node was added under, once Key changed while it is in the collection (else
+  // empty: it is `key`).
+  frame::StoredText indexedKey;
+  frame::StoredText text;
+  frame::StoredText image;
+  frame::StoredText expandedImage;
+  frame::StoredText url;
+  frame::StoredText target;
+  frame::StoredText toolTipText;
   std::int32_t children = 0;
   std::int32_t level = 0;
-  std::string foreColor;
-  std::string fullPath;
+  frame::StoredText foreColor;
+  frame::StoredText fullPath;
   bool bold = false;
   bool expanded = false;
-  std::string dhtml;
+  frame::StoredText dhtml;
   // Nodes of the same block: alive as long as the block is.
   ASPNode* root = nullptr;
   ASPNode* parent = nullptr;
@@ -103,9 +112,16 @@ using TreeViewFields = ASPTreeView::State;
 // collection's, or one a script kept) goes away. Parent, Child and Root are plain pointers into
 // the block, so they keep naming their node after it was removed from the collection, and the
 // parent/child cycles cost no reference count.
+// The nodes' texts live in the block's store, so they too outlive the collection.
 struct NodeBlock : std::enable_shared_from_this<NodeBlock> {
-  std::vector<std::unique_ptr<NodeFields>> nodes;
+  frame::TextStore texts;  // declared first, so that it goes after the nodes
+  frame::Pool<NodeFields> nodes;
 };
+
+// Sets one of a node's texts.
+inline void SetText(NodeFields& f, frame::StoredText& field, std::string_view value) {
+  f.block->texts.Assign(field, value);
+}
 
 // Add's backward search stops at the last node, in collection order, whose Relative text equals
 // the new node's exactly; each group keeps its nodes in that order. Positions never swap, so the
@@ -122,12 +138,22 @@ struct SiblingIndex {
 
   explicit SiblingIndex(const frame::KeyedCollection<ASPNode>& collection) : items(collection) {}
 
-  Group& GroupOf(const std::string& parentKey) {
-    return byParentKey.try_emplace(parentKey, InCollectionOrder{&items}).first->second;
+  Group& GroupOf(std::string_view parentKey) {
+    const auto found = byParentKey.find(parentKey);
+    if (found != byParentKey.end()) return found->second;
+    return byParentKey.try_emplace(std::string(parentKey), InCollectionOrder{&items}).first->second;
   }
 
+  // Exact texts: the Relative is compared byte for byte.
+  struct ExactHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+
   const frame::KeyedCollection<ASPNode>& items;
-  std::unordered_map<std::string, Group> byParentKey;
+  std::unordered_map<std::string, Group, ExactHash, std::equal_to<>> byParentKey;
 };
 
 inline NodeFields& Internal(ASPNode& node) {
@@ -168,3 +194,20 @@ inline ASPNode* FindNode(const ASPNodes& nodes, std::string_view key) {
 }
 
 }  // namespace hx::tree
+
+namespace hx {
+
+inline std::string_view IndexedKey(const ASPNode& node) {
+  const tree::NodeFields& f = tree::Internal(node);
+  return f.indexedKey.empty() ? f.key.View() : f.indexedKey.View();
+}
+
+inline ASPNode::State::~State() {
+  frame::TextStore& texts = block->texts;
+  for (frame::StoredText* field : {&parentKey, &key, &indexedKey, &text, &image, &expandedImage,
+                                   &url, &target, &toolTipText, &foreColor, &fullPath, &dhtml}) {
+    texts.Release(*field);
+  }
+}
+
+}  // namespace hx

@@ -75,7 +75,7 @@ void ASPTreeView::Nodes(std::shared_ptr<ASPNodes> nodes) {
     tree::NodeFields& f = tree::Internal(*node);
     f.expanded = false;
     f.lastSibling = false;
-    f.fullPath.clear();
+    tree::SetText(f, f.fullPath, {});
   }
 }
 

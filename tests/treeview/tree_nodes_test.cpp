@@ -327,7 +327,7 @@ TEST_F(TreeViewNodes, AssignmentClearsRenderState) {
   a->EnsureVisible();
   a1->EnsureVisible();
   hx::tree::Internal(*a).lastSibling = true;
-  hx::tree::Internal(*a1).fullPath = "A\\A1";
+  hx::tree::SetText(hx::tree::Internal(*a1), hx::tree::Internal(*a1).fullPath, "A\\A1");
   hx::tree::Internal(*a1).lastSibling = true;
 
   tree.Nodes(nodes);

@@ -8,22 +8,32 @@
 // to slot and slot to position take O(log n) expected), with the least Level of every subtree
 // for the tree's "first later entry not deeper than" search. The key index is an open-addressing
 // table of slots that keeps each key's folded hash: a key is compared only against slots of the
-// same hash.
+// same hash. An element type that keeps the key it was stored under (IndexedKey, found by
+// argument-dependent lookup) is compared by that key; for any other the entry keeps a copy.
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "hx/frame/keys.h"
+#include "hx/frame/pool.h"
 #include "hx/object.h"
 
 namespace hx::frame {
 
 enum class Placement { End, Before, After };
+
+// An element that answers, for as long as it is in a collection, the key it was added under.
+template <class T>
+concept KeepsIndexedKey = requires(const T& element) {
+  { IndexedKey(element) } -> std::convertible_to<std::string_view>;
+};
 
 template <class T>
 class KeyedCollection {
@@ -32,9 +42,11 @@ class KeyedCollection {
 
   // One entry; its position follows from where it sits in the treap. Handed to callers only as
   // an identity to ask the position of.
+  struct NoKey {};
   struct Slot {
     Element element;
-    std::string key;  // as stored by AddEntry; a later change of the element's own key is not seen
+    // As stored by AddEntry; a later change of the element's own key is not seen.
+    [[no_unique_address]] std::conditional_t<KeepsIndexedKey<T>, NoKey, std::string> key;
     std::size_t hash = 0;
     Slot* left = nullptr;
     Slot* right = nullptr;
@@ -47,13 +59,14 @@ class KeyedCollection {
 
   KeyedCollection() = default;
   KeyedCollection(KeyedCollection&& other) noexcept
-      : root_(std::exchange(other.root_, nullptr)),
+      : slots_(std::move(other.slots_)),
+        root_(std::exchange(other.root_, nullptr)),
         index_(std::move(other.index_)),
         seed_(other.seed_) {
     other.index_.clear();
   }
   KeyedCollection& operator=(KeyedCollection&&) = delete;
-  ~KeyedCollection() { Clear(root_); }
+  ~KeyedCollection() = default;
 
   std::int32_t Count() const { return static_cast<std::int32_t>(SizeOf(root_)); }
 
@@ -71,7 +84,7 @@ class KeyedCollection {
     Element element = std::move(slot->element);
     Unindex(slot);
     Unlink(slot);
-    delete slot;
+    slots_.Delete(slot);
     inOrderValid_ = false;
     return element;
   }
@@ -79,22 +92,27 @@ class KeyedCollection {
   // Stores the element under the key at the end, or directly before or after the entry with
   // the neighbour key. DuplicateKey (checked first) or NotFound leave the collection unchanged.
   // level feeds FirstAfterAtMost. Returns the new entry.
-  const Slot* AddEntry(Element element, std::string key, Placement placement = Placement::End,
+  // An element that keeps its indexed key must answer `key` from IndexedKey.
+  const Slot* AddEntry(Element element, std::string_view key, Placement placement = Placement::End,
                        std::string_view neighbour = {}, std::int32_t level = 0) {
     const std::size_t hash = KeyHash(key);
-    if (FindSlot(key, hash)) throw AutomationError(ErrorCode::DuplicateKey, key);
+    if (FindSlot(key, hash)) throw AutomationError(ErrorCode::DuplicateKey, std::string(key));
     std::size_t at = SizeOf(root_);
     if (placement != Placement::End) {
       at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
     }
     ReserveIndex();
-    auto slot = std::make_unique<Slot>();
-    slot->element = std::move(element);
-    slot->key = std::move(key);
-    slot->hash = hash;
-    slot->priority = NextPriority();
-    slot->level = slot->minLevel = level;
-    Slot* added = slot.release();
+    Slot* added = slots_.New();
+    try {
+      if constexpr (!KeepsIndexedKey<T>) added->key = key;
+    } catch (...) {
+      slots_.Delete(added);
+      throw;
+    }
+    added->element = std::move(element);
+    added->hash = hash;
+    added->priority = NextPriority();
+    added->level = added->minLevel = level;
     LinkAt(added, at);
     Index(added);
     inOrderValid_ = false;
@@ -187,22 +205,6 @@ class KeyedCollection {
       if (!child) continue;
       slot->size += child->size;
       if (child->minLevel < slot->minLevel) slot->minLevel = child->minLevel;
-    }
-  }
-
-  static void Clear(Slot* slot) {
-    // Iterative, so a long collection is freed without deep recursion.
-    while (slot) {
-      if (slot->left) {
-        Slot* left = slot->left;
-        slot->left = left->right;
-        left->right = slot;
-        slot = left;
-      } else {
-        Slot* right = slot->right;
-        delete slot;
-        slot = right;
-      }
     }
   }
 
@@ -346,13 +348,22 @@ class KeyedCollection {
     for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
       Slot* slot = index_[at];
       if (!slot) return nullptr;
-      if (slot->hash == hash && KeysEqual(slot->key, key)) return slot;
+      if (slot->hash == hash && KeysEqual(KeyOf(*slot), key)) return slot;
+    }
+  }
+
+  static std::string_view KeyOf(const Slot& slot) {
+    if constexpr (KeepsIndexedKey<T>) {
+      return IndexedKey(*slot.element);
+    } else {
+      return slot.key;
     }
   }
 
   void ReserveIndex() {
     if ((SizeOf(root_) + 1) * 2 <= index_.size()) return;
-    std::vector<Slot*> old(index_.empty() ? 16 : index_.size() * 2, nullptr);
+    // Small to start with: many collections (a list item's sub-items) hold a few entries.
+    std::vector<Slot*> old(index_.empty() ? 8 : index_.size() * 2, nullptr);
     old.swap(index_);
     for (Slot* slot : old) {
       if (slot) Index(slot);
@@ -380,6 +391,8 @@ class KeyedCollection {
     }
   }
 
+  // Declared first, so that it goes last: the slots hold the elements.
+  Pool<Slot> slots_;
   Slot* root_ = nullptr;
   std::vector<Slot*> index_;
   mutable std::vector<const Slot*> inOrder_;

@@ -1,0 +1,202 @@
+#pragma once
+
+// The texts of a collection's elements, kept in one store that the elements share instead of a
+// std::string each: a text is a record of its bytes in a chunk of the store, and a field names
+// its record with one pointer. An empty text names no record, so it takes no space. A freed
+// record goes back to a free list of its size class and the next text of that size reuses it,
+// so memory follows the live texts however often they are replaced.
+//
+// Records are counted: two fields with the same text (a child's Relative and its parent's Key)
+// may name one record, and a write to either gives it a record of its own. A field read through
+// a public member that hands out a const std::string& is turned, once, into a record that holds
+// a std::string; from then on writes go into that string, so the reference stays valid and
+// follows the field as a std::string member's would.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace hx::frame {
+
+namespace text_detail {
+
+struct Record {
+  std::uint32_t size;        // of the text, for records that hold bytes
+  std::uint16_t refs;        // fields that name the record
+  std::uint8_t sizeClass;    // kLarge: an allocation of its own
+  std::uint8_t holdsString;  // a std::string follows instead of the bytes
+
+  char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+  const char* Bytes() const { return reinterpret_cast<const char*>(this + 1); }
+  std::string& String() { return *std::launder(reinterpret_cast<std::string*>(this + 1)); }
+  const std::string& String() const {
+    return *std::launder(reinterpret_cast<const std::string*>(this + 1));
+  }
+};
+static_assert(sizeof(Record) == 8);
+
+}  // namespace text_detail
+
+// A field's text: read as a std::string_view, written only through the store that holds it.
+// Default-constructed it is the empty text.
+class StoredText {
+ public:
+  StoredText() = default;
+  StoredText(const StoredText&) = delete;
+  StoredText& operator=(const StoredText&) = delete;
+
+  std::string_view View() const {
+    if (!record_) return {};
+    if (record_->holdsString) return record_->String();
+    return {record_->Bytes(), record_->size};
+  }
+  operator std::string_view() const { return View(); }  // NOLINT: reads like a std::string
+  bool empty() const { return View().empty(); }
+  std::size_t size() const { return View().size(); }
+
+  friend bool operator==(const StoredText& a, const StoredText& b) {
+    return a.record_ == b.record_ || a.View() == b.View();
+  }
+  friend bool operator==(const StoredText& a, std::string_view b) { return a.View() == b; }
+
+ private:
+  friend class TextStore;
+  text_detail::Record* record_ = nullptr;
+};
+
+class TextStore {
+ public:
+  TextStore() = default;
+  TextStore(const TextStore&) = delete;
+  TextStore& operator=(const TextStore&) = delete;
+  // Records of large texts and strings are freed by Release; every field is released first.
+  ~TextStore() = default;
+
+  // Gives the field the text. A record of the same size class that only this field names is
+  // written over in place. On allocation failure the field keeps its text.
+  void Assign(StoredText& field, std::string_view value) {
+    Record* record = field.record_;
+    if (record && record->holdsString) {
+      record->String().assign(value.data(), value.size());
+      return;
+    }
+    if (value.empty()) return Release(field);
+    if (record && record->refs == 1 && record->sizeClass == ClassOf(value.size())) {
+      std::memmove(record->Bytes(), value.data(), value.size());
+      record->size = static_cast<std::uint32_t>(value.size());
+      return;
+    }
+    Record* fresh = NewRecord(ClassOf(value.size()), value.size());
+    std::memcpy(fresh->Bytes(), value.data(), value.size());
+    fresh->size = static_cast<std::uint32_t>(value.size());
+    Release(field);
+    field.record_ = fresh;
+  }
+
+  // Makes `to` name the same text as `from`, sharing its record where it can.
+  void Share(StoredText& to, const StoredText& from) {
+    Record* record = from.record_;
+    if (record == to.record_) return;
+    if (!record || record->holdsString || record->refs == UINT16_MAX) {
+      return Assign(to, from.View());
+    }
+    ++record->refs;
+    Release(to);
+    to.record_ = record;
+  }
+
+  // Hands the text over from one field to another; `from` is left empty.
+  void Move(StoredText& to, StoredText& from) {
+    if (&to == &from) return;
+    Release(to);
+    to.record_ = std::exchange(from.record_, nullptr);
+  }
+
+  // Makes the field empty, freeing its record when no other field names it.
+  void Release(StoredText& field) noexcept {
+    Record* record = std::exchange(field.record_, nullptr);
+    if (!record || --record->refs > 0) return;
+    if (record->holdsString) record->String().~basic_string();
+    Free(record);
+  }
+
+  // The field as a std::string that lives as long as the field does (see the top of the file).
+  const std::string& Materialize(StoredText& field) {
+    Record* record = field.record_;
+    if (record && record->holdsString) return record->String();
+    Record* cell = NewRecord(ClassOf(sizeof(std::string)), 0);
+    try {
+      new (cell->Bytes()) std::string(field.View());
+    } catch (...) {
+      Free(cell);
+      throw;
+    }
+    cell->holdsString = 1;
+    Release(field);
+    field.record_ = cell;
+    return cell->String();
+  }
+
+ private:
+  using Record = text_detail::Record;
+
+  // Record sizes (header included) by class; a text longer than the last is allocated alone.
+  static constexpr std::uint32_t kClassSize[] = {16,  24,  32,  48,   64,   96,   128,  192, 256,
+                                                 384, 512, 768, 1024, 1536, 2048, 3072, 4096};
+  static constexpr std::uint8_t kClasses = std::size(kClassSize);
+  static constexpr std::uint8_t kLarge = kClasses;
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+
+  static std::uint8_t ClassOf(std::size_t textSize) {
+    const std::size_t needed = textSize + sizeof(Record);
+    std::uint8_t at = 0;
+    while (at < kClasses && kClassSize[at] < needed) ++at;
+    return at;
+  }
+
+  struct FreeRecord {
+    FreeRecord* next;
+  };
+
+  Record* NewRecord(std::uint8_t sizeClass, std::size_t textSize) {
+    if (textSize > UINT32_MAX) throw std::length_error("text too long");
+    void* place = nullptr;
+    if (sizeClass == kLarge) {
+      place = ::operator new(sizeof(Record) + textSize);
+    } else if (FreeRecord* free = free_[sizeClass]) {
+      free_[sizeClass] = free->next;
+      place = free;
+    } else {
+      const std::size_t bytes = kClassSize[sizeClass];
+      if (chunkLeft_ < bytes) {
+        chunks_.reserve(chunks_.size() + 1);
+        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkSize));
+        chunkNext_ = chunks_.back().get();
+        chunkLeft_ = kChunkSize;
+      }
+      place = chunkNext_;
+      chunkNext_ += bytes;
+      chunkLeft_ -= bytes;
+    }
+    return new (place) Record{0, 1, sizeClass, 0};
+  }
+
+  void Free(Record* record) noexcept {
+    const std::uint8_t sizeClass = record->sizeClass;
+    if (sizeClass == kLarge) return ::operator delete(record);
+    free_[sizeClass] = new (record) FreeRecord{free_[sizeClass]};
+  }
+
+  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::byte* chunkNext_ = nullptr;
+  std::size_t chunkLeft_ = 0;
+  FreeRecord* free_[kClasses] = {};
+};
+
+}  // namespace hx::frame
