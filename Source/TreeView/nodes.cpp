@@ -60,7 +60,7 @@ ASPNodes::ASPNodes() : state_(std::make_unique<State>()) {
 void ASPNodes::Remove(const Variant& indexKey) {
   const auto* entry = state_->items.EntryOf(indexKey);
   tree::NodeFields& f = tree::Internal(*entry->element);
-  if (!f.parentKey.empty()) state_->siblings->GroupOf(f.parentKey).erase(entry);
+  if (!f.parentKey.empty()) state_->siblings->Erase(f);
   f.entry = nullptr;
   state_->items.RemoveEntry(entry);
   // Out of the collection, the node answers to its Key alone.
@@ -162,12 +162,12 @@ void InsertChild(tree::NodesFields& nodes, ASPNode& node, std::shared_ptr<ASPNod
   tree::NodeFields& f = tree::Internal(node);
   ASPNode*& last = nodes.lastAdded;
   auto& items = nodes.items;
-  tree::SiblingIndex::Group& siblings = nodes.siblings->GroupOf(f.parentKey);
+  tree::SiblingIndex& siblings = *nodes.siblings;
   const auto insert = [&](Placement placement, const ASPNode& neighbour) {
     f.entry =
         items.AddEntry(std::move(handle), f.key, placement, tree::Internal(neighbour).key, f.level);
     try {
-      siblings.insert(siblings.end(), f.entry);
+      siblings.Insert(f);
     } catch (...) {
       items.RemoveEntry(f.entry);
       f.entry = nullptr;
@@ -182,14 +182,14 @@ void InsertChild(tree::NodesFields& nodes, ASPNode& node, std::shared_ptr<ASPNod
   if (tree::Internal(*last).key == f.parentKey) return insert(Placement::After, *last);
 
   // The parent's last child so far; the search ends at the parent when there is none.
-  const auto* sibling = siblings.empty() ? nullptr : *siblings.rbegin();
-  last = sibling ? sibling->element.get() : f.parent;
+  tree::NodeFields* sibling = siblings.LastOf(f.parentKey);
+  last = sibling ? &sibling->node : f.parent;
 
   if (tree::Internal(*last).children == 0) return insert(Placement::After, *last);
   if (!sibling) return insert(Placement::After, *last);
 
   // Past the sibling's subtree: the first later node that is not deeper than the new one.
-  if (const auto* stop = items.FirstAfterAtMost(items.PositionOf(sibling), f.level)) {
+  if (const auto* stop = items.FirstAfterAtMost(items.PositionOf(sibling->entry), f.level)) {
     last = stop->get();
     return insert(Placement::Before, *last);
   }

@@ -5,10 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "hx/frame/keyed_collection.h"
@@ -68,6 +66,10 @@ struct ASPNode::State {
   std::int32_t index = 0;
   // The node's entry while it is in the collection.
   const frame::KeyedCollection<ASPNode>::Slot* entry = nullptr;
+  // Links of the node's group in the sibling index, while it is in the collection.
+  State* groupLeft = nullptr;
+  State* groupRight = nullptr;
+  State* groupUp = nullptr;
 };
 
 struct ASPNodes::State {
@@ -126,34 +128,35 @@ inline void SetText(NodeFields& f, frame::StoredText& field, std::string_view va
 // Add's backward search stops at the last node, in collection order, whose Relative text equals
 // the new node's exactly; each group keeps its nodes in that order. Positions never swap, so the
 // order of two members stays valid however the collection changes around them.
-struct SiblingIndex {
-  using Entry = frame::KeyedCollection<ASPNode>::Slot;
-  struct InCollectionOrder {
-    const frame::KeyedCollection<ASPNode>* items;
-    bool operator()(const Entry* a, const Entry* b) const {
-      return items->PositionOf(a) < items->PositionOf(b);
-    }
-  };
-  using Group = std::set<const Entry*, InCollectionOrder>;
+//
+// Each group is a treap by collection position threaded through its nodes' own group links; a
+// table open-addressed by the exact text's hash holds each group's root. So a node costs the
+// index three pointers, and a Relative text no copy.
+class SiblingIndex {
+ public:
+  explicit SiblingIndex(const frame::KeyedCollection<ASPNode>& collection) : items_(collection) {}
 
-  explicit SiblingIndex(const frame::KeyedCollection<ASPNode>& collection) : items(collection) {}
+  // The last node of the group of `parentKey`, or nullptr for none.
+  NodeFields* LastOf(std::string_view parentKey) const;
+  // Adds a node of the collection with a Relative to its group. On allocation failure the index
+  // is as it was.
+  void Insert(NodeFields& f);
+  // Takes a node that Insert added out of its group.
+  void Erase(NodeFields& f);
 
-  Group& GroupOf(std::string_view parentKey) {
-    const auto found = byParentKey.find(parentKey);
-    if (found != byParentKey.end()) return found->second;
-    return byParentKey.try_emplace(std::string(parentKey), InCollectionOrder{&items}).first->second;
-  }
+ private:
+  std::size_t Mask() const { return roots_.size() - 1; }
+  // The table place of a group, or of the empty place where it would go.
+  std::size_t PlaceOf(std::string_view parentKey, std::uint32_t hash) const;
+  void Grow();
+  void RemovePlace(std::size_t place);
+  bool Before(const NodeFields& a, const NodeFields& b) const;
+  void RotateUp(NodeFields& f, std::size_t place);
 
-  // Exact texts: the Relative is compared byte for byte.
-  struct ExactHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-
-  const frame::KeyedCollection<ASPNode>& items;
-  std::unordered_map<std::string, Group, ExactHash, std::equal_to<>> byParentKey;
+  const frame::KeyedCollection<ASPNode>& items_;
+  std::vector<NodeFields*> roots_;     // at most half full, linear probing
+  std::vector<std::uint32_t> hashes_;  // beside roots_: each group's hash
+  std::size_t groups_ = 0;
 };
 
 inline NodeFields& Internal(ASPNode& node) {

@@ -51,7 +51,8 @@ class KeyedCollection {
     Slot* left = nullptr;
     Slot* right = nullptr;
     Slot* up = nullptr;
-    std::uint32_t priority = 0;
+    std::uint32_t priority : 31 = 0;
+    std::uint32_t pooled : 1 = 0;
     std::uint32_t size = 1;
     std::int32_t level = 0;
     std::int32_t minLevel = 0;
@@ -66,7 +67,7 @@ class KeyedCollection {
     other.index_.clear();
   }
   KeyedCollection& operator=(KeyedCollection&&) = delete;
-  ~KeyedCollection() = default;
+  ~KeyedCollection() { Clear(root_); }
 
   std::int32_t Count() const { return static_cast<std::int32_t>(SizeOf(root_)); }
 
@@ -84,7 +85,7 @@ class KeyedCollection {
     Element element = std::move(slot->element);
     Unindex(slot);
     Unlink(slot);
-    slots_.Delete(slot);
+    FreeSlot(slot);
     inOrderValid_ = false;
     return element;
   }
@@ -102,16 +103,16 @@ class KeyedCollection {
       at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
     }
     ReserveIndex();
-    Slot* added = slots_.New();
+    Slot* added = NewSlot();
     try {
       if constexpr (!KeepsIndexedKey<T>) added->key = key;
     } catch (...) {
-      slots_.Delete(added);
+      FreeSlot(added);
       throw;
     }
     added->element = std::move(element);
     added->hash = hash;
-    added->priority = NextPriority();
+    added->priority = NextPriority() >> 1;
     added->level = added->minLevel = level;
     LinkAt(added, at);
     Index(added);
@@ -173,6 +174,38 @@ class KeyedCollection {
 
  private:
   static std::size_t SizeOf(const Slot* slot) { return slot ? slot->size : 0; }
+
+  // A collection's first entries get an allocation each: most collections stay that small (a
+  // list item's sub-items), and a pool's chunk would cost them more. Later ones come from the pool.
+  static constexpr std::size_t kUnpooledEntries = 8;
+
+  Slot* NewSlot() {
+    if (SizeOf(root_) < kUnpooledEntries) return new Slot();
+    Slot* slot = slots_.New();
+    slot->pooled = 1;
+    return slot;
+  }
+
+  void FreeSlot(Slot* slot) noexcept {
+    if (slot->pooled) return slots_.Delete(slot);
+    delete slot;
+  }
+
+  void Clear(Slot* slot) noexcept {
+    // Iterative, so a long collection is freed without deep recursion.
+    while (slot) {
+      if (slot->left) {
+        Slot* left = slot->left;
+        slot->left = left->right;
+        left->right = slot;
+        slot = left;
+      } else {
+        Slot* right = slot->right;
+        FreeSlot(slot);
+        slot = right;
+      }
+    }
+  }
 
   const std::vector<const Slot*>& InOrder() const {
     if (inOrderValid_) return inOrder_;
@@ -391,8 +424,7 @@ class KeyedCollection {
     }
   }
 
-  // Declared first, so that it goes last: the slots hold the elements.
-  Pool<Slot> slots_;
+  Pool<Slot> slots_;  // declared first, so that it goes after the entries in it
   Slot* root_ = nullptr;
   std::vector<Slot*> index_;
   mutable std::vector<const Slot*> inOrder_;
