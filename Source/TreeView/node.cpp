@@ -33,7 +33,7 @@ const std::string& ASPNode::ExpandedImage() const {
   return state_->block->texts.Materialize(state_->expandedImage);
 }
 const std::string& ASPNode::FullPath() const {
-  return state_->block->texts.Materialize(state_->fullPath);
+  return state_->block->texts.Materialize(tree::FullPathOf(*state_));
 }
 const std::string& ASPNode::ForeColor() const {
   return state_->block->texts.Materialize(state_->foreColor);
@@ -71,7 +71,10 @@ const std::string& ASPNode::Text() const {
 void ASPNode::Key(std::string value) {
   // The collection still finds the node under the key it was added with.
   frame::TextStore& texts = state_->block->texts;
-  if (state_->entry && state_->indexedKey.empty()) texts.Share(state_->indexedKey, state_->key);
+  if (state_->entry && !state_->keyChanged) {
+    texts.Share(state_->block->indexedKeys.try_emplace(state_).first->second, state_->key);
+    state_->keyChanged = true;
+  }
   texts.Assign(state_->key, value);
 }
 const std::string& ASPNode::Key() const {

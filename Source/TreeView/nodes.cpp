@@ -64,7 +64,8 @@ void ASPNodes::Remove(const Variant& indexKey) {
   f.entry = nullptr;
   state_->items.RemoveEntry(entry);
   // Out of the collection, the node answers to its Key alone.
-  state_->block->texts.Release(f.indexedKey);
+  if (f.keyChanged) state_->block->Drop(state_->block->indexedKeys, f);
+  f.keyChanged = false;
 }
 
 ASPNodes::~ASPNodes() = default;

@@ -74,7 +74,7 @@ void ApplyClickAndMarks(TreeViewFields& tree, const ASPNodes& nodes, const Reque
       Internal(*a).expanded = true;
       if (path) fullPath = std::string(Internal(*a).text) + tree.pathSeparator + fullPath;
     }
-    if (path) SetText(*path, path->fullPath, fullPath.append(path->text));
+    if (path) SetText(*path, FullPathOf(*path), fullPath.append(path->text));
   }
 }
 
@@ -106,7 +106,7 @@ void RunRequestStatePass(TreeViewFields& tree, const ASPNodes& nodes,
   if (!tree.selectedItem && !empty) {
     tree.selectedItem = nodes.Item(1);
     NodeFields& selected = Internal(*tree.selectedItem);
-    SetText(selected, selected.fullPath, selected.text);
+    SetText(selected, FullPathOf(selected), selected.text);
   }
   if (!tree.className.empty()) tree.classText = "Class=\"" + tree.className + "\"";
   if (!empty) {

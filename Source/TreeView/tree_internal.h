@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "hx/frame/keyed_collection.h"
@@ -38,38 +39,37 @@ struct ASPNode::State {
 
   ASPNode node;
   tree::NodeBlock* block;
+  // The node's entry while it is in the collection.
+  const frame::KeyedCollection<ASPNode>::Slot* entry = nullptr;
+  // Nodes of the same block: alive as long as the block is.
+  ASPNode* root = nullptr;
+  ASPNode* parent = nullptr;
+  ASPNode* child = nullptr;
+  // Links of the node's group in the sibling index, while it is in the collection.
+  State* groupLeft = nullptr;
+  State* groupRight = nullptr;
+  State* groupUp = nullptr;
+  // Pointers first, then texts, numbers and flags: no padding between them. FullPath and a
+  // changed Key's indexed key are kept beside the nodes (NodeBlock), since few nodes have them.
   frame::StoredText parentKey;  // the Relative given to Add
-  std::int32_t relationship = 0;
   frame::StoredText key;
-  // The key the node was added under, once Key changed while it is in the collection (else
-  // empty: it is `key`).
-  frame::StoredText indexedKey;
   frame::StoredText text;
   frame::StoredText image;
   frame::StoredText expandedImage;
   frame::StoredText url;
   frame::StoredText target;
   frame::StoredText toolTipText;
+  frame::StoredText foreColor;
+  frame::StoredText dhtml;
+  std::int32_t relationship = 0;
   std::int32_t children = 0;
   std::int32_t level = 0;
-  frame::StoredText foreColor;
-  frame::StoredText fullPath;
-  bool bold = false;
-  bool expanded = false;
-  frame::StoredText dhtml;
-  // Nodes of the same block: alive as long as the block is.
-  ASPNode* root = nullptr;
-  ASPNode* parent = nullptr;
-  ASPNode* child = nullptr;
-  bool lastSibling = false;
   std::int32_t listPosition = 0;
   std::int32_t index = 0;
-  // The node's entry while it is in the collection.
-  const frame::KeyedCollection<ASPNode>::Slot* entry = nullptr;
-  // Links of the node's group in the sibling index, while it is in the collection.
-  State* groupLeft = nullptr;
-  State* groupRight = nullptr;
-  State* groupUp = nullptr;
+  bool bold = false;
+  bool expanded = false;
+  bool lastSibling = false;
+  bool keyChanged = false;  // Key changed while in the collection: see NodeBlock::indexedKeys
 };
 
 struct ASPNodes::State {
@@ -117,8 +117,26 @@ using TreeViewFields = ASPTreeView::State;
 // The nodes' texts live in the block's store, so they too outlive the collection.
 struct NodeBlock : std::enable_shared_from_this<NodeBlock> {
   frame::TextStore texts;  // declared first, so that it goes after the nodes
+  // FullPath of the nodes that have one (a render sets it on the node it selects).
+  std::unordered_map<const NodeFields*, frame::StoredText> fullPaths;
+  // The key each node whose Key changed while in the collection was added under.
+  std::unordered_map<const NodeFields*, frame::StoredText> indexedKeys;
   frame::Pool<NodeFields> nodes;
+
+  // Frees a node's text kept beside it, if it has one.
+  void Drop(std::unordered_map<const NodeFields*, frame::StoredText>& side,
+            const NodeFields& f) noexcept {
+    const auto found = side.find(&f);
+    if (found == side.end()) return;
+    texts.Release(found->second);
+    side.erase(found);
+  }
 };
+
+// A node's FullPath, made on first use.
+inline frame::StoredText& FullPathOf(NodeFields& f) {
+  return f.block->fullPaths.try_emplace(&f).first->second;
+}
 
 // Sets one of a node's texts.
 inline void SetText(NodeFields& f, frame::StoredText& field, std::string_view value) {
@@ -202,15 +220,18 @@ namespace hx {
 
 inline std::string_view IndexedKey(const ASPNode& node) {
   const tree::NodeFields& f = tree::Internal(node);
-  return f.indexedKey.empty() ? f.key.View() : f.indexedKey.View();
+  if (!f.keyChanged) return f.key;
+  return f.block->indexedKeys.find(&f)->second;
 }
 
 inline ASPNode::State::~State() {
   frame::TextStore& texts = block->texts;
-  for (frame::StoredText* field : {&parentKey, &key, &indexedKey, &text, &image, &expandedImage,
-                                   &url, &target, &toolTipText, &foreColor, &fullPath, &dhtml}) {
+  for (frame::StoredText* field : {&parentKey, &key, &text, &image, &expandedImage, &url, &target,
+                                   &toolTipText, &foreColor, &dhtml}) {
     texts.Release(*field);
   }
+  block->Drop(block->fullPaths, *this);
+  block->Drop(block->indexedKeys, *this);
 }
 
 }  // namespace hx

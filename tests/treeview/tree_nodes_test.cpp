@@ -327,7 +327,8 @@ TEST_F(TreeViewNodes, AssignmentClearsRenderState) {
   a->EnsureVisible();
   a1->EnsureVisible();
   hx::tree::Internal(*a).lastSibling = true;
-  hx::tree::SetText(hx::tree::Internal(*a1), hx::tree::Internal(*a1).fullPath, "A\\A1");
+  hx::tree::NodeFields& a1Fields = hx::tree::Internal(*a1);
+  hx::tree::SetText(a1Fields, hx::tree::FullPathOf(a1Fields), "A\\A1");
   hx::tree::Internal(*a1).lastSibling = true;
 
   tree.Nodes(nodes);

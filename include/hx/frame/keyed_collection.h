@@ -47,13 +47,12 @@ class KeyedCollection {
     Element element;
     // As stored by AddEntry; a later change of the element's own key is not seen.
     [[no_unique_address]] std::conditional_t<KeepsIndexedKey<T>, NoKey, std::string> key;
-    std::size_t hash = 0;
     Slot* left = nullptr;
     Slot* right = nullptr;
     Slot* up = nullptr;
-    std::uint32_t priority : 31 = 0;
+    std::uint32_t hash = 0;  // the low half of the key's hash: enough to tell keys apart mostly
+    std::uint32_t size : 31 = 1;
     std::uint32_t pooled : 1 = 0;
-    std::uint32_t size = 1;
     std::int32_t level = 0;
     std::int32_t minLevel = 0;
   };
@@ -62,8 +61,7 @@ class KeyedCollection {
   KeyedCollection(KeyedCollection&& other) noexcept
       : slots_(std::move(other.slots_)),
         root_(std::exchange(other.root_, nullptr)),
-        index_(std::move(other.index_)),
-        seed_(other.seed_) {
+        index_(std::move(other.index_)) {
     other.index_.clear();
   }
   KeyedCollection& operator=(KeyedCollection&&) = delete;
@@ -111,8 +109,7 @@ class KeyedCollection {
       throw;
     }
     added->element = std::move(element);
-    added->hash = hash;
-    added->priority = NextPriority() >> 1;
+    added->hash = static_cast<std::uint32_t>(hash);
     added->level = added->minLevel = level;
     LinkAt(added, at);
     Index(added);
@@ -241,12 +238,16 @@ class KeyedCollection {
     }
   }
 
-  std::uint32_t NextPriority() {
-    // xorshift64: any well-mixed sequence keeps the treap balanced in expectation.
-    seed_ ^= seed_ << 13;
-    seed_ ^= seed_ >> 7;
-    seed_ ^= seed_ << 17;
-    return static_cast<std::uint32_t>(seed_ >> 32);
+  // A slot's treap priority, mixed from its address (slots never move): any well-mixed value
+  // keeps the treap balanced in expectation.
+  static std::uint64_t Priority(const Slot* slot) {
+    auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(slot));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
   }
 
   // Replaces `from` by `to` in from's parent (or at the root).
@@ -307,7 +308,7 @@ class KeyedCollection {
       }
     }
     slot->up = at;
-    while (slot->up && slot->up->priority < slot->priority) RotateUp(slot);
+    while (slot->up && Priority(slot->up) < Priority(slot)) RotateUp(slot);
   }
 
   void Unlink(Slot* slot) {
@@ -315,7 +316,7 @@ class KeyedCollection {
     while (slot->left || slot->right) {
       Slot* child = !slot->right                                   ? slot->left
                     : !slot->left                                  ? slot->right
-                    : slot->left->priority > slot->right->priority ? slot->left
+                    : Priority(slot->left) > Priority(slot->right) ? slot->left
                                                                    : slot->right;
       RotateUp(child);
     }
@@ -381,7 +382,9 @@ class KeyedCollection {
     for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
       Slot* slot = index_[at];
       if (!slot) return nullptr;
-      if (slot->hash == hash && KeysEqual(KeyOf(*slot), key)) return slot;
+      if (slot->hash == static_cast<std::uint32_t>(hash) && KeysEqual(KeyOf(*slot), key)) {
+        return slot;
+      }
     }
   }
 
@@ -429,7 +432,6 @@ class KeyedCollection {
   std::vector<Slot*> index_;
   mutable std::vector<const Slot*> inOrder_;
   mutable bool inOrderValid_ = true;
-  std::uint64_t seed_ = 0x9E3779B97F4A7C15;
 };
 
 // A collection class as scripts see it, apart from its own Add: Item (by position or key),

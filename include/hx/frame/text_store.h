@@ -87,12 +87,14 @@ class TextStore {
       return;
     }
     if (value.empty()) return Release(field);
-    if (record && record->refs == 1 && record->sizeClass == ClassOf(value.size())) {
+    const std::uint8_t sizeClass = ClassOf(value.size());
+    // A large record was allocated for its first text's size: it is never written over.
+    if (record && record->refs == 1 && record->sizeClass == sizeClass && sizeClass != kLarge) {
       std::memmove(record->Bytes(), value.data(), value.size());
       record->size = static_cast<std::uint32_t>(value.size());
       return;
     }
-    Record* fresh = NewRecord(ClassOf(value.size()), value.size());
+    Record* fresh = NewRecord(sizeClass, value.size());
     std::memcpy(fresh->Bytes(), value.data(), value.size());
     fresh->size = static_cast<std::uint32_t>(value.size());
     Release(field);
@@ -130,7 +132,8 @@ class TextStore {
   const std::string& Materialize(StoredText& field) {
     Record* record = field.record_;
     if (record && record->holdsString) return record->String();
-    Record* cell = NewRecord(ClassOf(sizeof(std::string)), 0);
+    // An allocation of its own, for the std::string's alignment.
+    Record* cell = NewRecord(kLarge, sizeof(std::string));
     try {
       new (cell->Bytes()) std::string(field.View());
     } catch (...) {
@@ -146,9 +149,11 @@ class TextStore {
  private:
   using Record = text_detail::Record;
 
-  // Record sizes (header included) by class; a text longer than the last is allocated alone.
-  static constexpr std::uint32_t kClassSize[] = {16,  24,  32,  48,   64,   96,   128,  192, 256,
-                                                 384, 512, 768, 1024, 1536, 2048, 3072, 4096};
+  // Record sizes (header included) by class, in steps of 4 bytes where most texts are; a text
+  // longer than the last is allocated alone.
+  static constexpr std::uint32_t kClassSize[] = {12,  16,  20,   24,   28,   32,   40,
+                                                 48,  64,  96,   128,  192,  256,  384,
+                                                 512, 768, 1024, 1536, 2048, 3072, 4096};
   static constexpr std::uint8_t kClasses = std::size(kClassSize);
   static constexpr std::uint8_t kLarge = kClasses;
   static constexpr std::size_t kChunkSize = 64 * 1024;
@@ -160,17 +165,20 @@ class TextStore {
     return at;
   }
 
-  struct FreeRecord {
-    FreeRecord* next;
-  };
+  // A free record holds the next free one of its class, copied in (records are aligned to 4).
+  static Record* NextFree(Record* record) {
+    Record* next;
+    std::memcpy(&next, record, sizeof next);
+    return next;
+  }
 
   Record* NewRecord(std::uint8_t sizeClass, std::size_t textSize) {
     if (textSize > UINT32_MAX) throw std::length_error("text too long");
     void* place = nullptr;
     if (sizeClass == kLarge) {
       place = ::operator new(sizeof(Record) + textSize);
-    } else if (FreeRecord* free = free_[sizeClass]) {
-      free_[sizeClass] = free->next;
+    } else if (Record* free = free_[sizeClass]) {
+      free_[sizeClass] = NextFree(free);
       place = free;
     } else {
       const std::size_t bytes = kClassSize[sizeClass];
@@ -190,13 +198,14 @@ class TextStore {
   void Free(Record* record) noexcept {
     const std::uint8_t sizeClass = record->sizeClass;
     if (sizeClass == kLarge) return ::operator delete(record);
-    free_[sizeClass] = new (record) FreeRecord{free_[sizeClass]};
+    std::memcpy(static_cast<void*>(record), &free_[sizeClass], sizeof(Record*));
+    free_[sizeClass] = record;
   }
 
   std::vector<std::unique_ptr<std::byte[]>> chunks_;
   std::byte* chunkNext_ = nullptr;
   std::size_t chunkLeft_ = 0;
-  FreeRecord* free_[kClasses] = {};
+  Record* free_[kClasses] = {};
 };
 
 }  // namespace hx::frame
