@@ -5,10 +5,6 @@
 namespace hx::tree {
 namespace {
 
-std::uint32_t GroupHash(std::string_view parentKey) {
-  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(parentKey));
-}
-
 // The treap priority of a node, mixed from its address: nodes never move.
 std::uint64_t PriorityOf(const NodeFields& f) {
   auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&f));
@@ -22,16 +18,20 @@ std::uint64_t PriorityOf(const NodeFields& f) {
 
 }  // namespace
 
-std::size_t SiblingIndex::PlaceOf(std::string_view parentKey, std::uint32_t hash) const {
-  for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+std::size_t SiblingIndex::HomeOf(std::string_view parentKey) const {
+  return std::hash<std::string_view>{}(parentKey)&Mask();
+}
+
+std::size_t SiblingIndex::PlaceOf(std::string_view parentKey) const {
+  for (std::size_t at = HomeOf(parentKey);; at = (at + 1) & Mask()) {
     const NodeFields* root = roots_[at];
-    if (!root || (hashes_[at] == hash && root->parentKey == parentKey)) return at;
+    if (!root || root->parentKey == parentKey) return at;
   }
 }
 
 NodeFields* SiblingIndex::LastOf(std::string_view parentKey) const {
   if (roots_.empty()) return nullptr;
-  NodeFields* at = roots_[PlaceOf(parentKey, GroupHash(parentKey))];
+  NodeFields* at = roots_[PlaceOf(parentKey)];
   if (!at) return nullptr;
   while (at->groupRight) at = at->groupRight;
   return at;
@@ -39,13 +39,11 @@ NodeFields* SiblingIndex::LastOf(std::string_view parentKey) const {
 
 void SiblingIndex::Insert(NodeFields& f) {
   if ((groups_ + 1) * 2 > roots_.size()) Grow();
-  const std::uint32_t hash = GroupHash(f.parentKey);
-  const std::size_t place = PlaceOf(f.parentKey, hash);
+  const std::size_t place = PlaceOf(f.parentKey);
   f.groupLeft = f.groupRight = f.groupUp = nullptr;
   NodeFields* at = roots_[place];
   if (!at) {
     roots_[place] = &f;
-    hashes_[place] = hash;
     ++groups_;
     return;
   }
@@ -64,7 +62,7 @@ void SiblingIndex::Insert(NodeFields& f) {
 }
 
 void SiblingIndex::Erase(NodeFields& f) {
-  const std::size_t place = PlaceOf(f.parentKey, GroupHash(f.parentKey));
+  const std::size_t place = PlaceOf(f.parentKey);
   // Down to a leaf, then cut off.
   while (f.groupLeft || f.groupRight) {
     NodeFields* child = !f.groupRight                                          ? f.groupLeft
@@ -110,15 +108,12 @@ void SiblingIndex::RotateUp(NodeFields& f, std::size_t place) {
 
 void SiblingIndex::Grow() {
   std::vector<NodeFields*> roots(roots_.empty() ? 16 : roots_.size() * 2, nullptr);
-  std::vector<std::uint32_t> hashes(roots.size(), 0);
   roots.swap(roots_);
-  hashes.swap(hashes_);
-  for (std::size_t i = 0; i < roots.size(); ++i) {
-    if (!roots[i]) continue;
-    std::size_t at = hashes[i] & Mask();
+  for (NodeFields* root : roots) {
+    if (!root) continue;
+    std::size_t at = HomeOf(root->parentKey);
     while (roots_[at]) at = (at + 1) & Mask();
-    roots_[at] = roots[i];
-    hashes_[at] = hashes[i];
+    roots_[at] = root;
   }
 }
 
@@ -127,11 +122,10 @@ void SiblingIndex::RemovePlace(std::size_t hole) {
   roots_[hole] = nullptr;
   --groups_;
   for (std::size_t at = (hole + 1) & Mask(); roots_[at]; at = (at + 1) & Mask()) {
-    const std::size_t home = hashes_[at] & Mask();
+    const std::size_t home = HomeOf(roots_[at]->parentKey);
     // Moves back when its home lies cyclically outside (hole, at].
     if (((at - home) & Mask()) >= ((at - hole) & Mask())) {
       roots_[hole] = roots_[at];
-      hashes_[hole] = hashes_[at];
       roots_[at] = nullptr;
       hole = at;
     }

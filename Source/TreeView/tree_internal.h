@@ -148,8 +148,8 @@ inline void SetText(NodeFields& f, frame::StoredText& field, std::string_view va
 // order of two members stays valid however the collection changes around them.
 //
 // Each group is a treap by collection position threaded through its nodes' own group links; a
-// table open-addressed by the exact text's hash holds each group's root. So a node costs the
-// index three pointers, and a Relative text no copy.
+// table open-addressed by the exact text's hash holds each group's root (whose Relative is the
+// group's text). So a node costs the index three pointers, and a Relative text no copy.
 class SiblingIndex {
  public:
   explicit SiblingIndex(const frame::KeyedCollection<ASPNode>& collection) : items_(collection) {}
@@ -165,15 +165,15 @@ class SiblingIndex {
  private:
   std::size_t Mask() const { return roots_.size() - 1; }
   // The table place of a group, or of the empty place where it would go.
-  std::size_t PlaceOf(std::string_view parentKey, std::uint32_t hash) const;
+  std::size_t PlaceOf(std::string_view parentKey) const;
+  std::size_t HomeOf(std::string_view parentKey) const;
   void Grow();
   void RemovePlace(std::size_t place);
   bool Before(const NodeFields& a, const NodeFields& b) const;
   void RotateUp(NodeFields& f, std::size_t place);
 
   const frame::KeyedCollection<ASPNode>& items_;
-  std::vector<NodeFields*> roots_;     // at most half full, linear probing
-  std::vector<std::uint32_t> hashes_;  // beside roots_: each group's hash
+  std::vector<NodeFields*> roots_;  // at most half full, linear probing
   std::size_t groups_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -31,7 +32,7 @@ class Pool {
     for (Chunk& chunk : chunks_) {
       const std::size_t used = &chunk == &chunks_.back() ? used_ : chunk.count;
       for (std::size_t i = 0; i < used; ++i) {
-        if (chunk.live[i]) std::destroy_at(chunk.At(i));
+        if (chunk.IsLive(i)) std::destroy_at(chunk.At(i));
       }
     }
   }
@@ -72,9 +73,10 @@ class Pool {
   };
   struct Chunk {
     std::unique_ptr<Unit[]> units;
-    std::unique_ptr<bool[]> live;
+    std::unique_ptr<std::uint64_t[]> live;  // a bit per unit
     std::size_t count;
     T* At(std::size_t i) { return std::launder(reinterpret_cast<T*>(units[i].bytes)); }
+    bool IsLive(std::size_t i) const { return (live[i / 64] >> (i % 64)) & 1; }
   };
 
   static constexpr std::size_t kFirstChunk = 4;
@@ -85,8 +87,8 @@ class Pool {
   void Grow() {
     const std::size_t count =
         chunks_.empty() ? kFirstChunk : std::min(chunks_.back().count * 2, kLargestChunk);
-    Chunk chunk{std::make_unique_for_overwrite<Unit[]>(count), std::make_unique<bool[]>(count),
-                count};
+    Chunk chunk{std::make_unique_for_overwrite<Unit[]>(count),
+                std::make_unique<std::uint64_t[]>((count + 63) / 64), count};
     chunks_.reserve(chunks_.size() + 1);
     byAddress_.reserve(chunks_.size() + 1);
     const Unit* first = chunk.units.get();
@@ -104,7 +106,9 @@ class Pool {
         byAddress_.begin(), byAddress_.end(), unit,
         [&](const Unit* u, std::size_t index) { return u < chunks_[index].units.get(); });
     Chunk& chunk = chunks_[*std::prev(after)];
-    chunk.live[static_cast<std::size_t>(unit - chunk.units.get())] = live;
+    const auto i = static_cast<std::size_t>(unit - chunk.units.get());
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    chunk.live[i / 64] = live ? chunk.live[i / 64] | bit : chunk.live[i / 64] & ~bit;
   }
 
   std::vector<Chunk> chunks_;

@@ -26,12 +26,30 @@ namespace hx::frame {
 
 namespace text_detail {
 
-struct Record {
-  std::uint32_t size;        // of the text, for records that hold bytes
-  std::uint16_t refs;        // fields that name the record
-  std::uint8_t sizeClass;    // kLarge: an allocation of its own
-  std::uint8_t holdsString;  // a std::string follows instead of the bytes
+// Record sizes (header included) by class, in steps of 4 bytes where most texts are; a text
+// longer than the last class allows gets a large record, an allocation of its own.
+inline constexpr std::uint16_t kClassSize[] = {8,   12,   16,   20,   24,   28,  32,  40,
+                                               48,  64,   96,   128,  192,  256, 384, 512,
+                                               768, 1024, 1536, 2048, 3072, 4096};
+inline constexpr std::uint8_t kClasses = std::size(kClassSize);
+inline constexpr std::uint8_t kLarge = kClasses;
+inline constexpr std::uint16_t kMostRefs = 1023;
+// A large record's allocation: its size, then (at this offset) its header, then its payload,
+// which starts 16 bytes in, aligned for a std::string.
+inline constexpr std::size_t kLargeHeaderAt = 12;
 
+struct Record {
+  std::uint16_t size;             // of the text, in a record of a class
+  std::uint16_t sizeClass : 5;    // kLarge: an allocation of its own, its size kept before it
+  std::uint16_t holdsString : 1;  // a std::string follows instead of the bytes
+  std::uint16_t refs : 10;        // fields that name the record
+
+  std::size_t Size() const {
+    if (sizeClass != kLarge) return size;
+    std::uint64_t large;
+    std::memcpy(&large, reinterpret_cast<const char*>(this) - kLargeHeaderAt, sizeof large);
+    return static_cast<std::size_t>(large);
+  }
   char* Bytes() { return reinterpret_cast<char*>(this + 1); }
   const char* Bytes() const { return reinterpret_cast<const char*>(this + 1); }
   std::string& String() { return *std::launder(reinterpret_cast<std::string*>(this + 1)); }
@@ -39,7 +57,8 @@ struct Record {
     return *std::launder(reinterpret_cast<const std::string*>(this + 1));
   }
 };
-static_assert(sizeof(Record) == 8);
+static_assert(sizeof(Record) == 4);
+static_assert(kClasses < 32);
 
 }  // namespace text_detail
 
@@ -54,7 +73,7 @@ class StoredText {
   std::string_view View() const {
     if (!record_) return {};
     if (record_->holdsString) return record_->String();
-    return {record_->Bytes(), record_->size};
+    return {record_->Bytes(), record_->Size()};
   }
   operator std::string_view() const { return View(); }  // NOLINT: reads like a std::string
   bool empty() const { return View().empty(); }
@@ -91,12 +110,11 @@ class TextStore {
     // A large record was allocated for its first text's size: it is never written over.
     if (record && record->refs == 1 && record->sizeClass == sizeClass && sizeClass != kLarge) {
       std::memmove(record->Bytes(), value.data(), value.size());
-      record->size = static_cast<std::uint32_t>(value.size());
+      record->size = static_cast<std::uint16_t>(value.size());
       return;
     }
     Record* fresh = NewRecord(sizeClass, value.size());
     std::memcpy(fresh->Bytes(), value.data(), value.size());
-    fresh->size = static_cast<std::uint32_t>(value.size());
     Release(field);
     field.record_ = fresh;
   }
@@ -105,19 +123,12 @@ class TextStore {
   void Share(StoredText& to, const StoredText& from) {
     Record* record = from.record_;
     if (record == to.record_) return;
-    if (!record || record->holdsString || record->refs == UINT16_MAX) {
+    if (!record || record->holdsString || record->refs == text_detail::kMostRefs) {
       return Assign(to, from.View());
     }
     ++record->refs;
     Release(to);
     to.record_ = record;
-  }
-
-  // Hands the text over from one field to another; `from` is left empty.
-  void Move(StoredText& to, StoredText& from) {
-    if (&to == &from) return;
-    Release(to);
-    to.record_ = std::exchange(from.record_, nullptr);
   }
 
   // Makes the field empty, freeing its record when no other field names it.
@@ -149,13 +160,9 @@ class TextStore {
  private:
   using Record = text_detail::Record;
 
-  // Record sizes (header included) by class, in steps of 4 bytes where most texts are; a text
-  // longer than the last is allocated alone.
-  static constexpr std::uint32_t kClassSize[] = {12,  16,  20,   24,   28,   32,   40,
-                                                 48,  64,  96,   128,  192,  256,  384,
-                                                 512, 768, 1024, 1536, 2048, 3072, 4096};
-  static constexpr std::uint8_t kClasses = std::size(kClassSize);
-  static constexpr std::uint8_t kLarge = kClasses;
+  static constexpr auto& kClassSize = text_detail::kClassSize;
+  static constexpr std::uint8_t kClasses = text_detail::kClasses;
+  static constexpr std::uint8_t kLarge = text_detail::kLarge;
   static constexpr std::size_t kChunkSize = 64 * 1024;
 
   static std::uint8_t ClassOf(std::size_t textSize) {
@@ -172,11 +179,15 @@ class TextStore {
     return next;
   }
 
+  // A record with one reference; a record of a class has the text's size, a large one has it
+  // before its header.
   Record* NewRecord(std::uint8_t sizeClass, std::size_t textSize) {
-    if (textSize > UINT32_MAX) throw std::length_error("text too long");
     void* place = nullptr;
     if (sizeClass == kLarge) {
-      place = ::operator new(sizeof(Record) + textSize);
+      auto* allocation = static_cast<char*>(::operator new(16 + textSize));
+      const std::uint64_t size = textSize;
+      std::memcpy(allocation, &size, sizeof size);
+      place = allocation + text_detail::kLargeHeaderAt;
     } else if (Record* free = free_[sizeClass]) {
       free_[sizeClass] = NextFree(free);
       place = free;
@@ -192,12 +203,18 @@ class TextStore {
       chunkNext_ += bytes;
       chunkLeft_ -= bytes;
     }
-    return new (place) Record{0, 1, sizeClass, 0};
+    auto* record = new (place) Record{};
+    record->size = sizeClass == kLarge ? 0 : static_cast<std::uint16_t>(textSize);
+    record->sizeClass = sizeClass;
+    record->refs = 1;
+    return record;
   }
 
   void Free(Record* record) noexcept {
     const std::uint8_t sizeClass = record->sizeClass;
-    if (sizeClass == kLarge) return ::operator delete(record);
+    if (sizeClass == kLarge) {
+      return ::operator delete(reinterpret_cast<char*>(record) - text_detail::kLargeHeaderAt);
+    }
     std::memcpy(static_cast<void*>(record), &free_[sizeClass], sizeof(Record*));
     free_[sizeClass] = record;
   }
