@@ -15,6 +15,13 @@
 
 namespace hx {
 
+// The list collections store each element under its Index as text. Add sets the Index before the
+// element goes in and nothing changes it later, so the key index reads it back instead of
+// keeping a copy.
+frame::NumberKey IndexedKey(const ASPListSubItem& subItem);
+frame::NumberKey IndexedKey(const ASPListItem& item);
+frame::NumberKey IndexedKey(const ASPColumnHeader& header);
+
 struct ASPListSubItem::State {
   static State& Of(ASPListSubItem& object) { return *object.state_; }
   static const State& Of(const ASPListSubItem& object) { return *object.state_; }
@@ -42,6 +49,7 @@ struct ASPListItem::State {
   Variant tag;
   std::string smallIcon;
   std::shared_ptr<ASPListSubItems> listSubItems;
+  bool listSubItemsMade = false;  // the collection is made on the first read (or set)
   std::string key;
   std::int32_t index = 0;
   std::string icon;
@@ -69,6 +77,10 @@ struct ASPColumnHeader::State {
 struct ASPListSubItems::State {
   static State& Of(ASPListSubItems& collection) { return *collection.state_; }
   static const State& Of(const ASPListSubItems& collection) { return *collection.state_; }
+  // An item's collection, made when the item's ListSubItems is first read.
+  static std::shared_ptr<ASPListSubItems> MakeEmpty() {
+    return std::shared_ptr<ASPListSubItems>(new ASPListSubItems());
+  }
 
   frame::KeyedCollection<ASPListSubItem> entries;
 };
@@ -107,6 +119,16 @@ struct ASPListView::State {
   std::string backColor;
 };
 
+inline frame::NumberKey IndexedKey(const ASPListSubItem& subItem) {
+  return frame::NumberKey(ASPListSubItem::State::Of(subItem).index);
+}
+inline frame::NumberKey IndexedKey(const ASPListItem& item) {
+  return frame::NumberKey(ASPListItem::State::Of(item).index);
+}
+inline frame::NumberKey IndexedKey(const ASPColumnHeader& header) {
+  return frame::NumberKey(ASPColumnHeader::State::Of(header).index);
+}
+
 }  // namespace hx
 
 namespace hx::list {
@@ -139,6 +161,15 @@ struct Internal {
   }
   static const std::shared_ptr<ASPColumnHeaders>& HeldColumnHeaders(const ASPListView& view) {
     return Of(view).columnHeaders;
+  }
+
+  // An item's sub-items for a render: nullptr while none was read or set (as good as an empty
+  // collection); ListSubItems set to nothing fails with ObjectNotSet.
+  static const ASPListSubItems* SubItemsToRender(const ASPListItem& item) {
+    const ASPListItem::State& fields = Of(item);
+    if (!fields.listSubItemsMade) return nullptr;
+    if (!fields.listSubItems) throw AutomationError(ErrorCode::ObjectNotSet, "ListSubItems");
+    return fields.listSubItems.get();
   }
 
   // Elements by 0-based position, for renders that walk a collection in order.

@@ -60,10 +60,16 @@ void ASPListItem::SmallIcon(std::string value) {
   state_->smallIcon = std::move(value);
 }
 std::shared_ptr<ASPListSubItems> ASPListItem::ListSubItems() const {
+  // Made on the first read: until then nothing can tell it from an empty collection.
+  if (!state_->listSubItemsMade) {
+    state_->listSubItems = ASPListSubItems::State::MakeEmpty();
+    state_->listSubItemsMade = true;
+  }
   return state_->listSubItems;
 }
 void ASPListItem::ListSubItems(std::shared_ptr<ASPListSubItems> value) {
   state_->listSubItems = std::move(value);
+  state_->listSubItemsMade = true;
 }
 const std::string& ASPListItem::Key() const {
   return state_->key;
@@ -137,7 +143,6 @@ std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Varia
 
   std::shared_ptr<ASPListItem> item(new ASPListItem());
   ASPListItem::State& fields = *item->state_;
-  fields.listSubItems.reset(new ASPListSubItems());
   Internal::SetIndex(*item, givenIndex);
   AssignText(key, fields.key);
   AssignText(text, fields.text);
@@ -148,7 +153,7 @@ std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Varia
   AssignText(toolTipText, fields.toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*item, Count() + 1);
 
-  state_->entries.AddEntry(item, std::to_string(item->Index()));
+  state_->entries.AddEntry(item, frame::NumberKey(item->Index()));
   return item;
 }
 

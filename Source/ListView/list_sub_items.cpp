@@ -98,7 +98,7 @@ std::shared_ptr<ASPListSubItem> ASPListSubItems::Add(const Variant& index, const
   AssignText(toolTipText, fields.toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*subItem, Count() + 1);
 
-  state_->entries.AddEntry(subItem, std::to_string(subItem->Index()));
+  state_->entries.AddEntry(subItem, frame::NumberKey(subItem->Index()));
   return subItem;
 }
 

@@ -116,9 +116,8 @@ void AppendSubItemCell(std::string& rowText, const Render& render, ReportState& 
 
 void AppendSubItemCells(std::string& rowText, const Render& render, ReportState& state,
                         const ASPListItem& item, const ASPColumnHeaders& columns) {
-  const std::shared_ptr<ASPListSubItems> subItems = item.ListSubItems();
-  if (!subItems) throw AutomationError(ErrorCode::ObjectNotSet, "ListSubItems");
-  const SubItemCells cells = SubItemCellsFor(subItems->Count(), columns.Count());
+  const ASPListSubItems* subItems = Internal::SubItemsToRender(item);
+  const SubItemCells cells = SubItemCellsFor(subItems ? subItems->Count() : 0, columns.Count());
   for (std::int32_t j = 1; j <= cells.written; ++j) {
     AppendSubItemCell(rowText, render, state, Internal::At(*subItems, j - 1),
                       Internal::At(columns, j), item.Ghosted());

@@ -87,6 +87,32 @@ TEST_F(ListModel, IndexKeysFindOnlyTheirDecimalText) {
   EXPECT_EQ(items->Item(1)->Index(), -2);
 }
 
+// A collection of a few entries is searched without a key index; one is made as it grows. Keys
+// find their entries on both sides of that, and after removals.
+TEST_F(ListModel, IndexKeysFindTheirEntriesAsTheCollectionGrows) {
+  const auto subItems = items->Add()->ListSubItems();
+  for (int i = 1; i <= 40; ++i) {
+    items->Add();
+    subItems->Add();
+    for (int j = 1; j <= i; j += 7) {
+      const std::string key = std::to_string(j);
+      EXPECT_EQ(items->Item(key)->Index(), j) << i;
+      EXPECT_EQ(subItems->Item(key)->Index(), j) << i;
+    }
+    EXPECT_EQ(FailureOf([&] { subItems->Item(std::to_string(i + 1)); }), ErrorCode::NotFound);
+  }
+  for (int j = 1; j <= 40; j += 2) subItems->Remove(std::to_string(j));
+  EXPECT_EQ(subItems->Count(), 20);
+  for (int j = 1; j <= 40; ++j) {
+    if (j % 2 == 1) {
+      EXPECT_EQ(FailureOf([&] { subItems->Item(std::to_string(j)); }), ErrorCode::NotFound);
+    } else {
+      EXPECT_EQ(subItems->Item(std::to_string(j))->Index(), j);
+    }
+  }
+  EXPECT_EQ(FailureOf([&] { subItems->Add(2); }), ErrorCode::DuplicateKey);
+}
+
 TEST_F(ListModel, CountPlusOneCollidesAfterRemovingTheFirst) {
   for (int i = 0; i < 3; ++i) items->Add();
   items->Remove(1);

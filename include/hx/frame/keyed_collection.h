@@ -8,9 +8,12 @@
 // to slot and slot to position take O(log n) expected), with the least Level of every subtree
 // for the tree's "first later entry not deeper than" search. The key index is an open-addressing
 // table of slots that keeps each key's folded hash: a key is compared only against slots of the
-// same hash. An element type that keeps the key it was stored under (IndexedKey, found by
-// argument-dependent lookup) is compared by that key; for any other the entry keeps a copy.
+// same hash. A collection of a few entries has no index: a walk finds its keys. An element type
+// that keeps the key it was stored under (IndexedKey, found by argument-dependent lookup) is
+// compared by that key; for any other the entry keeps a copy.
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -28,6 +31,20 @@
 namespace hx::frame {
 
 enum class Placement { End, Before, After };
+
+// A whole number as the text std::to_string gives it, without an allocation: the key of the
+// collections that store each element under its Index.
+class NumberKey {
+ public:
+  explicit NumberKey(std::int32_t number)
+      : size_(static_cast<std::uint8_t>(
+            std::to_chars(digits_, digits_ + sizeof digits_, number).ptr - digits_)) {}
+  operator std::string_view() const { return {digits_, size_}; }  // NOLINT: reads as the text
+
+ private:
+  char digits_[11];
+  std::uint8_t size_;
+};
 
 // An element that answers, for as long as it is in a collection, the key it was added under.
 template <class T>
@@ -378,7 +395,12 @@ class KeyedCollection {
   std::size_t Mask() const { return index_.size() - 1; }
 
   Slot* FindSlot(std::string_view key, std::size_t hash) const {
-    if (index_.empty()) return nullptr;
+    if (index_.empty()) {
+      for (Slot* at = root_ ? const_cast<Slot*>(Leftmost(root_)) : nullptr; at; at = Next(at)) {
+        if (at->hash == static_cast<std::uint32_t>(hash) && KeysEqual(KeyOf(*at), key)) return at;
+      }
+      return nullptr;
+    }
     for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
       Slot* slot = index_[at];
       if (!slot) return nullptr;
@@ -388,31 +410,56 @@ class KeyedCollection {
     }
   }
 
-  static std::string_view KeyOf(const Slot& slot) {
+  // Something that reads as the key a slot was stored under.
+  static decltype(auto) KeyOf(const Slot& slot) {
     if constexpr (KeepsIndexedKey<T>) {
       return IndexedKey(*slot.element);
     } else {
-      return slot.key;
+      return std::string_view(slot.key);
     }
   }
 
+  // The slot after one in position order.
+  static Slot* Next(Slot* at) {
+    if (at->right) {
+      at = at->right;
+      while (at->left) at = at->left;
+      return at;
+    }
+    while (at->up && at == at->up->right) at = at->up;
+    return at->up;
+  }
+
+  // Most collections (a list item's sub-items) stay this small; they are searched by a walk and
+  // need no index. The index, once made, stays.
+  static constexpr std::size_t kUnindexedEntries = 8;
+
   void ReserveIndex() {
-    if ((SizeOf(root_) + 1) * 2 <= index_.size()) return;
-    // Small to start with: many collections (a list item's sub-items) hold a few entries.
-    std::vector<Slot*> old(index_.empty() ? 8 : index_.size() * 2, nullptr);
+    const std::size_t count = SizeOf(root_) + 1;
+    if (index_.empty() && count <= kUnindexedEntries) return;
+    if (count * 2 <= index_.size()) return;
+    std::vector<Slot*> old(std::max<std::size_t>(index_.size() * 2, 4 * kUnindexedEntries),
+                           nullptr);
     old.swap(index_);
+    if (old.empty()) {
+      for (Slot* at = root_ ? const_cast<Slot*>(Leftmost(root_)) : nullptr; at; at = Next(at)) {
+        Index(at);
+      }
+    }
     for (Slot* slot : old) {
       if (slot) Index(slot);
     }
   }
 
   void Index(Slot* slot) {
+    if (index_.empty()) return;
     std::size_t at = slot->hash & Mask();
     while (index_[at]) at = (at + 1) & Mask();
     index_[at] = slot;
   }
 
   void Unindex(const Slot* slot) {
+    if (index_.empty()) return;
     std::size_t hole = slot->hash & Mask();
     while (index_[hole] != slot) hole = (hole + 1) & Mask();
     index_[hole] = nullptr;
