@@ -25,6 +25,7 @@ frame::NumberKey IndexedKey(const ASPColumnHeader& header);
 struct ASPListSubItem::State {
   static State& Of(ASPListSubItem& object) { return *object.state_; }
   static const State& Of(const ASPListSubItem& object) { return *object.state_; }
+  static void Construct(ASPListSubItem* at) { ::new (static_cast<void*>(at)) ASPListSubItem(); }
 
   std::string toolTipText;
   std::string text;
@@ -39,6 +40,7 @@ struct ASPListSubItem::State {
 struct ASPListItem::State {
   static State& Of(ASPListItem& object) { return *object.state_; }
   static const State& Of(const ASPListItem& object) { return *object.state_; }
+  static void Construct(ASPListItem* at) { ::new (static_cast<void*>(at)) ASPListItem(); }
 
   std::string dhtml;
   std::string target;
@@ -77,10 +79,7 @@ struct ASPColumnHeader::State {
 struct ASPListSubItems::State {
   static State& Of(ASPListSubItems& collection) { return *collection.state_; }
   static const State& Of(const ASPListSubItems& collection) { return *collection.state_; }
-  // An item's collection, made when the item's ListSubItems is first read.
-  static std::shared_ptr<ASPListSubItems> MakeEmpty() {
-    return std::shared_ptr<ASPListSubItems>(new ASPListSubItems());
-  }
+  static void Construct(ASPListSubItems* at) { ::new (static_cast<void*>(at)) ASPListSubItems(); }
 
   frame::KeyedCollection<ASPListSubItem> entries;
 };
@@ -132,6 +131,32 @@ inline frame::NumberKey IndexedKey(const ASPColumnHeader& header) {
 }  // namespace hx
 
 namespace hx::list {
+
+// Builds a list element (whose constructor is private) through its State, for allocate_shared:
+// the element and its reference count take one allocation.
+template <class T>
+struct InPlaceAllocator {
+  using value_type = T;
+  InPlaceAllocator() = default;
+  template <class U>
+  InPlaceAllocator(const InPlaceAllocator<U>&) noexcept {}  // NOLINT: rebinding
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+  template <class U>
+  void construct(U* at) {
+    U::State::Construct(at);
+  }
+  template <class U>
+  void destroy(U* at) noexcept {
+    std::destroy_at(at);
+  }
+  friend bool operator==(const InPlaceAllocator&, const InPlaceAllocator&) { return true; }
+};
+
+template <class T>
+std::shared_ptr<T> MakeElement() {
+  return std::allocate_shared<T>(InPlaceAllocator<T>());
+}
 
 struct Internal {
   template <class T>

@@ -62,7 +62,7 @@ void ASPListItem::SmallIcon(std::string value) {
 std::shared_ptr<ASPListSubItems> ASPListItem::ListSubItems() const {
   // Made on the first read: until then nothing can tell it from an empty collection.
   if (!state_->listSubItemsMade) {
-    state_->listSubItems = ASPListSubItems::State::MakeEmpty();
+    state_->listSubItems = list::MakeElement<ASPListSubItems>();
     state_->listSubItemsMade = true;
   }
   return state_->listSubItems;
@@ -141,7 +141,7 @@ std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Varia
                                                const Variant& target, const Variant& toolTipText) {
   const std::int32_t givenIndex = list::WholeNumberArgument(index);
 
-  std::shared_ptr<ASPListItem> item(new ASPListItem());
+  std::shared_ptr<ASPListItem> item = list::MakeElement<ASPListItem>();
   ASPListItem::State& fields = *item->state_;
   Internal::SetIndex(*item, givenIndex);
   AssignText(key, fields.key);

@@ -89,7 +89,7 @@ std::shared_ptr<ASPListSubItem> ASPListSubItems::Add(const Variant& index, const
                                                      const Variant& toolTipText) {
   const std::int32_t givenIndex = list::WholeNumberArgument(index);
 
-  std::shared_ptr<ASPListSubItem> subItem(new ASPListSubItem());
+  std::shared_ptr<ASPListSubItem> subItem = list::MakeElement<ASPListSubItem>();
   ASPListSubItem::State& fields = *subItem->state_;
   Internal::SetIndex(*subItem, givenIndex);
   AssignText(key, fields.key);
