@@ -80,6 +80,10 @@ class KeyedCollection {
         root_(std::exchange(other.root_, nullptr)),
         index_(std::move(other.index_)) {
     other.index_.clear();
+    // The order array stays behind: it is laid out again on the first walk.
+    inOrderValid_ = !root_;
+    other.inOrder_.clear();
+    other.inOrderValid_ = true;
   }
   KeyedCollection& operator=(KeyedCollection&&) = delete;
   ~KeyedCollection() { Clear(root_); }
