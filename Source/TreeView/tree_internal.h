@@ -18,7 +18,7 @@
 
 namespace hx::tree {
 struct NodeBlock;
-struct SiblingIndex;
+class SiblingIndex;
 }  // namespace hx::tree
 
 namespace hx {

@@ -175,7 +175,7 @@ class TextStore {
   // A free record holds the next free one of its class, copied in (records are aligned to 4).
   static Record* NextFree(Record* record) {
     Record* next;
-    std::memcpy(&next, record, sizeof next);
+    std::memcpy(&next, static_cast<const void*>(record), sizeof(Record*));
     return next;
   }
 
