@@ -11,6 +11,7 @@
 
 #include "hx/frame/keyed_collection.h"
 #include "hx/frame/page_frame.h"
+#include "hx/frame/text_store.h"
 #include "hx/listview.h"
 
 namespace hx {
@@ -22,18 +23,30 @@ frame::NumberKey IndexedKey(const ASPListSubItem& subItem);
 frame::NumberKey IndexedKey(const ASPListItem& item);
 frame::NumberKey IndexedKey(const ASPColumnHeader& header);
 
+// Items and sub-items keep their texts in the text store of the items collection that made
+// them, which each of them holds: the texts outlive the collection as the elements do.
 struct ASPListSubItem::State {
   static State& Of(ASPListSubItem& object) { return *object.state_; }
   static const State& Of(const ASPListSubItem& object) { return *object.state_; }
   static void Construct(ASPListSubItem* at) { ::new (static_cast<void*>(at)) ASPListSubItem(); }
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (!texts) return;
+    for (frame::StoredText* field : {&toolTipText, &text, &reportIcon, &key, &foreColor}) {
+      texts->Release(*field);
+    }
+  }
 
-  std::string toolTipText;
-  std::string text;
+  std::shared_ptr<frame::TextStore> texts;
+  frame::StoredText toolTipText;
+  frame::StoredText text;
   Variant tag;
-  std::string reportIcon;
-  std::string key;
+  frame::StoredText reportIcon;
+  frame::StoredText key;
   std::int32_t index = 0;
-  std::string foreColor;
+  frame::StoredText foreColor;
   bool bold = false;
 };
 
@@ -41,23 +54,34 @@ struct ASPListItem::State {
   static State& Of(ASPListItem& object) { return *object.state_; }
   static const State& Of(const ASPListItem& object) { return *object.state_; }
   static void Construct(ASPListItem* at) { ::new (static_cast<void*>(at)) ASPListItem(); }
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (!texts) return;
+    for (frame::StoredText* field :
+         {&dhtml, &target, &url, &toolTipText, &text, &smallIcon, &key, &icon, &foreColor}) {
+      texts->Release(*field);
+    }
+  }
 
-  std::string dhtml;
-  std::string target;
-  std::string url;
+  std::shared_ptr<frame::TextStore> texts;
+  frame::StoredText dhtml;
+  frame::StoredText target;
+  frame::StoredText url;
   std::int32_t width = 0;
-  std::string toolTipText;
-  std::string text;
+  frame::StoredText toolTipText;
+  frame::StoredText text;
   Variant tag;
-  std::string smallIcon;
+  frame::StoredText smallIcon;
   std::shared_ptr<ASPListSubItems> listSubItems;
   bool listSubItemsMade = false;  // the collection is made on the first read (or set)
-  std::string key;
+  frame::StoredText key;
   std::int32_t index = 0;
-  std::string icon;
+  frame::StoredText icon;
   std::int32_t height = 0;
   bool ghosted = false;
-  std::string foreColor;
+  frame::StoredText foreColor;
   bool bold = false;
 };
 
@@ -82,6 +106,7 @@ struct ASPListSubItems::State {
   static void Construct(ASPListSubItems* at) { ::new (static_cast<void*>(at)) ASPListSubItems(); }
 
   frame::KeyedCollection<ASPListSubItem> entries;
+  std::shared_ptr<frame::TextStore> texts;  // the store of the item that made the collection
 };
 
 struct ASPListItems::State {
@@ -89,6 +114,7 @@ struct ASPListItems::State {
   static const State& Of(const ASPListItems& collection) { return *collection.state_; }
 
   frame::KeyedCollection<ASPListItem> entries;
+  std::shared_ptr<frame::TextStore> texts = std::make_shared<frame::TextStore>();
 };
 
 struct ASPColumnHeaders::State {
@@ -218,6 +244,10 @@ std::optional<std::string> TextArgument(const Variant& argument);
 // Stores a converted text argument; one that gave nothing is skipped.
 inline void AssignText(const Variant& argument, std::string& property) {
   if (auto text = TextArgument(argument)) property = std::move(*text);
+}
+inline void AssignText(const Variant& argument, frame::TextStore& texts,
+                       frame::StoredText& property) {
+  if (auto text = TextArgument(argument)) texts.Assign(property, *text);
 }
 
 }  // namespace hx::list

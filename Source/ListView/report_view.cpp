@@ -103,13 +103,14 @@ void AppendSubItemCell(std::string& rowText, const Render& render, ReportState& 
     Append(rowText,
            {"<TD ", attr.classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;"});
   }
-  if (!subItem.ReportIcon().empty()) {
-    AppendItemImage(rowText, render, subItem.ReportIcon(), subItem.ToolTipText(), kImageTail);
+  const ASPListSubItem::State& f = Internal::Of(subItem);
+  if (!f.reportIcon.empty()) {
+    AppendItemImage(rowText, render, f.reportIcon, f.toolTipText, kImageTail);
   }
   if (ghosted) {
-    Append(rowText, {"<FONT COLOR=C0C0C0 >", subItem.Text(), "</FONT>"});
+    Append(rowText, {"<FONT COLOR=C0C0C0 >", f.text, "</FONT>"});
   } else {
-    AppendStyledText(rowText, subItem.ForeColor(), subItem.Bold(), subItem.Text());
+    AppendStyledText(rowText, f.foreColor, subItem.Bold(), f.text);
   }
   rowText += "</TD>";
 }

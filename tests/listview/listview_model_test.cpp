@@ -260,6 +260,43 @@ TEST_F(ListModel, HeadersNumberTheirSubItemIndexAndPositionOnce) {
       7);
 }
 
+// Items and sub-items keep their texts in their collection's store: the texts outlive the
+// control and the collections, and a text read once hands out a reference that follows writes.
+TEST(ListItemTexts, OutliveTheirCollectionsAndFollowWrites) {
+  const Variant none = Variant::Missing();
+  std::shared_ptr<hx::ASPListItem> item;
+  std::shared_ptr<hx::ASPListSubItem> subItem;
+  {
+    hx::ASPListView view;
+    item = view.ListItems()->Add(none, "key", "text", "icon.gif", "small.gif", "a.asp", "_top",
+                                 "a tip longer than fifteen");
+    subItem = item->ListSubItems()->Add(none, "sk", "cell", "r.gif", "stip");
+  }
+  EXPECT_EQ(item->Key(), "key");
+  EXPECT_EQ(item->Icon(), "icon.gif");
+  EXPECT_EQ(item->SmallIcon(), "small.gif");
+  EXPECT_EQ(item->URL(), "a.asp");
+  EXPECT_EQ(item->Target(), "_top");
+  EXPECT_EQ(item->ToolTipText(), "a tip longer than fifteen");
+  EXPECT_EQ(item->DHTML(), "");
+  EXPECT_EQ(subItem->Text(), "cell");
+  EXPECT_EQ(subItem->ReportIcon(), "r.gif");
+  const std::string& text = item->Text();
+  EXPECT_EQ(text, "text");
+  item->Text(std::string(40, 'x'));
+  EXPECT_EQ(text, std::string(40, 'x'));
+  EXPECT_EQ(&item->Text(), &text);
+  item->Text("");
+  EXPECT_EQ(text, "");
+  subItem->ForeColor("red");
+  EXPECT_EQ(subItem->ForeColor(), "red");
+  // The sub-items go with their collection to another item and outlive the first.
+  const auto other = hx::ASPListView().ListItems()->Add();
+  other->ListSubItems(item->ListSubItems());
+  item.reset();
+  EXPECT_EQ(other->ListSubItems()->Item(1)->Key(), "sk");
+}
+
 TEST(ListViewControl, FreshControlHasNoCollectionsUntilOneIsRead) {
   hx::ASPListView view;
   EXPECT_EQ(view.Width(), 0);
