@@ -194,18 +194,20 @@ class KeyedCollection {
   static std::size_t SizeOf(const Slot* slot) { return slot ? slot->size : 0; }
 
   // A collection's first entries get an allocation each: most collections stay that small (a
-  // list item's sub-items), and a pool's chunk would cost them more. Later ones come from the pool.
+  // list item's sub-items), and a pool (even an empty one) would cost them more. Later ones come
+  // from the pool.
   static constexpr std::size_t kUnpooledEntries = 8;
 
   Slot* NewSlot() {
     if (SizeOf(root_) < kUnpooledEntries) return new Slot();
-    Slot* slot = slots_.New();
+    if (!slots_) slots_ = std::make_unique<Pool<Slot>>();
+    Slot* slot = slots_->New();
     slot->pooled = 1;
     return slot;
   }
 
   void FreeSlot(Slot* slot) noexcept {
-    if (slot->pooled) return slots_.Delete(slot);
+    if (slot->pooled) return slots_->Delete(slot);
     delete slot;
   }
 
@@ -478,7 +480,7 @@ class KeyedCollection {
     }
   }
 
-  Pool<Slot> slots_;  // declared first, so that it goes after the entries in it
+  std::unique_ptr<Pool<Slot>> slots_;  // declared first, so that it goes after its entries
   Slot* root_ = nullptr;
   std::vector<Slot*> index_;
   mutable std::vector<const Slot*> inOrder_;
