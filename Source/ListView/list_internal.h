@@ -42,7 +42,7 @@ struct ASPListSubItem::State {
   std::shared_ptr<frame::TextStore> texts;
   frame::StoredText toolTipText;
   frame::StoredText text;
-  Variant tag;
+  std::unique_ptr<Variant> tag;  // made when a Tag is set: most elements never get one
   frame::StoredText reportIcon;
   frame::StoredText key;
   std::int32_t index = 0;
@@ -72,7 +72,7 @@ struct ASPListItem::State {
   std::int32_t width = 0;
   frame::StoredText toolTipText;
   frame::StoredText text;
-  Variant tag;
+  std::unique_ptr<Variant> tag;  // made when a Tag is set: most elements never get one
   frame::StoredText smallIcon;
   std::shared_ptr<ASPListSubItems> listSubItems;
   bool listSubItemsMade = false;  // the collection is made on the first read (or set)

@@ -48,10 +48,14 @@ void ASPListItem::Text(std::string value) {
   state_->texts->Assign(state_->text, value);
 }
 Variant ASPListItem::Tag() const {
-  return state_->tag;
+  return state_->tag ? *state_->tag : Variant();
 }
 void ASPListItem::Tag(Variant value) {
-  state_->tag = std::move(value);
+  if (state_->tag) {
+    *state_->tag = std::move(value);
+  } else {
+    state_->tag = std::make_unique<Variant>(std::move(value));
+  }
 }
 const std::string& ASPListItem::SmallIcon() const {
   return state_->texts->Materialize(state_->smallIcon);

@@ -24,10 +24,14 @@ void ASPListSubItem::Text(std::string value) {
   state_->texts->Assign(state_->text, value);
 }
 Variant ASPListSubItem::Tag() const {
-  return state_->tag;
+  return state_->tag ? *state_->tag : Variant();
 }
 void ASPListSubItem::Tag(Variant value) {
-  state_->tag = std::move(value);
+  if (state_->tag) {
+    *state_->tag = std::move(value);
+  } else {
+    state_->tag = std::make_unique<Variant>(std::move(value));
+  }
 }
 const std::string& ASPListSubItem::ReportIcon() const {
   return state_->texts->Materialize(state_->reportIcon);

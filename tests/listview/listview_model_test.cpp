@@ -290,6 +290,11 @@ TEST(ListItemTexts, OutliveTheirCollectionsAndFollowWrites) {
   EXPECT_EQ(text, "");
   subItem->ForeColor("red");
   EXPECT_EQ(subItem->ForeColor(), "red");
+  // A Tag is kept only once one is set.
+  EXPECT_TRUE(item->Tag().IsEmpty());
+  subItem->Tag(Variant(7));
+  subItem->Tag(Variant("seven"));
+  EXPECT_EQ(subItem->Tag().ToText(), "seven");
   // The sub-items go with their collection to another item and outlive the first.
   const auto other = hx::ASPListView().ListItems()->Add();
   other->ListSubItems(item->ListSubItems());
