@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -143,7 +141,6 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
     }
   } catch (...) {
     // The parent's Child may already name the rejected node; then it has to stay in the block.
-    // Found by identity: nodes added meanwhile by an argument's default value stand after it.
     const bool named = f.parent && tree::Internal(*f.parent).child == &node;
     if (!named) block.nodes.Delete(&f);
     throw;

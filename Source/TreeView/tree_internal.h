@@ -169,7 +169,6 @@ class SiblingIndex {
   std::size_t HomeOf(std::string_view parentKey) const;
   void Grow();
   void RemovePlace(std::size_t place);
-  bool Before(const NodeFields& a, const NodeFields& b) const;
   void RotateUp(NodeFields& f, std::size_t place);
 
   const frame::KeyedCollection<ASPNode>& items_;
