@@ -104,7 +104,7 @@ std::shared_ptr<ASPColumnHeader> ASPColumnHeaders::Add(const Variant& index, con
   Internal::SetPosition(*header, Count() + 1);
   if (givenIndex == 0) Internal::SetIndex(*header, Count() + 1);
 
-  state_->entries.AddEntry(header, std::to_string(header->Index()));
+  state_->entries.AddEntry(header, frame::NumberKey(header->Index()));
   return header;
 }
 

@@ -11,43 +11,77 @@
 
 #include "hx/frame/keyed_collection.h"
 #include "hx/frame/page_frame.h"
+#include "hx/frame/text_store.h"
 #include "hx/listview.h"
 
 namespace hx {
 
+// The list collections store each element under its Index as text. Add sets the Index before the
+// element goes in and nothing changes it later, so the key index reads it back instead of
+// keeping a copy.
+frame::NumberKey IndexedKey(const ASPListSubItem& subItem);
+frame::NumberKey IndexedKey(const ASPListItem& item);
+frame::NumberKey IndexedKey(const ASPColumnHeader& header);
+
+// Items and sub-items keep their texts in the text store of the items collection that made
+// them, which each of them holds: the texts outlive the collection as the elements do.
 struct ASPListSubItem::State {
   static State& Of(ASPListSubItem& object) { return *object.state_; }
   static const State& Of(const ASPListSubItem& object) { return *object.state_; }
+  static void Construct(ASPListSubItem* at) { ::new (static_cast<void*>(at)) ASPListSubItem(); }
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (!texts) return;
+    for (frame::StoredText* field : {&toolTipText, &text, &reportIcon, &key, &foreColor}) {
+      texts->Release(*field);
+    }
+  }
 
-  std::string toolTipText;
-  std::string text;
-  Variant tag;
-  std::string reportIcon;
-  std::string key;
+  std::shared_ptr<frame::TextStore> texts;
+  frame::StoredText toolTipText;
+  frame::StoredText text;
+  std::unique_ptr<Variant> tag;  // made when a Tag is set: most elements never get one
+  frame::StoredText reportIcon;
+  frame::StoredText key;
   std::int32_t index = 0;
-  std::string foreColor;
+  frame::StoredText foreColor;
   bool bold = false;
 };
 
 struct ASPListItem::State {
   static State& Of(ASPListItem& object) { return *object.state_; }
   static const State& Of(const ASPListItem& object) { return *object.state_; }
+  static void Construct(ASPListItem* at) { ::new (static_cast<void*>(at)) ASPListItem(); }
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (!texts) return;
+    for (frame::StoredText* field :
+         {&dhtml, &target, &url, &toolTipText, &text, &smallIcon, &key, &icon, &foreColor}) {
+      texts->Release(*field);
+    }
+  }
 
-  std::string dhtml;
-  std::string target;
-  std::string url;
+  std::shared_ptr<frame::TextStore> texts;
+  frame::StoredText dhtml;
+  frame::StoredText target;
+  frame::StoredText url;
   std::int32_t width = 0;
-  std::string toolTipText;
-  std::string text;
-  Variant tag;
-  std::string smallIcon;
+  frame::StoredText toolTipText;
+  frame::StoredText text;
+  std::unique_ptr<Variant> tag;  // made when a Tag is set: most elements never get one
+  frame::StoredText smallIcon;
   std::shared_ptr<ASPListSubItems> listSubItems;
-  std::string key;
+  bool listSubItemsMade = false;  // the collection is made on the first read (or set)
+  frame::StoredText key;
   std::int32_t index = 0;
-  std::string icon;
+  frame::StoredText icon;
   std::int32_t height = 0;
   bool ghosted = false;
-  std::string foreColor;
+  frame::StoredText foreColor;
   bool bold = false;
 };
 
@@ -69,8 +103,10 @@ struct ASPColumnHeader::State {
 struct ASPListSubItems::State {
   static State& Of(ASPListSubItems& collection) { return *collection.state_; }
   static const State& Of(const ASPListSubItems& collection) { return *collection.state_; }
+  static void Construct(ASPListSubItems* at) { ::new (static_cast<void*>(at)) ASPListSubItems(); }
 
   frame::KeyedCollection<ASPListSubItem> entries;
+  std::shared_ptr<frame::TextStore> texts;  // the store of the item that made the collection
 };
 
 struct ASPListItems::State {
@@ -78,6 +114,7 @@ struct ASPListItems::State {
   static const State& Of(const ASPListItems& collection) { return *collection.state_; }
 
   frame::KeyedCollection<ASPListItem> entries;
+  std::shared_ptr<frame::TextStore> texts = std::make_shared<frame::TextStore>();
 };
 
 struct ASPColumnHeaders::State {
@@ -118,9 +155,45 @@ struct ASPListView::State {
   std::string queryString;
 };
 
+inline frame::NumberKey IndexedKey(const ASPListSubItem& subItem) {
+  return frame::NumberKey(ASPListSubItem::State::Of(subItem).index);
+}
+inline frame::NumberKey IndexedKey(const ASPListItem& item) {
+  return frame::NumberKey(ASPListItem::State::Of(item).index);
+}
+inline frame::NumberKey IndexedKey(const ASPColumnHeader& header) {
+  return frame::NumberKey(ASPColumnHeader::State::Of(header).index);
+}
+
 }  // namespace hx
 
 namespace hx::list {
+
+// Builds a list element (whose constructor is private) through its State, for allocate_shared:
+// the element and its reference count take one allocation.
+template <class T>
+struct InPlaceAllocator {
+  using value_type = T;
+  InPlaceAllocator() = default;
+  template <class U>
+  InPlaceAllocator(const InPlaceAllocator<U>&) noexcept {}  // NOLINT: rebinding
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+  template <class U>
+  void construct(U* at) {
+    U::State::Construct(at);
+  }
+  template <class U>
+  void destroy(U* at) noexcept {
+    std::destroy_at(at);
+  }
+  friend bool operator==(const InPlaceAllocator&, const InPlaceAllocator&) { return true; }
+};
+
+template <class T>
+std::shared_ptr<T> MakeElement() {
+  return std::allocate_shared<T>(InPlaceAllocator<T>());
+}
 
 struct Internal {
   template <class T>
@@ -152,6 +225,15 @@ struct Internal {
     return Of(view).columnHeaders;
   }
 
+  // An item's sub-items for a render: nullptr while none was read or set (as good as an empty
+  // collection); ListSubItems set to nothing fails with ObjectNotSet.
+  static const ASPListSubItems* SubItemsToRender(const ASPListItem& item) {
+    const ASPListItem::State& fields = Of(item);
+    if (!fields.listSubItemsMade) return nullptr;
+    if (!fields.listSubItems) throw AutomationError(ErrorCode::ObjectNotSet, "ListSubItems");
+    return fields.listSubItems.get();
+  }
+
   // Elements by 0-based position, for renders that walk a collection in order.
   static ASPListItem& At(const ASPListItems& items, std::int32_t position) {
     return *Of(items).entries.At(static_cast<std::size_t>(position));
@@ -173,6 +255,10 @@ std::optional<std::string> TextArgument(const Variant& argument);
 // Stores a converted text argument; one that gave nothing is skipped.
 inline void AssignText(const Variant& argument, std::string& property) {
   if (auto text = TextArgument(argument)) property = std::move(*text);
+}
+inline void AssignText(const Variant& argument, frame::TextStore& texts,
+                       frame::StoredText& property) {
+  if (auto text = TextArgument(argument)) texts.Assign(property, *text);
 }
 
 }  // namespace hx::list

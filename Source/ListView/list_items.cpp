@@ -12,22 +12,22 @@ ASPListItem::ASPListItem() : state_(std::make_unique<State>()) {}
 ASPListItem::~ASPListItem() = default;
 
 const std::string& ASPListItem::DHTML() const {
-  return state_->dhtml;
+  return state_->texts->Materialize(state_->dhtml);
 }
 void ASPListItem::DHTML(std::string value) {
-  state_->dhtml = std::move(value);
+  state_->texts->Assign(state_->dhtml, value);
 }
 const std::string& ASPListItem::Target() const {
-  return state_->target;
+  return state_->texts->Materialize(state_->target);
 }
 void ASPListItem::Target(std::string value) {
-  state_->target = std::move(value);
+  state_->texts->Assign(state_->target, value);
 }
 const std::string& ASPListItem::URL() const {
-  return state_->url;
+  return state_->texts->Materialize(state_->url);
 }
 void ASPListItem::URL(std::string value) {
-  state_->url = std::move(value);
+  state_->texts->Assign(state_->url, value);
 }
 std::int32_t ASPListItem::Width() const {
   return state_->width;
@@ -36,49 +36,61 @@ void ASPListItem::Width(std::int32_t value) {
   state_->width = value;
 }
 const std::string& ASPListItem::ToolTipText() const {
-  return state_->toolTipText;
+  return state_->texts->Materialize(state_->toolTipText);
 }
 void ASPListItem::ToolTipText(std::string value) {
-  state_->toolTipText = std::move(value);
+  state_->texts->Assign(state_->toolTipText, value);
 }
 const std::string& ASPListItem::Text() const {
-  return state_->text;
+  return state_->texts->Materialize(state_->text);
 }
 void ASPListItem::Text(std::string value) {
-  state_->text = std::move(value);
+  state_->texts->Assign(state_->text, value);
 }
 Variant ASPListItem::Tag() const {
-  return state_->tag;
+  return state_->tag ? *state_->tag : Variant();
 }
 void ASPListItem::Tag(Variant value) {
-  state_->tag = std::move(value);
+  if (state_->tag) {
+    *state_->tag = std::move(value);
+  } else {
+    state_->tag = std::make_unique<Variant>(std::move(value));
+  }
 }
 const std::string& ASPListItem::SmallIcon() const {
-  return state_->smallIcon;
+  return state_->texts->Materialize(state_->smallIcon);
 }
 void ASPListItem::SmallIcon(std::string value) {
-  state_->smallIcon = std::move(value);
+  state_->texts->Assign(state_->smallIcon, value);
 }
 std::shared_ptr<ASPListSubItems> ASPListItem::ListSubItems() const {
+  // Made on the first read: until then nothing can tell it from an empty collection.
+  if (!state_->listSubItemsMade) {
+    std::shared_ptr<ASPListSubItems> made = list::MakeElement<ASPListSubItems>();
+    Internal::Of(*made).texts = state_->texts;
+    state_->listSubItems = std::move(made);
+    state_->listSubItemsMade = true;
+  }
   return state_->listSubItems;
 }
 void ASPListItem::ListSubItems(std::shared_ptr<ASPListSubItems> value) {
   state_->listSubItems = std::move(value);
+  state_->listSubItemsMade = true;
 }
 const std::string& ASPListItem::Key() const {
-  return state_->key;
+  return state_->texts->Materialize(state_->key);
 }
 void ASPListItem::Key(std::string value) {
-  state_->key = std::move(value);
+  state_->texts->Assign(state_->key, value);
 }
 std::int32_t ASPListItem::Index() const {
   return state_->index;
 }
 const std::string& ASPListItem::Icon() const {
-  return state_->icon;
+  return state_->texts->Materialize(state_->icon);
 }
 void ASPListItem::Icon(std::string value) {
-  state_->icon = std::move(value);
+  state_->texts->Assign(state_->icon, value);
 }
 std::int32_t ASPListItem::Height() const {
   return state_->height;
@@ -90,10 +102,10 @@ void ASPListItem::Ghosted(bool value) {
   state_->ghosted = value;
 }
 const std::string& ASPListItem::ForeColor() const {
-  return state_->foreColor;
+  return state_->texts->Materialize(state_->foreColor);
 }
 void ASPListItem::ForeColor(std::string value) {
-  state_->foreColor = std::move(value);
+  state_->texts->Assign(state_->foreColor, value);
 }
 bool ASPListItem::Bold() const {
   return state_->bold;
@@ -135,20 +147,21 @@ std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Varia
                                                const Variant& target, const Variant& toolTipText) {
   const std::int32_t givenIndex = list::WholeNumberArgument(index);
 
-  std::shared_ptr<ASPListItem> item(new ASPListItem());
+  std::shared_ptr<ASPListItem> item = list::MakeElement<ASPListItem>();
   ASPListItem::State& fields = *item->state_;
-  fields.listSubItems.reset(new ASPListSubItems());
+  fields.texts = state_->texts;
+  frame::TextStore& texts = *fields.texts;
   Internal::SetIndex(*item, givenIndex);
-  AssignText(key, fields.key);
-  AssignText(text, fields.text);
-  AssignText(icon, fields.icon);
-  AssignText(smallIcon, fields.smallIcon);
-  AssignText(url, fields.url);
-  AssignText(target, fields.target);
-  AssignText(toolTipText, fields.toolTipText);
+  AssignText(key, texts, fields.key);
+  AssignText(text, texts, fields.text);
+  AssignText(icon, texts, fields.icon);
+  AssignText(smallIcon, texts, fields.smallIcon);
+  AssignText(url, texts, fields.url);
+  AssignText(target, texts, fields.target);
+  AssignText(toolTipText, texts, fields.toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*item, Count() + 1);
 
-  state_->entries.AddEntry(item, std::to_string(item->Index()));
+  state_->entries.AddEntry(item, frame::NumberKey(item->Index()));
   return item;
 }
 

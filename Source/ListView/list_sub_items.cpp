@@ -12,43 +12,47 @@ ASPListSubItem::ASPListSubItem() : state_(std::make_unique<State>()) {}
 ASPListSubItem::~ASPListSubItem() = default;
 
 const std::string& ASPListSubItem::ToolTipText() const {
-  return state_->toolTipText;
+  return state_->texts->Materialize(state_->toolTipText);
 }
 void ASPListSubItem::ToolTipText(std::string value) {
-  state_->toolTipText = std::move(value);
+  state_->texts->Assign(state_->toolTipText, value);
 }
 const std::string& ASPListSubItem::Text() const {
-  return state_->text;
+  return state_->texts->Materialize(state_->text);
 }
 void ASPListSubItem::Text(std::string value) {
-  state_->text = std::move(value);
+  state_->texts->Assign(state_->text, value);
 }
 Variant ASPListSubItem::Tag() const {
-  return state_->tag;
+  return state_->tag ? *state_->tag : Variant();
 }
 void ASPListSubItem::Tag(Variant value) {
-  state_->tag = std::move(value);
+  if (state_->tag) {
+    *state_->tag = std::move(value);
+  } else {
+    state_->tag = std::make_unique<Variant>(std::move(value));
+  }
 }
 const std::string& ASPListSubItem::ReportIcon() const {
-  return state_->reportIcon;
+  return state_->texts->Materialize(state_->reportIcon);
 }
 void ASPListSubItem::ReportIcon(std::string value) {
-  state_->reportIcon = std::move(value);
+  state_->texts->Assign(state_->reportIcon, value);
 }
 const std::string& ASPListSubItem::Key() const {
-  return state_->key;
+  return state_->texts->Materialize(state_->key);
 }
 void ASPListSubItem::Key(std::string value) {
-  state_->key = std::move(value);
+  state_->texts->Assign(state_->key, value);
 }
 std::int32_t ASPListSubItem::Index() const {
   return state_->index;
 }
 const std::string& ASPListSubItem::ForeColor() const {
-  return state_->foreColor;
+  return state_->texts->Materialize(state_->foreColor);
 }
 void ASPListSubItem::ForeColor(std::string value) {
-  state_->foreColor = std::move(value);
+  state_->texts->Assign(state_->foreColor, value);
 }
 bool ASPListSubItem::Bold() const {
   return state_->bold;
@@ -89,16 +93,20 @@ std::shared_ptr<ASPListSubItem> ASPListSubItems::Add(const Variant& index, const
                                                      const Variant& toolTipText) {
   const std::int32_t givenIndex = list::WholeNumberArgument(index);
 
-  std::shared_ptr<ASPListSubItem> subItem(new ASPListSubItem());
+  std::shared_ptr<ASPListSubItem> subItem = list::MakeElement<ASPListSubItem>();
   ASPListSubItem::State& fields = *subItem->state_;
+  // A collection the item made has the item's store; any other gets one of its own.
+  if (!state_->texts) state_->texts = std::make_shared<frame::TextStore>();
+  fields.texts = state_->texts;
+  frame::TextStore& texts = *fields.texts;
   Internal::SetIndex(*subItem, givenIndex);
-  AssignText(key, fields.key);
-  AssignText(text, fields.text);
-  AssignText(reportIcon, fields.reportIcon);
-  AssignText(toolTipText, fields.toolTipText);
+  AssignText(key, texts, fields.key);
+  AssignText(text, texts, fields.text);
+  AssignText(reportIcon, texts, fields.reportIcon);
+  AssignText(toolTipText, texts, fields.toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*subItem, Count() + 1);
 
-  state_->entries.AddEntry(subItem, std::to_string(subItem->Index()));
+  state_->entries.AddEntry(subItem, frame::NumberKey(subItem->Index()));
   return subItem;
 }
 

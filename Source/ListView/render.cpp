@@ -56,7 +56,7 @@ void AppendAltAttr(std::string& out, std::string_view toolTipText) {
   if (!toolTipText.empty()) Append(out, {"ALT=\"", toolTipText, "\""});
 }
 
-void AppendItemImage(std::string& out, const Render& render, const std::string& file,
+void AppendItemImage(std::string& out, const Render& render, std::string_view file,
                      std::string_view toolTipText, std::string_view tail) {
   Append(out, {"<IMG SRC=\"", render.view.ImagePath(), file, "\" "});
   // In the accessible markup an image without a tooltip is named by the text beside it.
@@ -68,8 +68,8 @@ void AppendItemImage(std::string& out, const Render& render, const std::string& 
   out.append(tail);
 }
 
-void AppendStyledText(std::string& out, const std::string& foreColor, bool bold,
-                      const std::string& text) {
+void AppendStyledText(std::string& out, std::string_view foreColor, bool bold,
+                      std::string_view text) {
   if (!foreColor.empty()) Append(out, {"<FONT COLOR=", foreColor, " >"});
   if (bold) out += "<B>";
   out += text;
@@ -82,27 +82,29 @@ namespace {
 // The pieces in which the large and the small label differ; a ghosted text opens with the
 // separator, then the grey font.
 struct LabelPieces {
-  const std::string& (ASPListItem::*image)() const;
+  frame::StoredText ASPListItem::State::*image;
   std::string_view imageTail;
   std::string_view separator;
 };
 
-constexpr LabelPieces kLarge{&ASPListItem::Icon, " WIDTH=32 HEIGHT=32 BORDER=0 >", "<BR>"};
-constexpr LabelPieces kSmall{&ASPListItem::SmallIcon,
+constexpr LabelPieces kLarge{&ASPListItem::State::icon, " WIDTH=32 HEIGHT=32 BORDER=0 >", "<BR>"};
+constexpr LabelPieces kSmall{&ASPListItem::State::smallIcon,
                              " ALIGN=ABSMIDDLE WIDTH=16 HEIGHT=16 BORDER=0 >", "&nbsp;"};
 
 void AppendLabelImage(std::string& out, const Render& render, const ASPListItem& item,
                       const LabelPieces& form) {
-  const std::string& image = (item.*form.image)();
-  if (!image.empty()) AppendItemImage(out, render, image, item.ToolTipText(), form.imageTail);
+  const ASPListItem::State& f = Internal::Of(item);
+  const frame::StoredText& image = f.*form.image;
+  if (!image.empty()) AppendItemImage(out, render, image, f.toolTipText, form.imageTail);
 }
 
 // <A CLASS HREF="URL" TARGET="Target" TITLE="ToolTipText" DHTML >, the last three when set.
 void AppendLinkOpening(std::string& out, const Render& render, const ASPListItem& item) {
-  Append(out, {"<A ", render.attr.classAttr, " HREF=\"", item.URL(), "\""});
-  if (!item.Target().empty()) Append(out, {" TARGET=\"", item.Target(), "\""});
-  if (!item.ToolTipText().empty()) Append(out, {" TITLE=\"", item.ToolTipText(), "\""});
-  if (!item.DHTML().empty()) Append(out, {" ", item.DHTML()});
+  const ASPListItem::State& f = Internal::Of(item);
+  Append(out, {"<A ", render.attr.classAttr, " HREF=\"", f.url, "\""});
+  if (!f.target.empty()) Append(out, {" TARGET=\"", f.target, "\""});
+  if (!f.toolTipText.empty()) Append(out, {" TITLE=\"", f.toolTipText, "\""});
+  if (!f.dhtml.empty()) Append(out, {" ", f.dhtml});
   out += " >";
 }
 
@@ -111,16 +113,17 @@ void AppendLinkOpening(std::string& out, const Render& render, const ASPListItem
 void AppendItemLabel(std::string& out, const Render& render, const ASPListItem& item,
                      LabelForm form) {
   const LabelPieces& pieces = form == LabelForm::Large ? kLarge : kSmall;
+  const ASPListItem::State& f = Internal::Of(item);
   if (item.Ghosted()) {
     AppendLabelImage(out, render, item, pieces);
-    Append(out, {pieces.separator, render.attr.ghostedFont, item.Text(), "</FONT>"});
+    Append(out, {pieces.separator, render.attr.ghostedFont, f.text, "</FONT>"});
     return;
   }
-  const bool linked = !item.URL().empty();
+  const bool linked = !f.url.empty();
   if (linked) AppendLinkOpening(out, render, item);
   AppendLabelImage(out, render, item, pieces);
   out += pieces.separator;
-  AppendStyledText(out, item.ForeColor(), item.Bold(), item.Text());
+  AppendStyledText(out, f.foreColor, item.Bold(), f.text);
   if (linked) out += "</A>";
 }
 

@@ -109,7 +109,7 @@ void AppendTableStart(std::string& out, const Render& render, std::string_view o
 void AppendAltAttr(std::string& out, std::string_view toolTipText);
 
 // <IMG SRC="ImagePath file" ALT="ToolTipText" tail.
-void AppendItemImage(std::string& out, const Render& render, const std::string& file,
+void AppendItemImage(std::string& out, const Render& render, std::string_view file,
                      std::string_view toolTipText, std::string_view tail);
 
 enum class LabelForm { Large, Small };
@@ -120,7 +120,7 @@ void AppendItemLabel(std::string& out, const Render& render, const ASPListItem& 
                      LabelForm form);
 
 // <FONT COLOR=foreColor ><B>text</B></FONT>, the font and bold tags only when set.
-void AppendStyledText(std::string& out, const std::string& foreColor, bool bold,
-                      const std::string& text);
+void AppendStyledText(std::string& out, std::string_view foreColor, bool bold,
+                      std::string_view text);
 
 }  // namespace hx::list

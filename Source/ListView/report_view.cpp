@@ -117,22 +117,22 @@ void AppendSubItemCell(std::string& rowText, const Render& render, ReportState& 
   } else {
     Append(rowText, {"<TD ", classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;"});
   }
-  if (!subItem.ReportIcon().empty()) {
-    AppendItemImage(rowText, render, subItem.ReportIcon(), subItem.ToolTipText(), kImageTail);
+  const ASPListSubItem::State& f = Internal::Of(subItem);
+  if (!f.reportIcon.empty()) {
+    AppendItemImage(rowText, render, f.reportIcon, f.toolTipText, kImageTail);
   }
   if (ghosted) {
-    Append(rowText, {attr.ghostedFont, subItem.Text(), "</FONT>"});
+    Append(rowText, {attr.ghostedFont, f.text, "</FONT>"});
   } else {
-    AppendStyledText(rowText, subItem.ForeColor(), subItem.Bold(), subItem.Text());
+    AppendStyledText(rowText, f.foreColor, subItem.Bold(), f.text);
   }
   rowText += "</TD>";
 }
 
 void AppendSubItemCells(std::string& rowText, const Render& render, ReportState& state,
                         const ASPListItem& item, const ASPColumnHeaders& columns) {
-  const std::shared_ptr<ASPListSubItems> subItems = item.ListSubItems();
-  if (!subItems) throw AutomationError(ErrorCode::ObjectNotSet, "ListSubItems");
-  const SubItemCells cells = SubItemCellsFor(subItems->Count(), columns.Count());
+  const ASPListSubItems* subItems = Internal::SubItemsToRender(item);
+  const SubItemCells cells = SubItemCellsFor(subItems ? subItems->Count() : 0, columns.Count());
   for (std::int32_t j = 1; j <= cells.written; ++j) {
     AppendSubItemCell(rowText, render, state, Internal::At(*subItems, j - 1),
                       Internal::At(columns, j), item.Ghosted());

@@ -27,67 +27,73 @@ void ASPNode::Bold(bool value) {
   state_->bold = value;
 }
 void ASPNode::ExpandedImage(std::string value) {
-  state_->expandedImage = std::move(value);
+  tree::SetText(*state_, state_->expandedImage, value);
 }
 const std::string& ASPNode::ExpandedImage() const {
-  return state_->expandedImage;
+  return state_->block->texts.Materialize(state_->expandedImage);
 }
 const std::string& ASPNode::FullPath() const {
-  return state_->fullPath;
+  return state_->block->texts.Materialize(tree::FullPathOf(*state_));
 }
 const std::string& ASPNode::ForeColor() const {
-  return state_->foreColor;
+  return state_->block->texts.Materialize(state_->foreColor);
 }
 void ASPNode::ForeColor(std::string value) {
-  state_->foreColor = std::move(value);
+  tree::SetText(*state_, state_->foreColor, value);
 }
 std::int32_t ASPNode::Children() const {
   return state_->children;
 }
 void ASPNode::Target(std::string value) {
-  state_->target = std::move(value);
+  tree::SetText(*state_, state_->target, value);
 }
 const std::string& ASPNode::Target() const {
-  return state_->target;
+  return state_->block->texts.Materialize(state_->target);
 }
 void ASPNode::URL(std::string value) {
-  state_->url = std::move(value);
+  tree::SetText(*state_, state_->url, value);
 }
 const std::string& ASPNode::URL() const {
-  return state_->url;
+  return state_->block->texts.Materialize(state_->url);
 }
 void ASPNode::Image(std::string value) {
-  state_->image = std::move(value);
+  tree::SetText(*state_, state_->image, value);
 }
 const std::string& ASPNode::Image() const {
-  return state_->image;
+  return state_->block->texts.Materialize(state_->image);
 }
 void ASPNode::Text(std::string value) {
-  state_->text = std::move(value);
+  tree::SetText(*state_, state_->text, value);
 }
 const std::string& ASPNode::Text() const {
-  return state_->text;
+  return state_->block->texts.Materialize(state_->text);
 }
 void ASPNode::Key(std::string value) {
-  state_->key = std::move(value);
+  // The collection still finds the node under the key it was added with.
+  frame::TextStore& texts = state_->block->texts;
+  if (state_->entry && !state_->keyChanged) {
+    texts.Share(state_->block->indexedKeys.try_emplace(state_).first->second, state_->key);
+    state_->keyChanged = true;
+  }
+  texts.Assign(state_->key, value);
 }
 const std::string& ASPNode::Key() const {
-  return state_->key;
+  return state_->block->texts.Materialize(state_->key);
 }
 void ASPNode::ToolTipText(std::string value) {
-  state_->toolTipText = std::move(value);
+  tree::SetText(*state_, state_->toolTipText, value);
 }
 const std::string& ASPNode::ToolTipText() const {
-  return state_->toolTipText;
+  return state_->block->texts.Materialize(state_->toolTipText);
 }
 void ASPNode::EnsureVisible() {
   state_->expanded = true;
 }
 void ASPNode::DHTML(std::string value) {
-  state_->dhtml = std::move(value);
+  tree::SetText(*state_, state_->dhtml, value);
 }
 const std::string& ASPNode::DHTML() const {
-  return state_->dhtml;
+  return state_->block->texts.Materialize(state_->dhtml);
 }
 void ASPNode::Expandable(bool value) {
   state_->expandable = value;

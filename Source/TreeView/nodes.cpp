@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -14,23 +12,28 @@ using frame::Placement;
 // Add copies its optional arguments one by one; one that is missing or does not convert leaves
 // its field as it was and the others still go in. Omitted ones are common, so they are passed
 // over before any conversion is tried.
-void CopyText(const Variant& argument, std::string& field) {
+void CopyText(const Variant& argument, tree::NodeFields& f, frame::StoredText& field) {
   if (argument.IsMissing()) return;
+  std::string text;
   try {
-    field = argument.ToText();
+    text = argument.ToText();
   } catch (const AutomationError&) {
+    return;
   }
+  tree::SetText(f, field, text);
 }
 
 // The Key copy, keeping the conversion's failure: the generated-key test that follows reads
 // the argument itself, and there a Key that does not convert fails the Add.
-std::optional<AutomationError> CopyKey(const Variant& argument, std::string& field) {
+std::optional<AutomationError> CopyKey(const Variant& argument, tree::NodeFields& f) {
   if (argument.IsMissing()) return std::nullopt;
+  std::string text;
   try {
-    field = argument.ToText();
+    text = argument.ToText();
   } catch (const AutomationError& failure) {
     return failure;
   }
+  tree::SetText(f, f.key, text);
   return std::nullopt;
 }
 
@@ -56,9 +59,12 @@ ASPNodes::ASPNodes() : state_(std::make_unique<State>()) {
 void ASPNodes::Remove(const Variant& indexKey) {
   const auto* entry = state_->items.EntryOf(indexKey);
   tree::NodeFields& f = tree::Internal(*entry->element);
-  if (!f.parentKey.empty()) state_->siblings->GroupOf(f.parentKey).erase(entry);
+  if (!f.parentKey.empty()) state_->siblings->Erase(f);
   f.entry = nullptr;
   state_->items.RemoveEntry(entry);
+  // Out of the collection, the node answers to its Key alone.
+  if (f.keyChanged) state_->block->Drop(state_->block->indexedKeys, f);
+  f.keyChanged = false;
 }
 
 ASPNodes::~ASPNodes() {
@@ -98,27 +104,26 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
                                        const Variant& URL, const Variant& Target,
                                        const Variant& ToolTipText) {
   tree::NodeBlock& block = *state_->block;
-  block.nodes.push_back(std::make_unique<tree::NodeFields>(block));
-  tree::NodeFields& f = *block.nodes.back();
+  tree::NodeFields& f = *block.nodes.New(block);
   ASPNode& node = f.node;
   std::shared_ptr<ASPNode> handle(block.shared_from_this(), &node);
 
   try {
-    CopyText(Relative, f.parentKey);
+    CopyText(Relative, f, f.parentKey);
     CopyNumber(Relationship, f.relationship);
-    const std::optional<AutomationError> keyFailure = CopyKey(Key, f.key);
-    CopyText(Text, f.text);
-    CopyText(Image, f.image);
-    CopyText(ExpandedImage, f.expandedImage);
-    CopyText(URL, f.url);
-    CopyText(Target, f.target);
-    CopyText(ToolTipText, f.toolTipText);
+    const std::optional<AutomationError> keyFailure = CopyKey(Key, f);
+    CopyText(Text, f, f.text);
+    CopyText(Image, f, f.image);
+    CopyText(ExpandedImage, f, f.expandedImage);
+    CopyText(URL, f, f.url);
+    CopyText(Target, f, f.target);
+    CopyText(ToolTipText, f, f.toolTipText);
 
     if (keyFailure) throw *keyFailure;
     // Counted only now: an argument's default value may itself have added nodes.
     const std::int32_t count = Count();
     // An omitted Key counts as an empty one.
-    if (f.key.empty()) f.key = std::to_string(count + 1);
+    if (f.key.empty()) tree::SetText(f, f.key, std::to_string(count + 1));
     f.index = count + 1;
     if (count >= 1) f.root = &tree::NodeAt(*this, 0);
 
@@ -128,6 +133,8 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
       ASPNode* parent = tree::FindNode(*this, f.parentKey);
       if (!parent) throw AutomationError(ErrorCode::NotFound, f.parentKey);
       tree::NodeFields& p = tree::Internal(*parent);
+      // Most Relatives are their parent's Key as it stands: one record serves both.
+      if (p.key == f.parentKey) block.texts.Share(f.parentKey, p.key);
       ++p.children;
       f.level = p.level + 1;
       f.parent = parent;
@@ -138,13 +145,8 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
     }
   } catch (...) {
     // The parent's Child may already name the rejected node; then it has to stay in the block.
-    // Found by identity: nodes added meanwhile by an argument's default value stand after it.
     const bool named = f.parent && tree::Internal(*f.parent).child == &node;
-    if (!named) {
-      const auto rejected = std::find_if(block.nodes.rbegin(), block.nodes.rend(),
-                                         [&](const auto& held) { return &held->node == &node; });
-      block.nodes.erase(std::next(rejected).base());
-    }
+    if (!named) block.nodes.Delete(&f);
     throw;
   }
 
@@ -176,12 +178,12 @@ void InsertChild(tree::NodesFields& nodes, ASPNode& node, std::shared_ptr<ASPNod
   tree::NodeFields& f = tree::Internal(node);
   ASPNode*& last = nodes.lastAdded;
   auto& items = nodes.items;
-  tree::SiblingIndex::Group& siblings = nodes.siblings->GroupOf(f.parentKey);
+  tree::SiblingIndex& siblings = *nodes.siblings;
   const auto insert = [&](Placement placement, const ASPNode& neighbour) {
     f.entry =
         items.AddEntry(std::move(handle), f.key, placement, tree::Internal(neighbour).key, f.level);
     try {
-      siblings.insert(siblings.end(), f.entry);
+      siblings.Insert(f);
     } catch (...) {
       items.RemoveEntry(f.entry);
       f.entry = nullptr;
@@ -196,14 +198,14 @@ void InsertChild(tree::NodesFields& nodes, ASPNode& node, std::shared_ptr<ASPNod
   if (tree::Internal(*last).key == f.parentKey) return insert(Placement::After, *last);
 
   // The parent's last child so far; the search ends at the parent when there is none.
-  const auto* sibling = siblings.empty() ? nullptr : *siblings.rbegin();
-  last = sibling ? sibling->element.get() : f.parent;
+  tree::NodeFields* sibling = siblings.LastOf(f.parentKey);
+  last = sibling ? &sibling->node : f.parent;
 
   if (tree::Internal(*last).children == 0) return insert(Placement::After, *last);
   if (!sibling) return insert(Placement::After, *last);
 
   // Past the sibling's subtree: the first later node that is not deeper than the new one.
-  if (const auto* stop = items.FirstAfterAtMost(items.PositionOf(sibling), f.level)) {
+  if (const auto* stop = items.FirstAfterAtMost(items.PositionOf(sibling->entry), f.level)) {
     last = stop->get();
     return insert(Placement::Before, *last);
   }

@@ -69,12 +69,12 @@ void ApplyClickAndMarks(TreeViewFields& tree, const ASPNodes& nodes, const Reque
     // request does not add to the first one's.
     const bool clicked = sNode == f.key;
     NodeFields* path = clicked ? &Internal(*tree.selectedItem) : nullptr;
-    if (path) path->fullPath.clear();
+    std::string fullPath;
     for (ASPNode* a = f.parent; a; a = Internal(*a).parent) {
       Internal(*a).expanded = true;
-      if (path) path->fullPath = Internal(*a).text + tree.pathSeparator + path->fullPath;
+      if (path) fullPath = std::string(Internal(*a).text) + tree.pathSeparator + fullPath;
     }
-    if (path) path->fullPath += path->text;
+    if (path) SetText(*path, FullPathOf(*path), fullPath.append(path->text));
   }
 }
 
@@ -105,7 +105,8 @@ void RunRequestStatePass(TreeViewFields& tree, const ASPNodes& nodes,
   const bool empty = nodes.Count() == 0;
   if (!tree.selectedItem && !empty) {
     tree.selectedItem = nodes.Item(1);
-    Internal(*tree.selectedItem).fullPath = Internal(*tree.selectedItem).text;
+    NodeFields& selected = Internal(*tree.selectedItem);
+    SetText(selected, FullPathOf(selected), selected.text);
   }
   if (!tree.className.empty()) tree.classText = "Class=\"" + tree.className + "\"";
   if (!empty) {

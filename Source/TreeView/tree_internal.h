@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,53 +12,65 @@
 
 #include "hx/frame/keyed_collection.h"
 #include "hx/frame/page_frame.h"
+#include "hx/frame/pool.h"
+#include "hx/frame/text_store.h"
 #include "hx/treeview.h"
 
 namespace hx::tree {
 struct NodeBlock;
-struct SiblingIndex;
+class SiblingIndex;
 }  // namespace hx::tree
 
 namespace hx {
 
-// A node's fields and the node itself, in one allocation of its block: the node points back at
-// the fields it is part of.
+// The key the collection finds a node under: the one it was added with.
+std::string_view IndexedKey(const ASPNode& node);
+
+// A node's fields and the node itself, in one place of its block's pool: the node points back at
+// the fields it is part of. The texts live in the block's text store.
 struct ASPNode::State {
   explicit State(tree::NodeBlock& owner) : node(*this), block(&owner) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
+  ~State();
 
   static State& Of(ASPNode& node) { return *node.state_; }
   static const State& Of(const ASPNode& node) { return *node.state_; }
 
   ASPNode node;
   tree::NodeBlock* block;
-  std::string parentKey;  // the Relative given to Add
-  std::int32_t relationship = 0;
-  std::string key;
-  std::string text;
-  std::string image;
-  std::string expandedImage;
-  std::string url;
-  std::string target;
-  std::string toolTipText;
-  std::int32_t children = 0;
-  std::int32_t level = 0;
-  std::string foreColor;
-  std::string fullPath;
-  bool bold = false;
-  bool expanded = false;
-  bool expandable = false;  // children not added yet: drawn as a parent all the same
-  std::string dhtml;
+  // The node's entry while it is in the collection.
+  const frame::KeyedCollection<ASPNode>::Slot* entry = nullptr;
   // Nodes of the same block: alive as long as the block is.
   ASPNode* root = nullptr;
   ASPNode* parent = nullptr;
   ASPNode* child = nullptr;
-  bool lastSibling = false;
+  // Links of the node's group in the sibling index, while it is in the collection.
+  State* groupLeft = nullptr;
+  State* groupRight = nullptr;
+  State* groupUp = nullptr;
+  // Pointers first, then texts, numbers and flags: no padding between them. FullPath and a
+  // changed Key's indexed key are kept beside the nodes (NodeBlock), since few nodes have them.
+  frame::StoredText parentKey;  // the Relative given to Add
+  frame::StoredText key;
+  frame::StoredText text;
+  frame::StoredText image;
+  frame::StoredText expandedImage;
+  frame::StoredText url;
+  frame::StoredText target;
+  frame::StoredText toolTipText;
+  frame::StoredText foreColor;
+  frame::StoredText dhtml;
+  std::int32_t relationship = 0;
+  std::int32_t children = 0;
+  std::int32_t level = 0;
   std::int32_t listPosition = 0;
   std::int32_t index = 0;
-  // The node's entry while it is in the collection.
-  const frame::KeyedCollection<ASPNode>::Slot* entry = nullptr;
+  bool bold = false;
+  bool expanded = false;
+  bool expandable = false;  // children not added yet: drawn as a parent all the same
+  bool lastSibling = false;
+  bool keyChanged = false;  // Key changed while in the collection: see NodeBlock::indexedKeys
 };
 
 struct ASPNodes::State {
@@ -105,33 +116,68 @@ using TreeViewFields = ASPTreeView::State;
 // collection's, or one a script kept) goes away. Parent, Child and Root are plain pointers into
 // the block, so they keep naming their node after it was removed from the collection, and the
 // parent/child cycles cost no reference count.
+// The nodes' texts live in the block's store, so they too outlive the collection.
 struct NodeBlock : std::enable_shared_from_this<NodeBlock> {
-  std::vector<std::unique_ptr<NodeFields>> nodes;
+  frame::TextStore texts;  // declared first, so that it goes after the nodes
+  // FullPath of the nodes that have one (a render sets it on the node it selects).
+  std::unordered_map<const NodeFields*, frame::StoredText> fullPaths;
+  // The key each node whose Key changed while in the collection was added under.
+  std::unordered_map<const NodeFields*, frame::StoredText> indexedKeys;
+  frame::Pool<NodeFields> nodes;
   // The collection's entries while it exists, for a node's ChildNodes.
   const frame::KeyedCollection<ASPNode>* items = nullptr;
+
+  // Frees a node's text kept beside it, if it has one.
+  void Drop(std::unordered_map<const NodeFields*, frame::StoredText>& side,
+            const NodeFields& f) noexcept {
+    const auto found = side.find(&f);
+    if (found == side.end()) return;
+    texts.Release(found->second);
+    side.erase(found);
+  }
 };
+
+// A node's FullPath, made on first use.
+inline frame::StoredText& FullPathOf(NodeFields& f) {
+  return f.block->fullPaths.try_emplace(&f).first->second;
+}
+
+// Sets one of a node's texts.
+inline void SetText(NodeFields& f, frame::StoredText& field, std::string_view value) {
+  f.block->texts.Assign(field, value);
+}
 
 // Add's backward search stops at the last node, in collection order, whose Relative text equals
 // the new node's exactly; each group keeps its nodes in that order. Positions never swap, so the
 // order of two members stays valid however the collection changes around them.
-struct SiblingIndex {
-  using Entry = frame::KeyedCollection<ASPNode>::Slot;
-  struct InCollectionOrder {
-    const frame::KeyedCollection<ASPNode>* items;
-    bool operator()(const Entry* a, const Entry* b) const {
-      return items->PositionOf(a) < items->PositionOf(b);
-    }
-  };
-  using Group = std::set<const Entry*, InCollectionOrder>;
+//
+// Each group is a treap by collection position threaded through its nodes' own group links; a
+// table open-addressed by the exact text's hash holds each group's root (whose Relative is the
+// group's text). So a node costs the index three pointers, and a Relative text no copy.
+class SiblingIndex {
+ public:
+  explicit SiblingIndex(const frame::KeyedCollection<ASPNode>& collection) : items_(collection) {}
 
-  explicit SiblingIndex(const frame::KeyedCollection<ASPNode>& collection) : items(collection) {}
+  // The last node of the group of `parentKey`, or nullptr for none.
+  NodeFields* LastOf(std::string_view parentKey) const;
+  // Adds a node of the collection with a Relative to its group. On allocation failure the index
+  // is as it was.
+  void Insert(NodeFields& f);
+  // Takes a node that Insert added out of its group.
+  void Erase(NodeFields& f);
 
-  Group& GroupOf(const std::string& parentKey) {
-    return byParentKey.try_emplace(parentKey, InCollectionOrder{&items}).first->second;
-  }
+ private:
+  std::size_t Mask() const { return roots_.size() - 1; }
+  // The table place of a group, or of the empty place where it would go.
+  std::size_t PlaceOf(std::string_view parentKey) const;
+  std::size_t HomeOf(std::string_view parentKey) const;
+  void Grow();
+  void RemovePlace(std::size_t place);
+  void RotateUp(NodeFields& f, std::size_t place);
 
-  const frame::KeyedCollection<ASPNode>& items;
-  std::unordered_map<std::string, Group> byParentKey;
+  const frame::KeyedCollection<ASPNode>& items_;
+  std::vector<NodeFields*> roots_;  // at most half full, linear probing
+  std::size_t groups_ = 0;
 };
 
 inline NodeFields& Internal(ASPNode& node) {
@@ -178,3 +224,23 @@ inline ASPNode* FindNode(const ASPNodes& nodes, std::string_view key) {
 }
 
 }  // namespace hx::tree
+
+namespace hx {
+
+inline std::string_view IndexedKey(const ASPNode& node) {
+  const tree::NodeFields& f = tree::Internal(node);
+  if (!f.keyChanged) return f.key;
+  return f.block->indexedKeys.find(&f)->second;
+}
+
+inline ASPNode::State::~State() {
+  frame::TextStore& texts = block->texts;
+  for (frame::StoredText* field : {&parentKey, &key, &text, &image, &expandedImage, &url, &target,
+                                   &toolTipText, &foreColor, &dhtml}) {
+    texts.Release(*field);
+  }
+  block->Drop(block->fullPaths, *this);
+  block->Drop(block->indexedKeys, *this);
+}
+
+}  // namespace hx

@@ -60,7 +60,7 @@ class TreeWalk {
   VisibleNode current_;
   // The last Relative looked up: siblings follow each other, and one text always finds the same
   // node while the collection does not change.
-  const std::string* lastParentKey_ = nullptr;
+  const frame::StoredText* lastParentKey_ = nullptr;
   const ASPNode* lastParent_ = nullptr;
 };
 

@@ -242,7 +242,7 @@ class NodeLineWriter {
 
   void AppendPicture() {
     if (f_.image.empty()) return;
-    const std::string& file =
+    const std::string_view file =
         f_.expanded && !f_.expandedImage.empty() ? f_.expandedImage : f_.image;
     Put("<IMG ALIGN=ABSMIDDLE ");
     if (altShown_) {

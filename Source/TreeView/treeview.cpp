@@ -85,7 +85,9 @@ void ASPTreeView::Nodes(std::shared_ptr<ASPNodes> nodes) {
     tree::NodeFields& f = tree::Internal(*node);
     f.expanded = false;
     f.lastSibling = false;
-    f.fullPath.clear();
+    // Cleared, not dropped: a FullPath read before stays valid.
+    const auto path = f.block->fullPaths.find(&f);
+    if (path != f.block->fullPaths.end()) tree::SetText(f, path->second, {});
   }
 }
 

@@ -192,6 +192,23 @@ TEST(KeyedCollection, MissingArgumentIsRefused) {
 // Many random inserts at every kind of place and removals against a plain vector: positions,
 // keys (hash collisions in the key index included, through letter-case spellings), the position
 // of an entry, and the first later entry not deeper than a level.
+// A collection moved after a walk (which laid its order out) reads its own entries, pooled ones
+// too, and leaves an empty one behind.
+TEST(KeyedCollection, MovedAfterAWalk) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 30; ++i) keys.push_back("k" + std::to_string(i));
+  Collection from = Keyed(keys);
+  ASSERT_EQ(Names(from).size(), keys.size());
+  Collection to(std::move(from));
+  EXPECT_EQ(to.Count(), 30);
+  EXPECT_EQ(to.At(29)->name, "ek29");
+  EXPECT_EQ(to.Item(Variant("K7"))->name, "ek7");
+  EXPECT_EQ(from.Count(), 0);  // NOLINT: the moved-from state is part of the contract
+  EXPECT_TRUE(Names(from).empty());
+  Add(from, "k0");
+  EXPECT_EQ(from.Item(Variant(1))->name, "ek0");
+}
+
 TEST(KeyedCollection, MatchesAPlainSequenceUnderRandomChanges) {
   struct Model {
     std::string key;

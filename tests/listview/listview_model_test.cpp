@@ -87,6 +87,32 @@ TEST_F(ListModel, IndexKeysFindOnlyTheirDecimalText) {
   EXPECT_EQ(items->Item(1)->Index(), -2);
 }
 
+// A collection of a few entries is searched without a key index; one is made as it grows. Keys
+// find their entries on both sides of that, and after removals.
+TEST_F(ListModel, IndexKeysFindTheirEntriesAsTheCollectionGrows) {
+  const auto subItems = items->Add()->ListSubItems();
+  for (int i = 1; i <= 40; ++i) {
+    items->Add();
+    subItems->Add();
+    for (int j = 1; j <= i; j += 7) {
+      const std::string key = std::to_string(j);
+      EXPECT_EQ(items->Item(key)->Index(), j) << i;
+      EXPECT_EQ(subItems->Item(key)->Index(), j) << i;
+    }
+    EXPECT_EQ(FailureOf([&] { subItems->Item(std::to_string(i + 1)); }), ErrorCode::NotFound);
+  }
+  for (int j = 1; j <= 40; j += 2) subItems->Remove(std::to_string(j));
+  EXPECT_EQ(subItems->Count(), 20);
+  for (int j = 1; j <= 40; ++j) {
+    if (j % 2 == 1) {
+      EXPECT_EQ(FailureOf([&] { subItems->Item(std::to_string(j)); }), ErrorCode::NotFound);
+    } else {
+      EXPECT_EQ(subItems->Item(std::to_string(j))->Index(), j);
+    }
+  }
+  EXPECT_EQ(FailureOf([&] { subItems->Add(2); }), ErrorCode::DuplicateKey);
+}
+
 TEST_F(ListModel, CountPlusOneCollidesAfterRemovingTheFirst) {
   for (int i = 0; i < 3; ++i) items->Add();
   items->Remove(1);
@@ -232,6 +258,48 @@ TEST_F(ListModel, HeadersNumberTheirSubItemIndexAndPositionOnce) {
   EXPECT_EQ(
       headers->Add(Variant::Missing(), Variant::Missing(), Variant::Missing(), 0, 7)->Alignment(),
       7);
+}
+
+// Items and sub-items keep their texts in their collection's store: the texts outlive the
+// control and the collections, and a text read once hands out a reference that follows writes.
+TEST(ListItemTexts, OutliveTheirCollectionsAndFollowWrites) {
+  const Variant none = Variant::Missing();
+  std::shared_ptr<hx::ASPListItem> item;
+  std::shared_ptr<hx::ASPListSubItem> subItem;
+  {
+    hx::ASPListView view;
+    item = view.ListItems()->Add(none, "key", "text", "icon.gif", "small.gif", "a.asp", "_top",
+                                 "a tip longer than fifteen");
+    subItem = item->ListSubItems()->Add(none, "sk", "cell", "r.gif", "stip");
+  }
+  EXPECT_EQ(item->Key(), "key");
+  EXPECT_EQ(item->Icon(), "icon.gif");
+  EXPECT_EQ(item->SmallIcon(), "small.gif");
+  EXPECT_EQ(item->URL(), "a.asp");
+  EXPECT_EQ(item->Target(), "_top");
+  EXPECT_EQ(item->ToolTipText(), "a tip longer than fifteen");
+  EXPECT_EQ(item->DHTML(), "");
+  EXPECT_EQ(subItem->Text(), "cell");
+  EXPECT_EQ(subItem->ReportIcon(), "r.gif");
+  const std::string& text = item->Text();
+  EXPECT_EQ(text, "text");
+  item->Text(std::string(40, 'x'));
+  EXPECT_EQ(text, std::string(40, 'x'));
+  EXPECT_EQ(&item->Text(), &text);
+  item->Text("");
+  EXPECT_EQ(text, "");
+  subItem->ForeColor("red");
+  EXPECT_EQ(subItem->ForeColor(), "red");
+  // A Tag is kept only once one is set.
+  EXPECT_TRUE(item->Tag().IsEmpty());
+  subItem->Tag(Variant(7));
+  subItem->Tag(Variant("seven"));
+  EXPECT_EQ(subItem->Tag().ToText(), "seven");
+  // The sub-items go with their collection to another item and outlive the first.
+  const auto other = hx::ASPListView().ListItems()->Add();
+  other->ListSubItems(item->ListSubItems());
+  item.reset();
+  EXPECT_EQ(other->ListSubItems()->Item(1)->Key(), "sk");
 }
 
 TEST(ListViewControl, FreshControlHasNoCollectionsUntilOneIsRead) {

@@ -280,6 +280,20 @@ TEST_F(ReportView, ItemsWithoutColumnsFailAfterTheHeaderRow) {
   EXPECT_EQ(context->response->writes.size(), 1u);
 }
 
+// An item's sub-item collection is made on its first read; until then the item renders as one
+// with an empty collection.
+TEST_F(ReportView, SubItemsNeverReadRenderAsAnEmptyCollection) {
+  AddColumns({0, 0, 0});
+  const auto item = AddItem("only");
+  context->response->writes.clear();
+  view.Show();
+  const std::vector<std::string> unread = context->response->writes;
+  EXPECT_EQ(item->ListSubItems()->Count(), 0);
+  context->response->writes.clear();
+  view.Show();
+  EXPECT_EQ(context->response->writes, unread);
+}
+
 TEST_F(ReportView, ItemWithoutSubItemCollectionFailsBeforeItsRow) {
   AddColumns({0, 0});
   AddItem("first");

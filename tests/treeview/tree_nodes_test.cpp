@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../frame/heap_in_use.h"
 #include "hx/class_builder.h"
 #include "hx/memory_page.h"
 #include "tree_internal.h"
@@ -301,6 +302,44 @@ TEST(NodesMemory, LinksOutliveRemovalAndTheCollection) {
   EXPECT_TRUE(watch.expired());  // the last reference released the whole block
 }
 
+// Memory follows the live texts: a million replacements of one node's Text, in lengths that move
+// between the store's size classes, leave the heap where it was; so do a million more after a
+// read, which hands out a reference that follows every later write.
+TEST(NodesMemory, ReplacingATextKeepsTheHeapFlat) {
+  auto nodes = std::make_shared<ASPNodes>();
+  const auto node = Add(*nodes, "", "A");
+  const auto text = [](int i) { return std::string(1 + static_cast<std::size_t>(i % 50), 't'); };
+  for (int i = 0; i < 1000; ++i) node->Text(text(i));
+  const std::size_t before = hxtest::HeapInUse();
+  for (int i = 0; i < 1000000; ++i) node->Text(text(i));
+  EXPECT_LE(hxtest::HeapInUse(), before + 256);
+
+  const std::string& read = node->Text();
+  EXPECT_EQ(read, text(999999));
+  const std::size_t afterRead = hxtest::HeapInUse();
+  for (int i = 0; i < 1000000; ++i) node->Text(text(i));
+  EXPECT_LE(hxtest::HeapInUse(), afterRead + 256);
+  EXPECT_EQ(read, text(999999));
+  EXPECT_EQ(&node->Text(), &read);
+}
+
+TEST(NodesAdd, KeyChangedTwiceThenRemoved) {
+  ASPNodes nodes;
+  Add(nodes, "", "A");
+  const auto a1 = Add(nodes, "A", "A1");
+  const std::string& key = a1->Key();
+  a1->Key("Z");
+  a1->Key("Y");
+  EXPECT_EQ(key, "Y");
+  EXPECT_EQ(nodes.Item("A1"), a1);
+  nodes.Remove("a1");
+  EXPECT_EQ(a1->Key(), "Y");
+  // Its old key is free again.
+  const auto again = Add(nodes, "", "A1");
+  EXPECT_EQ(nodes.Item("A1"), again);
+  EXPECT_EQ(FailureOf([&] { nodes.Item("Y"); }), ErrorCode::NotFound);
+}
+
 class TreeViewNodes : public ::testing::Test {
  protected:
   std::shared_ptr<hx::MemoryContext> context = std::make_shared<hx::MemoryContext>();
@@ -327,7 +366,8 @@ TEST_F(TreeViewNodes, AssignmentClearsRenderState) {
   a->EnsureVisible();
   a1->EnsureVisible();
   hx::tree::Internal(*a).lastSibling = true;
-  hx::tree::Internal(*a1).fullPath = "A\\A1";
+  hx::tree::NodeFields& a1Fields = hx::tree::Internal(*a1);
+  hx::tree::SetText(a1Fields, hx::tree::FullPathOf(a1Fields), "A\\A1");
   hx::tree::Internal(*a1).lastSibling = true;
 
   tree.Nodes(nodes);

@@ -8,22 +8,49 @@
 // to slot and slot to position take O(log n) expected), with the least Level of every subtree
 // for the tree's "first later entry not deeper than" search. The key index is an open-addressing
 // table of slots that keeps each key's folded hash: a key is compared only against slots of the
-// same hash.
+// same hash. A collection of a few entries has no index: a walk finds its keys. An element type
+// that keeps the key it was stored under (IndexedKey, found by argument-dependent lookup) is
+// compared by that key; for any other the entry keeps a copy.
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "hx/frame/keys.h"
+#include "hx/frame/pool.h"
 #include "hx/object.h"
 
 namespace hx::frame {
 
 enum class Placement { End, Before, After };
+
+// A whole number as the text std::to_string gives it, without an allocation: the key of the
+// collections that store each element under its Index.
+class NumberKey {
+ public:
+  explicit NumberKey(std::int32_t number)
+      : size_(static_cast<std::uint8_t>(
+            std::to_chars(digits_, digits_ + sizeof digits_, number).ptr - digits_)) {}
+  operator std::string_view() const { return {digits_, size_}; }  // NOLINT: reads as the text
+
+ private:
+  char digits_[11];
+  std::uint8_t size_;
+};
+
+// An element that answers, for as long as it is in a collection, the key it was added under.
+template <class T>
+concept KeepsIndexedKey = requires(const T& element) {
+  { IndexedKey(element) } -> std::convertible_to<std::string_view>;
+};
 
 template <class T>
 class KeyedCollection {
@@ -32,25 +59,31 @@ class KeyedCollection {
 
   // One entry; its position follows from where it sits in the treap. Handed to callers only as
   // an identity to ask the position of.
+  struct NoKey {};
   struct Slot {
     Element element;
-    std::string key;  // as stored by AddEntry; a later change of the element's own key is not seen
-    std::size_t hash = 0;
+    // As stored by AddEntry; a later change of the element's own key is not seen.
+    [[no_unique_address]] std::conditional_t<KeepsIndexedKey<T>, NoKey, std::string> key;
     Slot* left = nullptr;
     Slot* right = nullptr;
     Slot* up = nullptr;
-    std::uint32_t priority = 0;
-    std::uint32_t size = 1;
+    std::uint32_t hash = 0;  // the low half of the key's hash: enough to tell keys apart mostly
+    std::uint32_t size : 31 = 1;
+    std::uint32_t pooled : 1 = 0;
     std::int32_t level = 0;
     std::int32_t minLevel = 0;
   };
 
   KeyedCollection() = default;
   KeyedCollection(KeyedCollection&& other) noexcept
-      : root_(std::exchange(other.root_, nullptr)),
-        index_(std::move(other.index_)),
-        seed_(other.seed_) {
+      : slots_(std::move(other.slots_)),
+        root_(std::exchange(other.root_, nullptr)),
+        index_(std::move(other.index_)) {
     other.index_.clear();
+    // The order array stays behind: it is laid out again on the first walk.
+    inOrderValid_ = !root_;
+    other.inOrder_.clear();
+    other.inOrderValid_ = true;
   }
   KeyedCollection& operator=(KeyedCollection&&) = delete;
   ~KeyedCollection() { Clear(root_); }
@@ -71,7 +104,7 @@ class KeyedCollection {
     Element element = std::move(slot->element);
     Unindex(slot);
     Unlink(slot);
-    delete slot;
+    FreeSlot(slot);
     inOrderValid_ = false;
     return element;
   }
@@ -79,22 +112,26 @@ class KeyedCollection {
   // Stores the element under the key at the end, or directly before or after the entry with
   // the neighbour key. DuplicateKey (checked first) or NotFound leave the collection unchanged.
   // level feeds FirstAfterAtMost. Returns the new entry.
-  const Slot* AddEntry(Element element, std::string key, Placement placement = Placement::End,
+  // An element that keeps its indexed key must answer `key` from IndexedKey.
+  const Slot* AddEntry(Element element, std::string_view key, Placement placement = Placement::End,
                        std::string_view neighbour = {}, std::int32_t level = 0) {
     const std::size_t hash = KeyHash(key);
-    if (FindSlot(key, hash)) throw AutomationError(ErrorCode::DuplicateKey, key);
+    if (FindSlot(key, hash)) throw AutomationError(ErrorCode::DuplicateKey, std::string(key));
     std::size_t at = SizeOf(root_);
     if (placement != Placement::End) {
       at = PositionOfKey(neighbour) + (placement == Placement::After ? 1 : 0);
     }
     ReserveIndex();
-    auto slot = std::make_unique<Slot>();
-    slot->element = std::move(element);
-    slot->key = std::move(key);
-    slot->hash = hash;
-    slot->priority = NextPriority();
-    slot->level = slot->minLevel = level;
-    Slot* added = slot.release();
+    Slot* added = NewSlot();
+    try {
+      if constexpr (!KeepsIndexedKey<T>) added->key = key;
+    } catch (...) {
+      FreeSlot(added);
+      throw;
+    }
+    added->element = std::move(element);
+    added->hash = static_cast<std::uint32_t>(hash);
+    added->level = added->minLevel = level;
     LinkAt(added, at);
     Index(added);
     inOrderValid_ = false;
@@ -156,6 +193,40 @@ class KeyedCollection {
  private:
   static std::size_t SizeOf(const Slot* slot) { return slot ? slot->size : 0; }
 
+  // A collection's first entries get an allocation each: most collections stay that small (a
+  // list item's sub-items), and a pool (even an empty one) would cost them more. Later ones come
+  // from the pool.
+  static constexpr std::size_t kUnpooledEntries = 8;
+
+  Slot* NewSlot() {
+    if (SizeOf(root_) < kUnpooledEntries) return new Slot();
+    if (!slots_) slots_ = std::make_unique<Pool<Slot>>();
+    Slot* slot = slots_->New();
+    slot->pooled = 1;
+    return slot;
+  }
+
+  void FreeSlot(Slot* slot) noexcept {
+    if (slot->pooled) return slots_->Delete(slot);
+    delete slot;
+  }
+
+  void Clear(Slot* slot) noexcept {
+    // Iterative, so a long collection is freed without deep recursion.
+    while (slot) {
+      if (slot->left) {
+        Slot* left = slot->left;
+        slot->left = left->right;
+        left->right = slot;
+        slot = left;
+      } else {
+        Slot* right = slot->right;
+        FreeSlot(slot);
+        slot = right;
+      }
+    }
+  }
+
   const std::vector<const Slot*>& InOrder() const {
     if (inOrderValid_) return inOrder_;
     inOrder_.clear();
@@ -190,28 +261,16 @@ class KeyedCollection {
     }
   }
 
-  static void Clear(Slot* slot) {
-    // Iterative, so a long collection is freed without deep recursion.
-    while (slot) {
-      if (slot->left) {
-        Slot* left = slot->left;
-        slot->left = left->right;
-        left->right = slot;
-        slot = left;
-      } else {
-        Slot* right = slot->right;
-        delete slot;
-        slot = right;
-      }
-    }
-  }
-
-  std::uint32_t NextPriority() {
-    // xorshift64: any well-mixed sequence keeps the treap balanced in expectation.
-    seed_ ^= seed_ << 13;
-    seed_ ^= seed_ >> 7;
-    seed_ ^= seed_ << 17;
-    return static_cast<std::uint32_t>(seed_ >> 32);
+  // A slot's treap priority, mixed from its address (slots never move): any well-mixed value
+  // keeps the treap balanced in expectation.
+  static std::uint64_t Priority(const Slot* slot) {
+    auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(slot));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
   }
 
   // Replaces `from` by `to` in from's parent (or at the root).
@@ -272,7 +331,7 @@ class KeyedCollection {
       }
     }
     slot->up = at;
-    while (slot->up && slot->up->priority < slot->priority) RotateUp(slot);
+    while (slot->up && Priority(slot->up) < Priority(slot)) RotateUp(slot);
   }
 
   void Unlink(Slot* slot) {
@@ -280,7 +339,7 @@ class KeyedCollection {
     while (slot->left || slot->right) {
       Slot* child = !slot->right                                   ? slot->left
                     : !slot->left                                  ? slot->right
-                    : slot->left->priority > slot->right->priority ? slot->left
+                    : Priority(slot->left) > Priority(slot->right) ? slot->left
                                                                    : slot->right;
       RotateUp(child);
     }
@@ -342,30 +401,71 @@ class KeyedCollection {
   std::size_t Mask() const { return index_.size() - 1; }
 
   Slot* FindSlot(std::string_view key, std::size_t hash) const {
-    if (index_.empty()) return nullptr;
+    if (index_.empty()) {
+      for (Slot* at = root_ ? const_cast<Slot*>(Leftmost(root_)) : nullptr; at; at = Next(at)) {
+        if (at->hash == static_cast<std::uint32_t>(hash) && KeysEqual(KeyOf(*at), key)) return at;
+      }
+      return nullptr;
+    }
     for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
       Slot* slot = index_[at];
       if (!slot) return nullptr;
-      if (slot->hash == hash && KeysEqual(slot->key, key)) return slot;
+      if (slot->hash == static_cast<std::uint32_t>(hash) && KeysEqual(KeyOf(*slot), key)) {
+        return slot;
+      }
     }
   }
 
+  // Something that reads as the key a slot was stored under.
+  static decltype(auto) KeyOf(const Slot& slot) {
+    if constexpr (KeepsIndexedKey<T>) {
+      return IndexedKey(*slot.element);
+    } else {
+      return std::string_view(slot.key);
+    }
+  }
+
+  // The slot after one in position order.
+  static Slot* Next(Slot* at) {
+    if (at->right) {
+      at = at->right;
+      while (at->left) at = at->left;
+      return at;
+    }
+    while (at->up && at == at->up->right) at = at->up;
+    return at->up;
+  }
+
+  // Most collections (a list item's sub-items) stay this small; they are searched by a walk and
+  // need no index. The index, once made, stays.
+  static constexpr std::size_t kUnindexedEntries = 8;
+
   void ReserveIndex() {
-    if ((SizeOf(root_) + 1) * 2 <= index_.size()) return;
-    std::vector<Slot*> old(index_.empty() ? 16 : index_.size() * 2, nullptr);
+    const std::size_t count = SizeOf(root_) + 1;
+    if (index_.empty() && count <= kUnindexedEntries) return;
+    if (count * 2 <= index_.size()) return;
+    std::vector<Slot*> old(std::max<std::size_t>(index_.size() * 2, 4 * kUnindexedEntries),
+                           nullptr);
     old.swap(index_);
+    if (old.empty()) {
+      for (Slot* at = root_ ? const_cast<Slot*>(Leftmost(root_)) : nullptr; at; at = Next(at)) {
+        Index(at);
+      }
+    }
     for (Slot* slot : old) {
       if (slot) Index(slot);
     }
   }
 
   void Index(Slot* slot) {
+    if (index_.empty()) return;
     std::size_t at = slot->hash & Mask();
     while (index_[at]) at = (at + 1) & Mask();
     index_[at] = slot;
   }
 
   void Unindex(const Slot* slot) {
+    if (index_.empty()) return;
     std::size_t hole = slot->hash & Mask();
     while (index_[hole] != slot) hole = (hole + 1) & Mask();
     index_[hole] = nullptr;
@@ -380,11 +480,11 @@ class KeyedCollection {
     }
   }
 
+  std::unique_ptr<Pool<Slot>> slots_;  // declared first, so that it goes after its entries
   Slot* root_ = nullptr;
   std::vector<Slot*> index_;
   mutable std::vector<const Slot*> inOrder_;
   mutable bool inOrderValid_ = true;
-  std::uint64_t seed_ = 0x9E3779B97F4A7C15;
 };
 
 // A collection class as scripts see it, apart from its own Add: Item (by position or key),
