@@ -73,10 +73,11 @@ void AppendSortParameters(std::string& out, std::string_view stateName, std::int
 
 // The sort value of an item: its Text, or the text of its n-th sub-item; empty without one.
 std::string_view SortText(const ASPListItem& item, std::int32_t column) {
-  if (column == 0) return item.Text();
+  // The fields themselves: a public getter would turn each stored text into a string of its own.
+  if (column == 0) return Internal::Of(item).text;
   const std::shared_ptr<ASPListSubItems>& subItems = Internal::Of(item).listSubItems;
   if (!subItems || subItems->Count() < column) return {};
-  return Internal::At(*subItems, column - 1).Text();
+  return Internal::Of(Internal::At(*subItems, column - 1)).text;
 }
 
 std::string_view PagerWord(PagerEntry::Kind kind, const ListViewWords& words) {
