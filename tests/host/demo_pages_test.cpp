@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -70,7 +71,12 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
         "/folders",
         "/folders?style=4&single=1&scroll=1&sNode=review&Exp=Y",
         "/folders?Node=office&Node=Review/PROJECT&sNode=review/project/archive&Exp=Y&Node=gone",
-        "/folders?style=0&sNode=REVIEW&Exp=Y&Node=review/&Node=/review&Node=review//font"}) {
+        "/folders?style=0&sNode=REVIEW&Exp=Y&Node=review/&Node=/review&Node=review//font",
+        "/folders?LVSort=1&LVOrder=D&LVPage=2",
+        "/folders?sNode=review&Exp=Y&LVSort=2&LVPage=9999&scroll=1",
+        "/folders?Node=review&sNode=review/font&Exp=Y&LVSort=0&LVOrder=D&LVPage=2&single=1",
+        "/folders?sNode=review/project&Exp=N&LVSort=9&LVOrder=x&LVPage=-1",
+        "/folders?LVSort=1&LVSort=2&LVPage=1&LVPage=2&sNode=gone"}) {
     if (!ListBuilt() && (std::string_view(target).starts_with("/listview") ||
                          std::string_view(target).starts_with("/folders"))) {
       continue;
@@ -92,7 +98,8 @@ TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
       {"/listview?many=1", "LVSort", "LVOrder", "LVPage"},
       {"/monthview", "scheme", "today", "wide", "MV", "x"},
       {"/day", "scheme", "today", "wide", "MV", "x"},
-      {"/folders", "style", "single", "scroll", "sNode", "Node", "x"},
+      {"/folders", "style", "single", "scroll", "sNode", "Node", "x", "LVSort", "LVOrder",
+       "LVPage"},
   };
   for (const auto& page : pages) {
     if (!ListBuilt() && (std::string_view(page[0]).starts_with("/listview") ||
@@ -255,6 +262,82 @@ TEST_F(DemoPages, FoldersListLinkKeepsTheTreeOpen) {
   }();
   ASSERT_FALSE(count.empty());
   EXPECT_LT(std::stoi(count[1].str()), 100);
+}
+
+// The Folders page's tree and sorted, paged list each carry the other's state: following a
+// header link, the pager's Next and then a tree toggle, each taken from the markup, keeps the
+// order, the page and the open folders.
+TEST_F(DemoPages, FoldersKeepTheListsOrderPageAndTheOpenFolders) {
+  if (!ListBuilt()) GTEST_SKIP() << "the ListView library is not built";
+  const auto follow = [&](const std::string& href) {
+    const std::string target = "/" + std::regex_replace(href, std::regex("&amp;"), "&");
+    const HttpReply reply = Fetch(target.substr(0, target.find('#')));
+    EXPECT_EQ(reply.status, 200u) << target;
+    return reply.body;
+  };
+  const auto link = [](const std::string& body, const std::string& pattern) {
+    std::smatch found;
+    return std::regex_search(body, found, std::regex(pattern)) ? found[1].str() : std::string();
+  };
+  const auto isOpen = [](const std::string& body, const std::string& key) {
+    return body.find("sNode=" + key + "&Exp=N\" ><IMG ALIGN=ABSMIDDLE SRC=\"images/tv_minus") !=
+           std::string::npos;
+  };
+  // The Size column of the shown rows: numbers ascending, then the folders' empty cells.
+  const auto sizesAscend = [](const std::string& body) {
+    const std::regex size("<TD CLASS=\"lv\" ALIGN=RIGHT NOWRAP >&nbsp;([0-9]*)</TD>");
+    std::vector<std::string> sizes;
+    for (std::sregex_iterator at(body.begin(), body.end(), size), end; at != end; ++at) {
+      sizes.push_back((*at)[1].str());
+    }
+    const auto before = [](const std::string& a, const std::string& b) {
+      if (a.empty() || b.empty()) return !a.empty() && b.empty();
+      return std::stoi(a) < std::stoi(b);
+    };
+    return !sizes.empty() && std::is_sorted(sizes.begin(), sizes.end(), before);
+  };
+  const auto shownPage = [&](const std::string& body) {
+    return link(body, "<p class=\"note\" id=\"page\">(Page [0-9]+) of");
+  };
+
+  // Open and select the first root, whose list has two pages.
+  std::string body = Fetch("/folders").body;
+  const std::string root = link(body, "sNode=([^\"&%]*)&Exp=Y\" ><IMG [^>]*tv_plus");
+  ASSERT_FALSE(root.empty()) << body;
+  body = follow(link(body, "HREF=\"(folders\\?[^\"]*sNode=" + root + "&Exp=Y)\""));
+  ASSERT_TRUE(isOpen(body, root)) << body;
+
+  const std::string header = link(body, "HREF=\"([^\"]*)\" >Size \\(KB\\)</A>");
+  ASSERT_FALSE(header.empty()) << body;
+  body = follow(header);
+  EXPECT_TRUE(sizesAscend(body)) << body;
+  EXPECT_TRUE(isOpen(body, root)) << "the header link closed the tree";
+  EXPECT_NE(body.find("<b>" + root + "</b></p>"), std::string::npos) << "selection lost";
+
+  const std::string next = link(body, "HREF=\"([^\"]*)\" >Next</A>");
+  ASSERT_FALSE(next.empty()) << body;
+  body = follow(next);
+  EXPECT_EQ(shownPage(body), "Page 2");
+  EXPECT_TRUE(sizesAscend(body)) << body;
+  EXPECT_TRUE(isOpen(body, root)) << "the pager closed the tree";
+
+  // A toggle opens a child of the root and selects it: the first child whose list has a page 2
+  // shows that page, in the same order, with the root still open.
+  const std::regex childToggle("HREF=\"(folders\\?[^\"]*sNode=(" + root +
+                               "%2F[^\"&]*)&Exp=Y)\" ><IMG [^>]*tv_plus");
+  std::string opened;
+  for (std::sregex_iterator at(body.begin(), body.end(), childToggle), end; at != end; ++at) {
+    const std::string toggle = (*at)[1].str();
+    EXPECT_NE(toggle.find("LVSort=1&LVOrder=A&LVPage=2"), std::string::npos) << toggle;
+    const std::string child = follow(toggle);
+    if (shownPage(child) != "Page 2") continue;
+    opened = (*at)[2].str();
+    EXPECT_TRUE(sizesAscend(child)) << child;
+    EXPECT_TRUE(isOpen(child, root)) << "the toggle closed the root";
+    EXPECT_TRUE(isOpen(child, opened)) << child;
+    break;
+  }
+  EXPECT_FALSE(opened.empty()) << "no child of " << root << " opened on page 2";
 }
 
 // Quotes and angle brackets a client puts in the path or in Node and sNode never reach the
