@@ -316,7 +316,7 @@ test('the folders tree opens three levels and keeps them when a list link is fol
   await page.screenshot({ path: join(screenshots, 'folders.png'), fullPage: true });
 
   // A folder of the list: selected below the three open ones, which stay open.
-  const entry = page.locator('#list a').first();
+  const entry = page.locator('#list a[title^="Open "]').first();
   const chosen = (await entry.textContent()).trim();
   await Promise.all([page.waitForNavigation(), entry.click()]);
   assert.equal(await tree.locator('a img[src*="tv_minus"]').count(), 3, 'the open branch closed');
@@ -326,5 +326,57 @@ test('the folders tree opens three levels and keeps them when a list link is fol
   }
   assert.equal(await page.locator('#crumbs b').textContent(), chosen);
   await imagesLoaded(page, '#tree img, #list img');
+  await page.close();
+});
+
+// The Folders page's list sorts and pages, and the tree beside it opens folders: a header click,
+// the pager's Next and a tree toggle each keep the order, the page and the open folders.
+test('the folders list keeps its order and page and the tree its open folders', async () => {
+  const page = await open('/folders');
+  const tree = page.locator('#tree');
+  const list = page.locator('#list');
+  const query = () => new URL(page.url()).searchParams;
+  const minusBoxes = () => tree.locator('a img[src*="tv_minus"]').count();
+  const shownPage = async () => (await page.locator('#page').textContent()).match(/^Page (\d+) of/)[1];
+  // The Size column of the shown rows: numbers in ascending order, then the folders' empty cells.
+  const sizesAscend = async () => {
+    const sizes = await list.locator('table').first().locator('tr').evaluateAll(
+      (rows) => rows.slice(1).map((row) => row.cells[1].textContent.trim()));
+    const numbers = sizes.filter((size) => size !== '').map(Number);
+    return sizes.length > 0 && sizes.slice(numbers.length).every((size) => size === '') &&
+      numbers.every((size, i) => i === 0 || numbers[i - 1] <= size);
+  };
+  const click = (locator) => Promise.all([page.waitForNavigation(), locator.click()]);
+
+  // Open the first root, which is then selected and lists its entries on two pages.
+  const rootToggle = tree.locator('a[href$="&Exp=Y"]:has(img[src*="tv_plus"])').first();
+  const root = (await rootToggle.getAttribute('href')).match(/sNode=([^&]*)&Exp=Y/)[1];
+  await click(rootToggle);
+  assert.equal(await minusBoxes(), 1);
+
+  await click(list.getByRole('link', { name: 'Size (KB)' }));
+  assert.equal(query().get('LVSort'), '1');
+  assert.ok(await sizesAscend(), 'sorted by size');
+  assert.equal(await minusBoxes(), 1, 'the header link closed the tree');
+  assert.equal(await page.locator('#crumbs b').textContent(), decodeURIComponent(root));
+
+  await click(list.getByRole('link', { name: 'Next', exact: true }));
+  assert.equal(await shownPage(), '2');
+  assert.ok(await sizesAscend(), 'page 2 sorted by size');
+  assert.equal(await minusBoxes(), 1, 'the pager closed the tree');
+
+  // A toggle opens a child of the root and selects it; the first child with a page 2 shows it.
+  const childToggles = tree.locator(`a[href*="sNode=${root}%2F"][href$="&Exp=Y"]:has(img[src*="tv_plus"])`);
+  let kept = false;
+  for (let i = 0; i < await childToggles.count() && !kept; i += 1) {
+    await click(childToggles.nth(i));
+    assert.equal(await minusBoxes(), 2, 'the root and its child open');
+    assert.equal(query().get('LVSort'), '1');
+    assert.ok(await sizesAscend(), 'the child\'s list sorted by size');
+    kept = await shownPage() === '2';
+    if (!kept) await page.goBack();
+  }
+  assert.ok(kept, 'no child of the root opened on page 2');
+  await page.screenshot({ path: join(screenshots, 'folders-sorted.png'), fullPage: true });
   await page.close();
 });
