@@ -15,6 +15,8 @@
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "demo_pages.h"
 #include "hx/server_dates.h"
@@ -297,47 +299,79 @@ TEST_F(DemoPages, FoldersKeepTheListsOrderPageAndTheOpenFolders) {
     return !sizes.empty() && std::is_sorted(sizes.begin(), sizes.end(), before);
   };
   const auto shownPage = [&](const std::string& body) {
-    return link(body, "<p class=\"note\" id=\"page\">(Page [0-9]+) of");
+    return link(body, "<p class=\"note\" id=\"page\">(Page [0-9]+ of [0-9]+)\\.");
+  };
+  // Follows the plus toggles of the children of an open folder (its encoded key) in turn, up to
+  // the first whose page's note matches; gives that child's key and its page.
+  const auto openChild = [&](const std::string& body, const std::string& parent,
+                             const std::string& note) {
+    const std::regex toggle("HREF=\"(folders\\?[^\"]*sNode=(" + parent +
+                            "%2F[^\"&]*)&Exp=Y)\" ><IMG [^>]*tv_plus");
+    for (std::sregex_iterator at(body.begin(), body.end(), toggle), end; at != end; ++at) {
+      std::string opened = follow((*at)[1].str());
+      if (std::regex_search(shownPage(opened), std::regex(note))) {
+        return std::pair((*at)[2].str(), std::move(opened));
+      }
+    }
+    return std::pair(std::string(), std::string());
+  };
+  const auto selected = [](const std::string& body, const std::string& key) {
+    const std::size_t slash = key.rfind("%2F");
+    const std::string name = slash == std::string::npos ? key : key.substr(slash + 3);
+    return body.find("<b>" + name + "</b></p>") != std::string::npos;
   };
 
-  // Open and select the first root, whose list has two pages.
+  // Open the first root, then a child of it whose list has more than one page.
   std::string body = Fetch("/folders").body;
   const std::string root = link(body, "sNode=([^\"&%]*)&Exp=Y\" ><IMG [^>]*tv_plus");
   ASSERT_FALSE(root.empty()) << body;
   body = follow(link(body, "HREF=\"(folders\\?[^\"]*sNode=" + root + "&Exp=Y)\""));
   ASSERT_TRUE(isOpen(body, root)) << body;
+  std::string folder;
+  std::tie(folder, body) = openChild(body, root, "of ([2-9]|[0-9]{2,})$");
+  ASSERT_FALSE(folder.empty()) << "no child of " << root << " with two pages";
+  const auto expectTreeKept = [&](const std::string& after) {
+    EXPECT_TRUE(isOpen(body, root) && isOpen(body, folder)) << after << " closed the tree";
+    EXPECT_TRUE(selected(body, folder)) << after << " lost the selection";
+  };
 
   const std::string header = link(body, "HREF=\"([^\"]*)\" >Size \\(KB\\)</A>");
   ASSERT_FALSE(header.empty()) << body;
   body = follow(header);
   EXPECT_TRUE(sizesAscend(body)) << body;
-  EXPECT_TRUE(isOpen(body, root)) << "the header link closed the tree";
-  EXPECT_NE(body.find("<b>" + root + "</b></p>"), std::string::npos) << "selection lost";
+  expectTreeKept("the header link");
 
   const std::string next = link(body, "HREF=\"([^\"]*)\" >Next</A>");
   ASSERT_FALSE(next.empty()) << body;
   body = follow(next);
-  EXPECT_EQ(shownPage(body), "Page 2");
+  EXPECT_EQ(shownPage(body).substr(0, 7), "Page 2 ");
   EXPECT_TRUE(sizesAscend(body)) << body;
-  EXPECT_TRUE(isOpen(body, root)) << "the pager closed the tree";
+  expectTreeKept("the pager");
 
-  // A toggle opens a child of the root and selects it: the first child whose list has a page 2
-  // shows that page, in the same order, with the root still open.
-  const std::regex childToggle("HREF=\"(folders\\?[^\"]*sNode=(" + root +
-                               "%2F[^\"&]*)&Exp=Y)\" ><IMG [^>]*tv_plus");
-  std::string opened;
-  for (std::sregex_iterator at(body.begin(), body.end(), childToggle), end; at != end; ++at) {
-    const std::string toggle = (*at)[1].str();
-    EXPECT_NE(toggle.find("LVSort=1&LVOrder=A&LVPage=2"), std::string::npos) << toggle;
-    const std::string child = follow(toggle);
-    if (shownPage(child) != "Page 2") continue;
-    opened = (*at)[2].str();
-    EXPECT_TRUE(sizesAscend(child)) << child;
-    EXPECT_TRUE(isOpen(child, root)) << "the toggle closed the root";
-    EXPECT_TRUE(isOpen(child, opened)) << child;
-    break;
+  // A toggle opens a child of the folder and selects it: its list is in the same order, on
+  // page 2 when it has one, and the folders above stay open.
+  const std::regex toggles("HREF=\"([^\"]*)\" ><IMG [^>]*tv_(plus|minus)");
+  for (std::sregex_iterator at(body.begin(), body.end(), toggles), end; at != end; ++at) {
+    EXPECT_NE((*at)[1].str().find("LVSort=1&LVOrder=A&LVPage=2&"), std::string::npos)
+        << (*at)[1].str();
   }
-  EXPECT_FALSE(opened.empty()) << "no child of " << root << " opened on page 2";
+  const auto [child, opened] = openChild(body, folder, "^Page 2 ");
+  ASSERT_FALSE(child.empty()) << "no child of " << folder << " opened on page 2";
+  EXPECT_TRUE(sizesAscend(opened)) << opened;
+  EXPECT_TRUE(isOpen(opened, root) && isOpen(opened, folder) && isOpen(opened, child)) << opened;
+  EXPECT_TRUE(selected(opened, child)) << opened;
+
+  // A link to another folder (here the crumb of the folder above) keeps the order and the open
+  // folders, and starts that folder's list at page 1.
+  const std::string crumb =
+      link(opened, "<a href=\"(folders\\?[^\"]*sNode=" + folder + "&amp;Exp=Y)\">");
+  ASSERT_FALSE(crumb.empty()) << opened;
+  EXPECT_EQ(crumb.find("LVPage"), std::string::npos) << crumb;
+  body = follow(crumb);
+  EXPECT_EQ(shownPage(body).substr(0, 7), "Page 1 ");
+  EXPECT_TRUE(sizesAscend(body)) << body;
+  EXPECT_TRUE(isOpen(body, child)) << body;
+  expectTreeKept("a crumb");
 }
 
 // Quotes and angle brackets a client puts in the path or in Node and sNode never reach the
