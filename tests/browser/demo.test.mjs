@@ -337,7 +337,8 @@ test('the folders list keeps its order and page and the tree its open folders', 
   const list = page.locator('#list');
   const query = () => new URL(page.url()).searchParams;
   const minusBoxes = () => tree.locator('a img[src*="tv_minus"]').count();
-  const shownPage = async () => (await page.locator('#page').textContent()).match(/^Page (\d+) of/)[1];
+  const pageNote = async () => (await page.locator('#page').textContent()).match(/^Page (\d+) of (\d+)/);
+  const selected = () => page.locator('#crumbs b').textContent();
   // The Size column of the shown rows: numbers in ascending order, then the folders' empty cells.
   const sizesAscend = async () => {
     const sizes = await list.locator('table').first().locator('tr').evaluateAll(
@@ -347,36 +348,49 @@ test('the folders list keeps its order and page and the tree its open folders', 
       numbers.every((size, i) => i === 0 || numbers[i - 1] <= size);
   };
   const click = (locator) => Promise.all([page.waitForNavigation(), locator.click()]);
+  // Clicks the plus boxes of the children of an open folder in turn (back after each miss), up
+  // to the first whose page passes the check; gives that child's key, or none.
+  const openChild = async (parent, check) => {
+    const toggles = tree.locator(
+      `a[href*="sNode=${parent}%2F"][href$="&Exp=Y"]:has(img[src*="tv_plus"])`);
+    for (let i = 0; i < await toggles.count(); i += 1) {
+      const key = (await toggles.nth(i).getAttribute('href')).match(/sNode=([^&]*)&Exp=Y/)[1];
+      await click(toggles.nth(i));
+      if (await check()) return key;
+      await page.goBack();
+    }
+    return undefined;
+  };
 
-  // Open the first root, which is then selected and lists its entries on two pages.
+  // Open the first root, then a child of it whose list has more than one page.
   const rootToggle = tree.locator('a[href$="&Exp=Y"]:has(img[src*="tv_plus"])').first();
   const root = (await rootToggle.getAttribute('href')).match(/sNode=([^&]*)&Exp=Y/)[1];
   await click(rootToggle);
-  assert.equal(await minusBoxes(), 1);
+  const folder = await openChild(root, async () => Number((await pageNote())[2]) > 1);
+  assert.ok(folder, `no child of ${root} with two pages`);
+  const folderName = decodeURIComponent(folder).split('/').pop();
+  assert.equal(await minusBoxes(), 2);
 
   await click(list.getByRole('link', { name: 'Size (KB)' }));
   assert.equal(query().get('LVSort'), '1');
   assert.ok(await sizesAscend(), 'sorted by size');
-  assert.equal(await minusBoxes(), 1, 'the header link closed the tree');
-  assert.equal(await page.locator('#crumbs b').textContent(), decodeURIComponent(root));
+  assert.equal(await minusBoxes(), 2, 'the header link closed the tree');
+  assert.equal(await selected(), folderName, 'the header link lost the selection');
 
   await click(list.getByRole('link', { name: 'Next', exact: true }));
-  assert.equal(await shownPage(), '2');
+  assert.equal((await pageNote())[1], '2');
   assert.ok(await sizesAscend(), 'page 2 sorted by size');
-  assert.equal(await minusBoxes(), 1, 'the pager closed the tree');
+  assert.equal(await minusBoxes(), 2, 'the pager closed the tree');
+  assert.equal(await selected(), folderName, 'the pager lost the selection');
 
-  // A toggle opens a child of the root and selects it; the first child with a page 2 shows it.
-  const childToggles = tree.locator(`a[href*="sNode=${root}%2F"][href$="&Exp=Y"]:has(img[src*="tv_plus"])`);
-  let kept = false;
-  for (let i = 0; i < await childToggles.count() && !kept; i += 1) {
-    await click(childToggles.nth(i));
-    assert.equal(await minusBoxes(), 2, 'the root and its child open');
-    assert.equal(query().get('LVSort'), '1');
-    assert.ok(await sizesAscend(), 'the child\'s list sorted by size');
-    kept = await shownPage() === '2';
-    if (!kept) await page.goBack();
-  }
-  assert.ok(kept, 'no child of the root opened on page 2');
+  // A toggle opens a child of the folder and selects it: its list is in the same order, on
+  // page 2, with the folders above still open.
+  const child = await openChild(folder, async () => (await pageNote())[1] === '2');
+  assert.ok(child, `no child of ${folder} opened on page 2`);
+  assert.equal(query().get('LVSort'), '1');
+  assert.ok(await sizesAscend(), 'the child\'s list sorted by size');
+  assert.equal(await minusBoxes(), 3, 'the root, the folder and its child open');
+  assert.equal(await selected(), decodeURIComponent(child).split('/').pop());
   await page.screenshot({ path: join(screenshots, 'folders-sorted.png'), fullPage: true });
   await page.close();
 });
