@@ -37,6 +37,21 @@ void BM_MonthViewRender(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthViewRender);
 
+// The same with AccessibleMarkup: the arrows' names, the readable colours, the day hooks.
+void BM_MonthViewRenderAccessible(benchmark::State& state) {
+  FixDates();
+  const auto page = CalendarPage();
+  hx::ASPMonthView view;
+  view.OnStartPage(page);
+  view.Class("cal");
+  view.QueryString("lang=en");
+  view.AccessibleMarkup(true);
+  bench::TimeRenders(
+      state, *page->response, 1, [] {}, [&] { view.Show(); });
+  hx::SetTodaySource(nullptr);
+}
+BENCHMARK(BM_MonthViewRenderAccessible);
+
 void BM_MonthViewRequest(benchmark::State& state) {
   FixDates();
   std::size_t bytes = 0;

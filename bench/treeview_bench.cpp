@@ -268,6 +268,20 @@ BENCHMARK(BM_TreeRender100kAllOpen)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 
+// The same with AccessibleMarkup: names, ALT texts and aria attributes on every line.
+void BM_TreeRender100kAllOpenAccessible(benchmark::State& state) {
+  TreePage page;
+  BuildWideTree(page);
+  page.tree.AccessibleMarkup(true);
+  bench::TimeRenders(
+      state, *page.context->response, page.nodes.size(),
+      [&] {
+        for (const auto& node : page.nodes) node->EnsureVisible();
+      },
+      [&] { page.tree.Show(); });
+}
+BENCHMARK(BM_TreeRender100kAllOpenAccessible)->Unit(benchmark::kMillisecond);
+
 // Only the roots open (marked through one child each): the walk passes every node, draws 1,010.
 void BM_TreeRender100kRootsOpen(benchmark::State& state) {
   TreePage page;

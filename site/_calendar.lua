@@ -7,11 +7,11 @@ local SwitchRow, QueryNumber, Settings = layout.SwitchRow, layout.QueryNumber, l
 local schemes = {
   {name = "Defaults"},
   {name = "Ocean", titleBack = "#1F3F66", titleFore = "#FFFFFF", monthBack = "#EAF3FB",
-   trailingFore = "#9DB4CC"},
+   trailingFore = "#5A6E84"},
   {name = "Forest", titleBack = "#2E6B2A", titleFore = "#F5F0E1", monthBack = "#F1F8EF",
-   trailingFore = "#A8C3A0"},
+   trailingFore = "#5B7353"},
   {name = "Sunset", titleBack = "#C0392B", titleFore = "#FFF4E0", monthBack = "#FFF8F0",
-   trailingFore = "#E0A890"},
+   trailingFore = "#9A5A44"},
 }
 
 -- The booking range: texts the server reads in either day/month order, since a day above 12
@@ -22,13 +22,14 @@ local function ReadSettings()
   local s = {scheme = QueryNumber("scheme", 0, 3, 0), showToday = QueryNumber("today", 0, 1, 1),
              wide = QueryNumber("wide", 0, 1, 0), labels = QueryNumber("labels", 0, 1, 0),
              first = QueryNumber("first", 0, 8, 0), range = QueryNumber("range", 0, 1, 0),
-             query = Settings.new()}
+             accessible = layout.Accessible(), query = Settings.new()}
   s.query:Set("scheme", s.scheme)
   s.query:Set("today", s.showToday)
   s.query:Set("wide", s.wide)
   s.query:Set("labels", s.labels)
   s.query:Set("first", s.first)
   s.query:Set("range", s.range)
+  s.query:Set("a11y", s.accessible)
   return s
 end
 
@@ -49,6 +50,7 @@ local function ShowCalendar(s)
   end
   calendar.LocalizedLabels = s.labels == 1
   calendar.FirstDayOfWeek = s.first
+  calendar.AccessibleMarkup = s.accessible == 1
   if s.range == 1 then
     calendar.MinDate = bookingFrom
     calendar.MaxDate = bookingTo
@@ -88,6 +90,7 @@ local function Switches(s, target)
     {href = base .. s.query:With("range", 0), label = "none", current = s.range == 0},
     {href = base .. s.query:With("range", 1), label = bookingFrom .. " to " .. bookingTo,
      current = s.range == 1}})
+  layout.AccessibleSwitch(function(value) return base .. s.query:With("a11y", value) end)
   Response.Write('</div>\n')
 end
 

@@ -8,14 +8,31 @@ local navigation = {
   {"/monthview", "MonthView"}, {"/folders", "Folders"},
 }
 
+-- A whole number from the query, accepted only within minimum..maximum; else the fallback.
+local function QueryNumber(name, minimum, maximum, fallback)
+  local text = Request.QueryString(name)
+  local digits = {text:byte(text:sub(1, 1) == "-" and 2 or 1, -1)}
+  if #digits == 0 then return fallback end
+  for _, b in ipairs(digits) do
+    if b < 48 or b > 57 then return fallback end
+  end
+  local value = math.tointeger(tonumber(text))
+  if not value or value < minimum or value > maximum then return fallback end
+  return value
+end
+
+-- The controls' AccessibleMarkup: on unless the query says a11y=0; every link carries it.
+local function Accessible() return QueryNumber("a11y", 0, 1, 1) end
+
 local function BeginPage(title, current)
   Response.Write('<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8">' ..
                  '<meta name="viewport" content="width=device-width"><title>', Html(title),
                  ' - Halvex Web Controls</title><link rel="stylesheet" href="/style.css"></head>\n' ..
                  '<body><header class="bar"><span class="brand">Halvex Web Controls</span><nav>')
+  local query = Accessible() == 0 and "?a11y=0" or ""
   for _, item in ipairs(navigation) do
-    Response.Write(item[1] == current and '<a class="here" href="' or '<a href="', item[1], '">',
-                   item[2], '</a>')
+    Response.Write(item[1] == current and '<a class="here" href="' or '<a href="', item[1], query,
+                   '">', item[2], '</a>')
   end
   Response.Write('</nav></header>\n<main><h1>', Html(title), '</h1>\n')
 end
@@ -37,19 +54,6 @@ local function SwitchRow(label, choices)
     end
   end
   Response.Write('</div>\n')
-end
-
--- A whole number from the query, accepted only within minimum..maximum; else the fallback.
-local function QueryNumber(name, minimum, maximum, fallback)
-  local text = Request.QueryString(name)
-  local digits = {text:byte(text:sub(1, 1) == "-" and 2 or 1, -1)}
-  if #digits == 0 then return fallback end
-  for _, b in ipairs(digits) do
-    if b < 48 or b > 57 then return fallback end
-  end
-  local value = math.tointeger(tonumber(text))
-  if not value or value < minimum or value > maximum then return fallback end
-  return value
 end
 
 -- Settings that travel in the query string, in order; values percent-encoded.
@@ -75,5 +79,14 @@ function Settings:Copy()
   return copy
 end
 
+-- The AccessibleMarkup switch row; link(value) is the page's address with a11y set to value.
+local function AccessibleSwitch(link)
+  local accessible = Accessible()
+  SwitchRow("AccessibleMarkup", {
+    {href = link(1), label = "True", current = accessible == 1},
+    {href = link(0), label = "False", current = accessible == 0}})
+end
+
 return {Html = Html, BeginPage = BeginPage, EndPage = EndPage, SwitchRow = SwitchRow,
-        QueryNumber = QueryNumber, Settings = Settings}
+        QueryNumber = QueryNumber, Settings = Settings, Accessible = Accessible,
+        AccessibleSwitch = AccessibleSwitch}

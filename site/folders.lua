@@ -115,10 +115,12 @@ end
 local style = QueryNumber("style", 0, 7, 7)
 local singleSelect = QueryNumber("single", 0, 1, 0)
 local autoScrolling = QueryNumber("scroll", 0, 1, 0)
+local accessible = layout.Accessible()
 local settings = Settings.new()
 settings:Set("style", style)
 settings:Set("single", singleSelect)
 settings:Set("scroll", autoScrolling)
+settings:Set("a11y", accessible)
 local function Link(name, value) return "folders?" .. settings:With(name, value) end
 
 BeginPage("Folders", "/folders")
@@ -136,6 +138,7 @@ SwitchRow("SingleSelect", {
 SwitchRow("AutoScrolling", {
   {href = Link("scroll", 0), label = "False", current = autoScrolling == 0},
   {href = Link("scroll", 1), label = "True", current = autoScrolling == 1}})
+layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
 Response.Write('</div>\n')
 
 local tree = Server.CreateObject("HXTREE.ASPTreeView")
@@ -144,6 +147,7 @@ tree.Style = style
 tree.SingleSelect = singleSelect == 1
 tree.AutoScrolling = autoScrolling == 1
 tree.QueryString = settings:Query()
+tree.AccessibleMarkup = accessible == 1
 
 -- The folders whose children go into the tree: those on the branch of every requested key, and
 -- the first root, which is selected when nothing else is and whose list needs its children.
@@ -184,6 +188,7 @@ list.View = lvwReport
 list.Width = 330
 list.Class = "lv"
 list.BackColor = "#FFFFFF"
+list.AccessibleMarkup = accessible == 1
 list.AllowSorting = true
 list.AllowPaging = true
 list.PageSize = 20

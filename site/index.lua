@@ -18,18 +18,24 @@ local cards = {
    "HXMONT.ASPMonthView"},
 }
 
+-- The controls' AccessibleMarkup travels in the links to their pages when it is off.
+local accessible = layout.Accessible()
+local query = accessible == 0 and "?a11y=0" or ""
+
 BeginPage("Server-side HTML controls", "/")
 Response.Write('<p class="intro">Three controls that a web application creates per request, ' ..
                'fills through properties and collections, and asks to render: the markup goes ' ..
                'straight into the page\'s response, and every interaction is an ordinary link. ' ..
                'Nothing runs in the browser and nothing is kept between requests.</p>\n' ..
-               '<div class="cards">')
+               '<div class="switches">')
+layout.AccessibleSwitch(function(value) return "/?a11y=" .. value end)
+Response.Write('</div>\n<div class="cards">')
 for _, card in ipairs(cards) do
   local path, name, library, icon, text, id = table.unpack(card)
   Response.Write('<div class="card"><img src="/images/', icon,
                  '" width="32" height="32" alt=""><h2>')
   if pcall(Server.CreateObject, id) then
-    Response.Write('<a href="', path, '">', name, '</a>')
+    Response.Write('<a href="', path, query, '">', name, '</a>')
   else
     Response.Write(name, ' <span class="missing">(not built)</span>')
   end

@@ -87,6 +87,7 @@ local grid = QueryNumber("grid", 0, 1, 0)
 local hideHeaders = QueryNumber("headers", 0, 1, 0)
 local picture = QueryNumber("picture", 0, 1, 0)
 local labelWrap = QueryNumber("wrap", 0, 1, 1)
+local accessible = layout.Accessible()
 
 local settings = Settings.new()
 settings:Set("folder", folderKey)
@@ -95,6 +96,7 @@ settings:Set("grid", grid)
 settings:Set("headers", hideHeaders)
 settings:Set("picture", picture)
 settings:Set("wrap", labelWrap)
+settings:Set("a11y", accessible)
 
 -- With many=1, a generated folder of 5,000 files below, sortable by every column and paged. The
 -- list keeps its order and page in its own links (LVSort, LVOrder, LVPage), which carry the
@@ -110,6 +112,7 @@ if showMany == 1 then
   many.Width = 620
   many.Class = "lv"
   many.BackColor = "#FFFFFF"
+  many.AccessibleMarkup = accessible == 1
   many.AllowSorting = true
   many.AllowPaging = true
   many.PageSize = 20
@@ -152,6 +155,7 @@ SwitchRow("Picture", {
 SwitchRow("5,000 files", {
   {href = Link("many", 0), label = "Hidden", current = showMany == 0},
   {href = "listview?" .. settings:Query() .. "&many=1", label = "Shown", current = showMany == 1}})
+layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
 Response.Write('</div>\n')
 Breadcrumbs(path, settings)
 
@@ -164,6 +168,7 @@ list.LabelWrap = labelWrap == 1
 list.Class = "lv"
 list.GridLines = grid == 1
 list.HideColumnHeaders = hideHeaders == 1
+list.AccessibleMarkup = accessible == 1
 if picture == 1 then
   list.Picture = "background.gif"
 else

@@ -37,7 +37,7 @@ local function AddEntry(nodes, parent, entry)
     node = nodes.Add(parent, tvwChild, entry.key, entry.name, image, nil, nil, nil, ToolTip(entry))
   end
   if entry.recent then node.Bold = true end
-  if entry.hidden then node.ForeColor = "#8C8C8C" end
+  if entry.hidden then node.ForeColor = "#6E6E6E" end
   for _, child in ipairs(entry.children) do AddEntry(nodes, entry.key, child) end
 end
 
@@ -106,6 +106,7 @@ local lineStyle = QueryNumber("lines", 0, 1, 1)
 local singleSelect = QueryNumber("single", 0, 1, 0)
 local autoScrolling = QueryNumber("scroll", 0, 1, 0)
 local treeClass = QueryNumber("class", 0, 2, 0)
+local accessible = layout.Accessible()
 
 local settings = Settings.new()
 settings:Set("style", style)
@@ -113,6 +114,7 @@ settings:Set("lines", lineStyle)
 settings:Set("single", singleSelect)
 settings:Set("scroll", autoScrolling)
 settings:Set("class", treeClass)
+settings:Set("a11y", accessible)
 local function Link(name, value) return "treeview?" .. settings:With(name, value) end
 
 BeginPage("TreeView", "/treeview")
@@ -137,6 +139,7 @@ SwitchRow("Class", {
   {href = Link("class", 0), label = "(none)", current = treeClass == 0},
   {href = Link("class", 1), label = "serif", current = treeClass == 1},
   {href = Link("class", 2), label = "roomy", current = treeClass == 2}})
+layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
 Response.Write('</div>\n')
 
 local tree = Server.CreateObject("HXTREE.ASPTreeView")
@@ -147,6 +150,7 @@ tree.SingleSelect = singleSelect == 1
 tree.AutoScrolling = autoScrolling == 1
 if treeClass ~= 0 then tree.Class = classes[treeClass] end
 tree.QueryString = settings:Query()
+tree.AccessibleMarkup = accessible == 1
 
 local nodes = tree.Nodes
 AddComputer(nodes)

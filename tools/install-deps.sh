@@ -20,6 +20,8 @@ packages=(
 )
 browser_test=tests/browser
 oldest_node=18 # the browser test's package.json "engines"
+# The browser test's npm packages, each installed at the version its lock file pins.
+npm_packages=(playwright-core axe-core)
 
 # The version a lock file pins for a package, from its "node_modules/NAME" entry.
 locked_version() {
@@ -45,10 +47,12 @@ find_missing() {
     ((major >= oldest_node)) || echo "Node.js $oldest_node or later (found $(node --version))"
   fi
   local lock=$browser_test/package-lock.json
-  local want have
-  want=$(locked_version playwright-core "$lock")
-  have=$(installed_version "$browser_test/node_modules/playwright-core/package.json")
-  [[ -n $want && $have == "$want" ]] || echo "npm packages of $browser_test (playwright-core $want)"
+  local name want have
+  for name in "${npm_packages[@]}"; do
+    want=$(locked_version "$name" "$lock")
+    have=$(installed_version "$browser_test/node_modules/$name/package.json")
+    [[ -n $want && $have == "$want" ]] || echo "npm packages of $browser_test ($name $want)"
+  done
 }
 
 if ! command -v dpkg-query >/dev/null; then

@@ -17,8 +17,8 @@ void SizeIconItem(ASPListItem& item) {
 
 void AppendIconCell(std::string& rowText, const Render& render, ASPListItem& item) {
   SizeIconItem(item);
-  Append(rowText, {"<TD ", render.attr.classAttr, " WIDTH=75 HEIGHT=75 VALIGN=TOP ALIGN=CENTER ",
-                   render.attr.noWrapAttr, " >"});
+  Append(rowText, {"<TD ", ItemCellClass(render.attr, item.Ghosted()),
+                   " WIDTH=75 HEIGHT=75 VALIGN=TOP ALIGN=CENTER ", render.attr.noWrapAttr, " >"});
   AppendItemLabel(rowText, render, item, LabelForm::Large);
   rowText += "</TD>";
 }

@@ -100,6 +100,7 @@ struct ASPListView::State {
   std::string picture;
   std::shared_ptr<ASPListItems> listItems;
   bool labelWrap = false;
+  bool accessibleMarkup = false;
   bool hideColumnHeaders = false;
   bool gridLines = false;
   std::string cssClass;

@@ -14,7 +14,7 @@ constexpr std::string_view kFillerCell = "<TD WIDTH=155 HEIGHT=16 ALIGN=LEFT>&nb
 void AppendListCell(std::string& rowText, const Render& render, ASPListItem& item) {
   if (item.Width() == 0) item.Width(155);
   Internal::SetHeight(item, 16);
-  Append(rowText, {"<TD ", render.attr.classAttr, " WIDTH="});
+  Append(rowText, {"<TD ", ItemCellClass(render.attr, item.Ghosted()), " WIDTH="});
   AppendNumber(rowText, item.Width());
   Append(rowText, {" HEIGHT=16 ALIGN=LEFT ", render.attr.noWrapAttr, " >"});
   AppendItemLabel(rowText, render, item, LabelForm::Small);

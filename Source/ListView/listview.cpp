@@ -55,6 +55,12 @@ bool ASPListView::LabelWrap() const {
 void ASPListView::LabelWrap(bool value) {
   state_->labelWrap = value;
 }
+bool ASPListView::AccessibleMarkup() const {
+  return state_->accessibleMarkup;
+}
+void ASPListView::AccessibleMarkup(bool value) {
+  state_->accessibleMarkup = value;
+}
 bool ASPListView::HideColumnHeaders() const {
   return state_->hideColumnHeaders;
 }
@@ -254,6 +260,8 @@ const ClassInfo& ASPListView::Describe() const {
           .Let("StateName", &T::StateName)
           .Let("QueryString", &T::QueryString)
           .Get("StateQuery", &T::StateQuery)
+          .Get("AccessibleMarkup", &T::AccessibleMarkup)
+          .Let("AccessibleMarkup", &T::AccessibleMarkup)
           .Build();
   return info;
 }

@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include "hx/frame/readable_colour.h"
 #include "list_internal.h"
 
 namespace hx::list {
@@ -26,6 +27,13 @@ Render PrepareRender(ASPListView& view) {
   if (view.Width() == 0) view.Width(350);
   if (view.Height() == 0) view.Height(200);
   if (!view.LabelWrap()) attr.noWrapAttr = "NOWRAP";
+  if (view.AccessibleMarkup()) {
+    attr.accessible = true;
+    attr.ghostedClassAttr = "CLASS=\"" + (view.Class().empty() ? "" : view.Class() + " ") +
+                            "hx-ghosted\" aria-disabled=\"true\"";
+    const std::string& background = view.BackColor().empty() ? "#FFFFFF" : view.BackColor();
+    attr.ghostedFont = "<FONT COLOR=" + frame::ReadableColour("C0C0C0", background) + " >";
+  }
   return Render{view, Internal::Sink(view), std::move(attr), {}, {}};
 }
 
@@ -51,7 +59,12 @@ void AppendAltAttr(std::string& out, std::string_view toolTipText) {
 void AppendItemImage(std::string& out, const Render& render, const std::string& file,
                      std::string_view toolTipText, std::string_view tail) {
   Append(out, {"<IMG SRC=\"", render.view.ImagePath(), file, "\" "});
-  AppendAltAttr(out, toolTipText);
+  // In the accessible markup an image without a tooltip is named by the text beside it.
+  if (toolTipText.empty() && render.attr.accessible) {
+    out += "ALT=\"\"";
+  } else {
+    AppendAltAttr(out, toolTipText);
+  }
   out.append(tail);
 }
 
@@ -66,19 +79,17 @@ void AppendStyledText(std::string& out, const std::string& foreColor, bool bold,
 
 namespace {
 
-// The three pieces in which the large and the small label differ.
+// The pieces in which the large and the small label differ; a ghosted text opens with the
+// separator, then the grey font.
 struct LabelPieces {
   const std::string& (ASPListItem::*image)() const;
   std::string_view imageTail;
   std::string_view separator;
-  std::string_view ghostedOpening;
 };
 
-constexpr LabelPieces kLarge{&ASPListItem::Icon, " WIDTH=32 HEIGHT=32 BORDER=0 >", "<BR>",
-                             "<BR><FONT COLOR=C0C0C0 >"};
+constexpr LabelPieces kLarge{&ASPListItem::Icon, " WIDTH=32 HEIGHT=32 BORDER=0 >", "<BR>"};
 constexpr LabelPieces kSmall{&ASPListItem::SmallIcon,
-                             " ALIGN=ABSMIDDLE WIDTH=16 HEIGHT=16 BORDER=0 >", "&nbsp;",
-                             "&nbsp;<FONT COLOR=C0C0C0 >"};
+                             " ALIGN=ABSMIDDLE WIDTH=16 HEIGHT=16 BORDER=0 >", "&nbsp;"};
 
 void AppendLabelImage(std::string& out, const Render& render, const ASPListItem& item,
                       const LabelPieces& form) {
@@ -102,7 +113,7 @@ void AppendItemLabel(std::string& out, const Render& render, const ASPListItem& 
   const LabelPieces& pieces = form == LabelForm::Large ? kLarge : kSmall;
   if (item.Ghosted()) {
     AppendLabelImage(out, render, item, pieces);
-    Append(out, {pieces.ghostedOpening, item.Text(), "</FONT>"});
+    Append(out, {pieces.separator, render.attr.ghostedFont, item.Text(), "</FONT>"});
     return;
   }
   const bool linked = !item.URL().empty();

@@ -24,6 +24,11 @@ struct Attributes {
   std::string classAttr;       // CLASS="Class"
   std::string backgroundAttr;  // BACKGROUND=ImagePath Picture
   std::string noWrapAttr;      // NOWRAP unless LabelWrap
+  // The accessible markup: the hooks of a ghosted item's cells joined to CLASS="Class", and the
+  // grey of its text readable on BackColor.
+  bool accessible = false;
+  std::string ghostedClassAttr;
+  std::string ghostedFont = "<FONT COLOR=C0C0C0 >";
 };
 
 // One render of one control: what the views read and where their pieces go. Every piece is
@@ -41,6 +46,11 @@ struct Render {
   const ASPListItems& ListItems() const;
   const ASPColumnHeaders& ColumnHeaders() const;
 };
+
+// CLASS="Class" of an item's cell; a ghosted item's in the accessible markup with its hooks.
+inline const std::string& ItemCellClass(const Attributes& attr, bool ghosted) {
+  return attr.accessible && ghosted ? attr.ghostedClassAttr : attr.classAttr;
+}
 
 // Show's first step, before it looks at View: the attribute texts, and a Width or Height of 0
 // replaced by 350 or 200 in the control itself.

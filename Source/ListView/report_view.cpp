@@ -48,17 +48,24 @@ void AppendHeaderCell(std::string& rowText, const Render& render, ReportState& s
   state.alignAttr = AlignAttrFor(column.Alignment(), state.alignAttr);
   if (column.Index() == 1) state.alignAttr = kAlignLeft;
 
-  Append(rowText, {"<TD ", render.attr.classAttr, " "});
+  // The accessible markup makes the cell a column header and names its icon by the text.
+  const bool accessible = render.attr.accessible;
+  Append(rowText, {accessible ? "<TH scope=\"col\" " : "<TD ", render.attr.classAttr, " "});
+  if (accessible && SortedColumn(render.view) == position - 1) {
+    Append(rowText,
+           {"aria-sort=\"", SortsDescending(render.view) ? "descending" : "ascending", "\" "});
+  }
   AppendWidthAttr(rowText, column);
   Append(rowText, {" ", state.alignAttr, " ", render.attr.noWrapAttr, " >&nbsp;"});
   const bool sortLink = render.links.allowSorting;
   if (sortLink) AppendSortLinkOpening(rowText, render, position - 1);
   if (!column.Icon().empty()) {
-    Append(rowText, {"<IMG SRC=\"", render.view.ImagePath(), column.Icon(), "\"", kImageTail});
+    Append(rowText, {"<IMG SRC=\"", render.view.ImagePath(), column.Icon(), "\"",
+                     accessible ? " ALT=\"\"" : "", kImageTail});
   }
   rowText += column.Text();
   if (sortLink) rowText += "</A>";
-  rowText += "</TD>";
+  rowText += accessible ? "</TH>" : "</TD>";
 }
 
 void EmitHeaderRow(Render& render, ReportState& state) {
@@ -81,38 +88,40 @@ void EmitHeaderRow(Render& render, ReportState& state) {
 
 // With the header row hidden the first cell carries column 1's width, after the alignment.
 void AppendFirstCellOpening(std::string& rowText, const Render& render, ReportState& state,
-                            const ASPColumnHeaders& columns, const ASPColumnHeader& first) {
+                            const ASPColumnHeaders& columns, const ASPColumnHeader& first,
+                            bool ghosted) {
   const Attributes& attr = render.attr;
+  const std::string& classAttr = ItemCellClass(attr, ghosted);
   if (render.view.HideColumnHeaders()) {
     state.totalColumnWidth = TotalColumnWidth(columns);
     if (first.Width() != 0) {
-      Append(rowText, {"<TD ", attr.classAttr, " ", state.alignAttr, " "});
+      Append(rowText, {"<TD ", classAttr, " ", state.alignAttr, " "});
       AppendWidthAttr(rowText, first);
       Append(rowText, {" ", attr.noWrapAttr, " >&nbsp;"});
       return;
     }
   }
-  Append(rowText, {"<TD ", attr.classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;"});
+  Append(rowText, {"<TD ", classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;"});
 }
 
 // Sub-items have no link; a ghosted item greys them without their own colour and bold.
 void AppendSubItemCell(std::string& rowText, const Render& render, ReportState& state,
                        const ASPListSubItem& subItem, const ASPColumnHeader& column, bool ghosted) {
   const Attributes& attr = render.attr;
+  const std::string& classAttr = ItemCellClass(attr, ghosted);
   state.alignAttr = AlignAttrFor(column.Alignment(), state.alignAttr);
   if (render.view.HideColumnHeaders() && column.Width() != 0) {
-    Append(rowText, {"<TD ", attr.classAttr, " ", state.alignAttr, " "});
+    Append(rowText, {"<TD ", classAttr, " ", state.alignAttr, " "});
     AppendWidthAttr(rowText, column);
     Append(rowText, {" ", attr.noWrapAttr, " >&nbsp;"});
   } else {
-    Append(rowText,
-           {"<TD ", attr.classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;"});
+    Append(rowText, {"<TD ", classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;"});
   }
   if (!subItem.ReportIcon().empty()) {
     AppendItemImage(rowText, render, subItem.ReportIcon(), subItem.ToolTipText(), kImageTail);
   }
   if (ghosted) {
-    Append(rowText, {"<FONT COLOR=C0C0C0 >", subItem.Text(), "</FONT>"});
+    Append(rowText, {attr.ghostedFont, subItem.Text(), "</FONT>"});
   } else {
     AppendStyledText(rowText, subItem.ForeColor(), subItem.Bold(), subItem.Text());
   }
@@ -141,7 +150,7 @@ void AppendItemRow(std::string& rowText, const Render& render, ReportState& stat
   Internal::SetHeight(item, 16);
 
   rowText += "<TR>";
-  AppendFirstCellOpening(rowText, render, state, columns, *first);
+  AppendFirstCellOpening(rowText, render, state, columns, *first, item.Ghosted());
   AppendItemLabel(rowText, render, item, LabelForm::Small);
   rowText += "</TD>";
   AppendSubItemCells(rowText, render, state, item, columns);

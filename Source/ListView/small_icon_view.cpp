@@ -18,8 +18,8 @@ void SizeSmallIconItem(ASPListItem& item) {
 // The item cells state no width; only the filler cells do.
 void AppendSmallIconCell(std::string& rowText, const Render& render, ASPListItem& item) {
   SizeSmallIconItem(item);
-  Append(rowText,
-         {"<TD ", render.attr.classAttr, " HEIGHT=16 ALIGN=LEFT ", render.attr.noWrapAttr, " >"});
+  Append(rowText, {"<TD ", ItemCellClass(render.attr, item.Ghosted()), " HEIGHT=16 ALIGN=LEFT ",
+                   render.attr.noWrapAttr, " >"});
   AppendItemLabel(rowText, render, item, LabelForm::Small);
   rowText += "</TD>";
 }

@@ -198,13 +198,17 @@ void AppendSortLinkOpening(std::string& out, const Render& render, std::int32_t 
 void EmitPager(Render& render) {
   const ListLinks& links = render.links;
   if (!links.allowPaging || links.pageCount <= 1) return;
+  // The accessible markup makes the pager a named navigation landmark.
+  const bool accessible = render.attr.accessible;
   std::string& piece = render.piece;
   piece.clear();
+  if (accessible) Append(piece, {"<NAV ARIA-LABEL=\"", hx::CurrentListViewWords().pages, "\" >"});
   piece += "<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>";
   for (const PagerEntry& entry : PagerEntries(links.shownPage, links.pageCount)) {
     AppendPagerCell(piece, render, entry);
   }
   piece += "</TR></TABLE>";
+  if (accessible) piece += "</NAV>";
   render.sink.Emit(piece);
 }
 

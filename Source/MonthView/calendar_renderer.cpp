@@ -30,6 +30,54 @@ std::int32_t Minus(std::int32_t value, std::int32_t amount) {
   return static_cast<std::int32_t>(result);
 }
 
+// A plain text (a month word, a weekday name) in an attribute value between double quotes.
+std::string QuotedText(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        quoted += "&amp;";
+        break;
+      case '<':
+        quoted += "&lt;";
+        break;
+      case '>':
+        quoted += "&gt;";
+        break;
+      case '"':
+        quoted += "&quot;";
+        break;
+      default:
+        quoted += c;
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+// The hook classes of a day cell in the accessible markup, separated by blanks; none without it.
+std::string DayHooks(const CalendarLook& look, const DayCell& cell) {
+  std::string hooks;
+  if (!look.accessible) return hooks;
+  const auto add = [&hooks](std::string_view name) {
+    if (!hooks.empty()) hooks += ' ';
+    hooks += name;
+  };
+  if (cell.kind != CellKind::ShownMonth) add("hx-trailing");
+  if (cell.today) add("hx-today");
+  if (cell.marked) add("hx-marked");
+  return hooks;
+}
+
+// CLASS="Class" of a cell with its hooks joined, then aria-current on today's cell.
+void AppendCellClass(std::string& out, const CalendarLook& look, const DayCell& cell) {
+  const std::string hooks = DayHooks(look, cell);
+  out += "<TD CLASS=";
+  out += Quoted(look.cssClass.empty() || hooks.empty() ? look.cssClass + hooks
+                                                       : look.cssClass + " " + hooks);
+  if (look.accessible && cell.today) out += " aria-current=\"date\"";
+}
+
 std::string LinkAddress(std::string_view page, std::string_view dateText,
                         std::string_view queryString) {
   std::string address(page);
@@ -51,7 +99,7 @@ void AppendOuterTableOpening(std::string& out, const CalendarLook& look) {
 // The previous- and next-month arrows; `arrow` is "<" or ">". An arrow to a month without a day
 // in MinDate .. MaxDate is an empty cell.
 void AppendArrowCell(std::string& out, const CalendarLook& look, std::string_view dateText,
-                     bool linked, std::string_view arrow) {
+                     bool linked, std::string_view arrow, std::string_view name) {
   if (!linked) {
     out += "<TD ALIGN=CENTER WIDTH=30>&nbsp;</TD>";
     return;
@@ -60,6 +108,10 @@ void AppendArrowCell(std::string& out, const CalendarLook& look, std::string_vie
   out += Quoted(look.cssClass);
   out += " HREF=";
   out += LinkAddress(look.pageName, dateText, look.queryString);
+  if (look.accessible) {
+    out += " aria-label=";
+    out += QuotedText(name);
+  }
   out += "><FONT COLOR=";
   out += Quoted(look.titleForeColor);
   out += "><B>&nbsp;";
@@ -86,9 +138,10 @@ void AppendTitleTable(std::string& out, const CalendarLook& look, const MonthGri
   out += "<TR BGCOLOR=";
   out += Quoted(look.titleBackColor);
   out += ">";
-  AppendArrowCell(out, look, grid.previousMonthText, grid.previousMonthLinked, "<");
+  AppendArrowCell(out, look, grid.previousMonthText, grid.previousMonthLinked, "<",
+                  look.previousMonthName);
   AppendTitleCell(out, look, grid);
-  AppendArrowCell(out, look, grid.nextMonthText, grid.nextMonthLinked, ">");
+  AppendArrowCell(out, look, grid.nextMonthText, grid.nextMonthLinked, ">", look.nextMonthName);
   out += "</TR>";
   out += "</TABLE>";
 }
@@ -106,15 +159,20 @@ void AppendDayGridOpening(std::string& out, const CalendarLook& look) {
 void AppendWeekdayRow(std::string& out, const CalendarLook& look, const MonthGrid& grid) {
   out += "<TR>";
   for (int k = 0; k < 7; ++k) {
-    const std::string_view name =
-        look.weekdayNames[static_cast<std::size_t>((grid.firstDayOfWeek - 1 + k) % 7)];
-    out += "<TD CLASS=";
+    const auto weekday = static_cast<std::size_t>((grid.firstDayOfWeek - 1 + k) % 7);
+    // The accessible row is a row of column headers, each with the day's full name.
+    out += look.accessible ? "<TH CLASS=" : "<TD CLASS=";
     out += Quoted(look.cssClass);
-    out += " ALIGN=CENTER><FONT COLOR=";
-    out += Quoted(look.titleBackColor);
+    out += " ALIGN=CENTER";
+    if (look.accessible) {
+      out += " abbr=";
+      out += QuotedText(look.weekdayFullNames[weekday]);
+    }
+    out += "><FONT COLOR=";
+    out += Quoted(look.weekdayForeColor);
     out += ">";
-    out += name;
-    out += "</FONT></TD>";
+    out += look.weekdayNames[weekday];
+    out += look.accessible ? "</FONT></TH>" : "</FONT></TD>";
   }
   out += "</TR>";
 }
@@ -122,8 +180,7 @@ void AppendWeekdayRow(std::string& out, const CalendarLook& look, const MonthGri
 // A day outside MinDate .. MaxDate, of any month: its number in the neighbouring days' colour,
 // no link.
 void AppendUnlinkedCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
-  out += "<TD CLASS=";
-  out += Quoted(look.cssClass);
+  AppendCellClass(out, look, cell);
   out += " ALIGN=CENTER><FONT COLOR=";
   out += Quoted(look.trailingForeColor);
   out += ">";
@@ -134,8 +191,7 @@ void AppendUnlinkedCell(std::string& out, const CalendarLook& look, const DayCel
 // A day of the previous or next month: a link to this page showing that month.
 void AppendNeighbourCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
   if (!cell.linked) return AppendUnlinkedCell(out, look, cell);
-  out += "<TD CLASS=";
-  out += Quoted(look.cssClass);
+  AppendCellClass(out, look, cell);
   out += " ALIGN=CENTER><A STYLE=";
   out += Quoted("text-decoration:none");
   out += " HREF=";
@@ -150,7 +206,15 @@ void AppendNeighbourCell(std::string& out, const CalendarLook& look, const DayCe
 // A day of the shown month: a link to RedirectURL carrying the day's date.
 void AppendDayCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
   if (!cell.linked) return AppendUnlinkedCell(out, look, cell);
-  out += cell.marked ? "<TD ALIGN=CENTER ><A CLASS=" : "<TD ALIGN=CENTER><A CLASS=";
+  // These cells have no class of their own: the hooks get a new attribute.
+  out += "<TD ";
+  if (const std::string hooks = DayHooks(look, cell); !hooks.empty()) {
+    out += "CLASS=";
+    out += Quoted(hooks);
+    out += " ";
+  }
+  if (look.accessible && cell.today) out += "aria-current=\"date\" ";
+  out += cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=";
   out += Quoted(look.cssClass);
   out += " ";
   out += look.targetAttribute;
@@ -180,7 +244,7 @@ void AppendTodayTable(std::string& out, const CalendarLook& look, const MonthGri
     out += ">";
   }
   out += "<FONT COLOR=";
-  out += Quoted("#000000");
+  out += Quoted(look.todayForeColor);
   out += "><B>";
   out += look.todayLabel;
   out += ":&nbsp;";

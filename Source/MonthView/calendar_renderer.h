@@ -31,6 +31,14 @@ struct CalendarLook {
   // week), and the today row's label before its colon. They outlive the render.
   std::array<std::string_view, 7> weekdayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
   std::string_view todayLabel = "Today";
+  // The text colours without a property of their own.
+  std::string weekdayForeColor = {};  // the weekday names; TitleBackColor unless made readable
+  std::string todayForeColor = "#000000";
+  // The accessible markup: the arrows' names, the full weekday names and the cells' hooks.
+  bool accessible = false;
+  std::string previousMonthName = {};
+  std::string nextMonthName = {};
+  std::array<std::string_view, 7> weekdayFullNames{};
 };
 
 // The outer table, the title table and the weekday row, ending with the first week row opened.

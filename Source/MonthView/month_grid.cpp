@@ -22,6 +22,8 @@ MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, boo
   const int nextMonth = grid.month == 12 ? 1 : grid.month + 1;
   const int nextYear = grid.month == 12 ? grid.year + 1 : grid.year;
   const int previousDays = DaysInMonth(previousMonth, previousYear);
+  grid.previousMonthTitle = dates.MonthName(previousMonth) + " " + std::to_string(previousYear);
+  grid.nextMonthTitle = dates.MonthName(nextMonth) + " " + std::to_string(nextYear);
 
   const DateRange& range = rules.range;
   grid.previousMonthLinked = range.Meets(DateFromYmd(previousYear, previousMonth, 1),
@@ -32,18 +34,21 @@ MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, boo
   grid.todayLinked = range.Contains(today);
 
   for (int d = previousDays - first + 2; d <= previousDays; ++d) {
+    const Date day = DateFromYmd(previousYear, previousMonth, d);
     grid.cells.push_back({CellKind::PreviousMonth, d, PreviousMonthDateText(dates, shown, d), false,
-                          range.Contains(DateFromYmd(previousYear, previousMonth, d))});
+                          range.Contains(day), day.serial == today.serial});
   }
   const bool todaysMonth = shown.Month() == today.Month() && shown.Year() == today.Year();
   for (int i = 1; i <= days; ++i) {
     const Date day = DateFromYmd(grid.year, grid.month, i);
     grid.cells.push_back({CellKind::ShownMonth, i, dates.Format(day),
-                          showToday && todaysMonth && i == shown.Day(), range.Contains(day)});
+                          showToday && todaysMonth && i == shown.Day(), range.Contains(day),
+                          day.serial == today.serial});
   }
   for (int d = 1; grid.cells.size() % 7 != 0; ++d) {
+    const Date day = DateFromYmd(nextYear, nextMonth, d);
     grid.cells.push_back({CellKind::NextMonth, d, NextMonthDateText(dates, shown, d), false,
-                          range.Contains(DateFromYmd(nextYear, nextMonth, d))});
+                          range.Contains(day), day.serial == today.serial});
   }
   return grid;
 }

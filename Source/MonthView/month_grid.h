@@ -21,6 +21,7 @@ struct DayCell {
   std::string dateText;  // the MV value of the cell's link
   bool marked = false;   // the shown month's marked day
   bool linked = true;    // false for a day outside MinDate .. MaxDate
+  bool today = false;    // today's date, in whichever month's cell it falls
 
   friend bool operator==(const DayCell&, const DayCell&) = default;
 };
@@ -31,6 +32,9 @@ struct MonthGrid {
   std::string monthName;
   std::string previousMonthText;  // the arrows of the title row
   std::string nextMonthText;
+  // The neighbouring months as the title names a month: "November 2026".
+  std::string previousMonthTitle;
+  std::string nextMonthTitle;
   std::string todayText;
   // False when no day of that month, or today, lies in MinDate .. MaxDate: no link then.
   bool previousMonthLinked = true;

@@ -7,6 +7,7 @@
 #include "hx/class_builder.h"
 #include "hx/error.h"
 #include "hx/frame/page_frame.h"
+#include "hx/frame/readable_colour.h"
 #include "hx/registration.h"
 #include "hx/server_dates.h"
 #include "month_dates.h"
@@ -18,8 +19,11 @@ namespace {
 constexpr const char* kClassId = "{CCB8D478-8B65-4684-B0E6-74D9E3B85089}";
 constexpr const char* kInterfaceId = "{28058F27-71B8-478E-B9ED-C925EE3B5A4C}";
 
-void DefaultIfEmpty(std::string& property, std::string_view value) {
-  if (property.empty()) property = value;
+// True when it wrote the default.
+bool DefaultIfEmpty(std::string& property, std::string_view value) {
+  if (!property.empty()) return false;
+  property = value;
+  return true;
 }
 
 // MinDate and MaxDate: a date, a text the server reads as one, or Empty for none. The limits
@@ -52,6 +56,31 @@ Variant DateOrEmpty(const std::optional<Date>& date) {
   return date ? Variant(*date) : Variant();
 }
 
+// The month words come from the date setting like the month names, so they are in one language;
+// the full weekday names follow the short ones (fixed English unless LocalizedLabels). Only the
+// colours the page left empty become readable on what they stand on.
+void ApplyAccessibleLook(monthview::CalendarLook& look, const monthview::MonthGrid& grid,
+                         const ServerDates& dates, bool localizedLabels, bool titleForeDefault,
+                         bool titleBackDefault, bool trailingForeDefault) {
+  const CalendarTexts& texts = dates.Texts();
+  look.accessible = true;
+  look.previousMonthName = texts.previousMonth + ", " + grid.previousMonthTitle;
+  look.nextMonthName = texts.nextMonth + ", " + grid.nextMonthTitle;
+  static const CalendarTexts english;
+  const WeekdayNames& full = localizedLabels ? texts.weekdays : english.weekdays;
+  for (std::size_t k = 0; k < 7; ++k) look.weekdayFullNames[k] = full[k];
+  if (titleForeDefault) {
+    look.titleForeColor = frame::ReadableColour(look.titleForeColor, look.titleBackColor);
+  }
+  if (titleBackDefault) {
+    look.weekdayForeColor = frame::ReadableColour(look.titleBackColor, look.monthBackColor);
+  }
+  if (trailingForeDefault) {
+    look.trailingForeColor = frame::ReadableColour(look.trailingForeColor, look.monthBackColor);
+  }
+  look.todayForeColor = frame::ReadableColour(look.todayForeColor, look.monthBackColor);
+}
+
 }  // namespace
 
 struct ASPMonthView::State {
@@ -73,6 +102,12 @@ struct ASPMonthView::State {
   std::int32_t firstDayOfWeek = 0;
   std::optional<Date> minDate;
   std::optional<Date> maxDate;
+  bool accessibleMarkup = false;
+  // Which colours hold a render default rather than the page's value: the accessible markup
+  // may write those readable, in this render and in later ones.
+  bool titleForeDefaulted = false;
+  bool titleBackDefaulted = false;
+  bool trailingForeDefaulted = false;
 };
 
 ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {}
@@ -107,18 +142,21 @@ const std::string& ASPMonthView::TrailingForeColor() const {
 }
 void ASPMonthView::TrailingForeColor(std::string value) {
   state_->trailingForeColor = std::move(value);
+  state_->trailingForeDefaulted = false;
 }
 const std::string& ASPMonthView::TitleForeColor() const {
   return state_->titleForeColor;
 }
 void ASPMonthView::TitleForeColor(std::string value) {
   state_->titleForeColor = std::move(value);
+  state_->titleForeDefaulted = false;
 }
 const std::string& ASPMonthView::TitleBackColor() const {
   return state_->titleBackColor;
 }
 void ASPMonthView::TitleBackColor(std::string value) {
   state_->titleBackColor = std::move(value);
+  state_->titleBackDefaulted = false;
 }
 Variant ASPMonthView::Tag() const {
   return state_->tag;
@@ -158,6 +196,12 @@ bool ASPMonthView::LocalizedLabels() const {
 }
 void ASPMonthView::LocalizedLabels(bool value) {
   state_->localizedLabels = value;
+}
+bool ASPMonthView::AccessibleMarkup() const {
+  return state_->accessibleMarkup;
+}
+void ASPMonthView::AccessibleMarkup(bool value) {
+  state_->accessibleMarkup = value;
 }
 std::int32_t ASPMonthView::FirstDayOfWeek() const {
   return state_->firstDayOfWeek;
@@ -216,9 +260,9 @@ void ASPMonthView::MaxDate(const Variant& value) {
 // Written back into the properties, so that reading one after a render returns its default.
 void ASPMonthView::ApplyRenderDefaults() {
   DefaultIfEmpty(state_->monthBackColor, "#FFFFFF");
-  DefaultIfEmpty(state_->titleBackColor, "#C0C0C0");
-  DefaultIfEmpty(state_->titleForeColor, "#000000");
-  DefaultIfEmpty(state_->trailingForeColor, "#C0C0C0");
+  state_->titleBackDefaulted |= DefaultIfEmpty(state_->titleBackColor, "#C0C0C0");
+  state_->titleForeDefaulted |= DefaultIfEmpty(state_->titleForeColor, "#000000");
+  state_->trailingForeDefaulted |= DefaultIfEmpty(state_->trailingForeColor, "#C0C0C0");
   DefaultIfEmpty(state_->redirectURL, state_->frame.PageName());
   if (state_->width == 0) state_->width = 180;
   if (!state_->queryString.empty() && state_->queryString.front() != '&')
@@ -257,10 +301,15 @@ void ASPMonthView::RenderCalendar() {
       .queryString = state_->queryString,
       .showToday = state_->showToday,
   };
+  look.weekdayForeColor = look.titleBackColor;
   if (state_->localizedLabels) {
     const CalendarTexts& texts = dates.Texts();
     for (std::size_t k = 0; k < 7; ++k) look.weekdayNames[k] = texts.shortWeekdays[k];
     look.todayLabel = texts.today;
+  }
+  if (state_->accessibleMarkup) {
+    ApplyAccessibleLook(look, grid, dates, state_->localizedLabels, state_->titleForeDefaulted,
+                        state_->titleBackDefaulted, state_->trailingForeDefaulted);
   }
   state_->frame.EmitFirst(monthview::CalendarPiece1(look, grid));
   state_->frame.Emit(monthview::CalendarPiece2(look, grid));
@@ -311,6 +360,8 @@ const ClassInfo& ASPMonthView::Describe() const {
           .Get("MinDate", [](const T& self) { return self.MinDate(); })
           .Let("MaxDate", [](T& self, const Variant& value) { self.MaxDate(value); })
           .Get("MaxDate", [](const T& self) { return self.MaxDate(); })
+          .Let("AccessibleMarkup", &T::AccessibleMarkup)
+          .Get("AccessibleMarkup", &T::AccessibleMarkup)
           .Build();
   return info;
 }

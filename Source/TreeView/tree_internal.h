@@ -90,6 +90,7 @@ struct ASPTreeView::State {
   std::int32_t lineStyle = 0;           // as the script last set it
   std::string stateQuery;               // the query every toggle link carries
   std::string queryString;
+  bool accessibleMarkup = false;
 };
 
 }  // namespace hx

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "hx/tree_texts.h"
 #include "link_text.h"
 
 namespace hx::tree {
@@ -26,7 +27,9 @@ class NodeLineWriter {
         pageName_(pageName),
         f_(Internal(*visible.node)),
         lines_(visible.lines),
-        altShown_(!f_.toolTipText.empty()) {}
+        altShown_(!f_.toolTipText.empty()),
+        accessible_(tree.accessibleMarkup),
+        selected_(accessible_ && tree.selectedItem.get() == visible.node) {}
 
   void WriteNodeLine() {
     const std::int32_t style = tree_.style;
@@ -85,16 +88,77 @@ class NodeLineWriter {
     }
   }
 
+  // ClassText; on the link around the selected node's text, in the accessible markup, the hook
+  // class joins the page's class and aria-current follows.
+  void AppendTextLinkClass() {
+    if (!selected_) {
+      Put(tree_.classText);
+      return;
+    }
+    const std::string_view classText = tree_.classText;
+    if (classText.empty()) {
+      Put("Class=\"hx-selected\"");
+    } else {
+      Put(classText.substr(0, classText.size() - 1)).append(" hx-selected\"");
+    }
+    Put(" aria-current=\"true\"");
+  }
+
+  // aria-expanded and the name "Open Text" or "Close Text", in the accessible markup.
+  void AppendToggleState() {
+    if (!accessible_) return;
+    const TreeTexts& words = CurrentTreeTexts();
+    Put(f_.expanded ? "aria-expanded=\"true\" aria-label=\""
+                    : "aria-expanded=\"false\" aria-label=\"");
+    AppendEscapedHtml(out_, f_.expanded ? words.close : words.open);
+    Put(" ");
+    AppendTextOfMarkup(f_.text);
+    Put("\" ");
+  }
+
+  // A node's Text is markup: its tags are left out of an attribute, and a quote cannot end it.
+  void AppendTextOfMarkup(std::string_view text) {
+    bool inTag = false;
+    for (const char c : text) {
+      if (c == '<') inTag = true;
+      if (!inTag) {
+        if (c == '"') {
+          Put("&quot;");
+        } else if (c == '>') {
+          Put("&gt;");
+        } else {
+          out_ += c;
+        }
+      }
+      if (c == '>') inTag = false;
+    }
+  }
+
+  // ALT="" before the other attributes of a decorative image, in the accessible markup.
+  void AppendDecorativeAlt() {
+    if (accessible_) Put("ALT=\"\" ");
+  }
+
   void AppendUrlLink() {
-    Put("<A ").append(tree_.classText).append(" HREF=\"").append(f_.url).append("\" ");
+    Put("<A ");
+    AppendTextLinkClass();
+    Put(" HREF=\"").append(f_.url).append("\" ");
     if (!f_.toolTipText.empty()) Put("TITLE=\"").append(f_.toolTipText).append("\"");
     Put(" ");
     if (!f_.target.empty()) Put("TARGET=\"").append(f_.target).append("\"");
     Put(" ").append(f_.dhtml).append(" >");
   }
 
+  // Around the node's text, or in the picture styles around its picture alone.
   void AppendToggleLink() {
-    Put("<A ").append(tree_.classText).append(" ");
+    Put("<A ");
+    if (HasPicture(tree_.style)) {
+      Put(tree_.classText);
+    } else {
+      AppendTextLinkClass();
+    }
+    Put(" ");
+    AppendToggleState();
     AppendAnchorName();
     Put(" HREF=\"");
     AppendToggleAddress();
@@ -103,7 +167,9 @@ class NodeLineWriter {
 
   // A 16 by 20 image of the ImagePath folder.
   void AppendImage(std::string_view file) {
-    Put("<IMG ALIGN=ABSMIDDLE SRC=\"")
+    Put("<IMG ");
+    AppendDecorativeAlt();
+    Put("ALIGN=ABSMIDDLE SRC=\"")
         .append(tree_.imagePath)
         .append(file)
         .append("\" WIDTH=16 HEIGHT=20 BORDER=0>");
@@ -111,6 +177,7 @@ class NodeLineWriter {
 
   void AppendToggleImage(std::string_view file) {
     Put("<A ");
+    AppendToggleState();
     AppendAnchorName();
     Put(" HREF=\"");
     AppendToggleAddress();
@@ -125,7 +192,9 @@ class NodeLineWriter {
     if (width <= 0) return;
     char digits[24];
     const auto written = std::to_chars(std::begin(digits), std::end(digits), width).ptr;
-    Put("<IMG ALIGN=ABSMIDDLE SRC=\"")
+    Put("<IMG ");
+    AppendDecorativeAlt();
+    Put("ALIGN=ABSMIDDLE SRC=\"")
         .append(tree_.imagePath)
         .append("tv_space.gif\" WIDTH=")
         .append(digits, written)
@@ -176,7 +245,11 @@ class NodeLineWriter {
     const std::string& file =
         f_.expanded && !f_.expandedImage.empty() ? f_.expandedImage : f_.image;
     Put("<IMG ALIGN=ABSMIDDLE ");
-    if (altShown_) Put("ALT=\"").append(f_.toolTipText).append("\"");
+    if (altShown_) {
+      Put("ALT=\"").append(f_.toolTipText).append("\"");
+    } else if (accessible_) {
+      Put("ALT=\"\"");
+    }
     Put(" SRC=\"").append(tree_.imagePath).append(file).append("\" WIDTH=16 HEIGHT=16 BORDER=0>");
   }
 
@@ -187,6 +260,9 @@ class NodeLineWriter {
       if (linkOpen_) AppendUrlLink();
     }
     Put("&nbsp;");
+    // The selected node's text without a link of its own is marked by a SPAN instead.
+    const bool selectedSpan = selected_ && !linkOpen_;
+    if (selectedSpan) Put("<SPAN Class=\"hx-selected\" aria-current=\"true\">");
     if (!f_.foreColor.empty()) Put("<FONT Color=").append(f_.foreColor).append(" >");
     if (f_.bold) {
       Put("<B>").append(f_.text).append("</B>");
@@ -194,6 +270,7 @@ class NodeLineWriter {
       Put(f_.text);
     }
     if (!f_.foreColor.empty()) Put("</FONT>");
+    if (selectedSpan) Put("</SPAN>");
     if (linkOpen_) Put("</A>");
   }
 
@@ -203,6 +280,8 @@ class NodeLineWriter {
   const NodeFields& f_;
   const TreeLines& lines_;
   bool altShown_;  // ALT="ToolTipText" on the picture; a toggle link around it drops it
+  bool accessible_;
+  bool selected_;  // the SelectedItem, marked in the accessible markup
   bool linkOpen_ = false;
   bool pictureInToggle_ = false;
 };
@@ -226,7 +305,13 @@ std::string NodePiece(const TreeViewFields& tree, const std::string& pageName,
 void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::string& pageName,
                 frame::PageFrame& frame) {
   std::string piece;
-  piece.append("<NOBR><SPAN ").append(tree.classText).append(" >");
+  piece.append("<NOBR><SPAN ").append(tree.classText);
+  if (tree.accessibleMarkup) {
+    piece.append(" role=\"navigation\" aria-label=\"");
+    AppendEscapedHtml(piece, CurrentTreeTexts().tree);
+    piece.append("\"");
+  }
+  piece.append(" >");
   frame.EmitFirst(piece);
   TreeWalk walk(nodes, tree.style, tree.effectiveLineStyle);
   while (const VisibleNode* visible = walk.Next()) {

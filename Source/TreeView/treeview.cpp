@@ -59,6 +59,13 @@ void ASPTreeView::QueryString(std::string value) {
   state_->queryString = std::move(value);
 }
 
+void ASPTreeView::AccessibleMarkup(bool value) {
+  state_->accessibleMarkup = value;
+}
+bool ASPTreeView::AccessibleMarkup() const {
+  return state_->accessibleMarkup;
+}
+
 void ASPTreeView::LineStyle(std::int32_t value) {
   state_->lineStyle = value;
   state_->effectiveLineStyle = value;
@@ -177,6 +184,8 @@ const ClassInfo& ASPTreeView::Describe() const {
           .Get("RequestedKeys", &ASPTreeView::RequestedKeys)
           .Get("StateQuery", &ASPTreeView::StateQuery)
           .Method("LinkFor", &ASPTreeView::LinkFor)
+          .Let("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
+          .Get("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
           .Build();
   return info;
 }

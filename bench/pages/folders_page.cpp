@@ -61,10 +61,12 @@ void FoldersPage(Page& page) {
   const int style = QueryNumber(page, "style", 0, 7, 7);
   const int singleSelect = QueryNumber(page, "single", 0, 1, 0);
   const int autoScrolling = QueryNumber(page, "scroll", 0, 1, 0);
+  const int accessible = Accessible(page);
   Settings settings;
   settings.Set("style", std::to_string(style));
   settings.Set("single", std::to_string(singleSelect));
   settings.Set("scroll", std::to_string(autoScrolling));
+  settings.Set("a11y", std::to_string(accessible));
 
   BeginPage(page, "Folders", "/folders");
   page.Write(
@@ -84,6 +86,9 @@ void FoldersPage(Page& page) {
   SwitchRow(page, "AutoScrolling",
             {{"folders?" + settings.With("scroll", "0"), "False", autoScrolling == 0},
              {"folders?" + settings.With("scroll", "1"), "True", autoScrolling == 1}});
+  AccessibleSwitch(page, [&settings](std::string_view value) {
+    return "folders?" + settings.With("a11y", value);
+  });
   page.Write("</div>\n");
 
   Dispatch tree = page.Create("HXTREE.ASPTreeView");
@@ -92,6 +97,7 @@ void FoldersPage(Page& page) {
   tree.Let("SingleSelect", singleSelect == 1);
   tree.Let("AutoScrolling", autoScrolling == 1);
   tree.Let("QueryString", settings.Query());
+  tree.Let("AccessibleMarkup", accessible == 1);
 
   // The requested keys, and the first root: selected when nothing else is, its list needs its
   // children in the tree.
@@ -125,6 +131,7 @@ void FoldersPage(Page& page) {
   list.Let("Width", 330);
   list.Let("Class", "lv");
   list.Let("BackColor", "#FFFFFF");
+  list.Let("AccessibleMarkup", accessible == 1);
   list.Let("AllowSorting", true);
   list.Let("AllowPaging", true);
   list.Let("PageSize", 20);

@@ -30,12 +30,16 @@ constexpr Card kCards[] = {
 }  // namespace
 
 void IndexPage(Page& page, const Site& site) {
+  // The controls' AccessibleMarkup travels in the links to their pages when it is off.
+  const std::string_view query = Accessible(page) == 0 ? "?a11y=0" : "";
   BeginPage(page, "Server-side HTML controls", "/");
   page.Write(
       "<p class=\"intro\">Three controls that a web application creates per request, fills "
       "through properties and collections, and asks to render: the markup goes straight into "
       "the page's response, and every interaction is an ordinary link. Nothing runs in the "
-      "browser and nothing is kept between requests.</p>\n<div class=\"cards\">");
+      "browser and nothing is kept between requests.</p>\n<div class=\"switches\">");
+  AccessibleSwitch(page, [](std::string_view value) { return "/?a11y=" + std::string(value); });
+  page.Write("</div>\n<div class=\"cards\">");
   for (const auto& card : kCards) {
     bool available = false;
     for (const auto& entry : site.Pages()) {
@@ -47,6 +51,7 @@ void IndexPage(Page& page, const Site& site) {
     if (available) {
       page.Write("<a href=\"");
       page.Write(card.path);
+      page.Write(query);
       page.Write("\">");
       page.Write(card.name);
       page.Write("</a>");

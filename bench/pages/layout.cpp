@@ -28,9 +28,11 @@ void BeginPage(Page& page, std::string_view title, std::string_view current) {
   page.Write(
       " - Halvex Web Controls</title><link rel=\"stylesheet\" href=\"/style.css\"></head>\n"
       "<body><header class=\"bar\"><span class=\"brand\">Halvex Web Controls</span><nav>");
+  const std::string_view query = Accessible(page) == 0 ? "?a11y=0" : "";
   for (const auto& item : kNavigation) {
     page.Write(item.path == current ? "<a class=\"here\" href=\"" : "<a href=\"");
     page.Write(item.path);
+    page.Write(query);
     page.Write("\">");
     page.Write(item.label);
     page.Write("</a>");
@@ -73,6 +75,16 @@ int QueryNumber(const Page& page, std::string_view name, int minimum, int maximu
   const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || code != std::errc() || end != text.data() + text.size()) return fallback;
   return value < minimum || value > maximum ? fallback : value;
+}
+
+int Accessible(const Page& page) {
+  return QueryNumber(page, "a11y", 0, 1, 1);
+}
+
+void AccessibleSwitch(Page& page, const std::function<std::string(std::string_view)>& link) {
+  const int accessible = Accessible(page);
+  SwitchRow(page, "AccessibleMarkup",
+            {{link("1"), "True", accessible == 1}, {link("0"), "False", accessible == 0}});
 }
 
 void Settings::Set(std::string name, std::string value) {

@@ -3,6 +3,7 @@
 // The frame every demo page shares: head, navigation, a title, and small helpers for the
 // switch links that change a control's settings.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ void SwitchRow(Page& page, std::string_view label, const std::vector<Choice>& ch
 
 // Reads a whole number from the query, accepting only minimum..maximum; else the fallback.
 int QueryNumber(const Page& page, std::string_view name, int minimum, int maximum, int fallback);
+
+// The controls' AccessibleMarkup: on unless the query says a11y=0; every link carries it.
+int Accessible(const Page& page);
+// The AccessibleMarkup switch row; link(value) is the page's address with a11y set to value.
+void AccessibleSwitch(Page& page, const std::function<std::string(std::string_view)>& link);
 
 // Settings that travel in the query string, kept in order: name=value pairs of known values.
 class Settings {

@@ -123,6 +123,7 @@ void ListViewPage(Page& page) {
   const int hideHeaders = QueryNumber(page, "headers", 0, 1, 0);
   const int picture = QueryNumber(page, "picture", 0, 1, 0);
   const int labelWrap = QueryNumber(page, "wrap", 0, 1, 1);
+  const int accessible = Accessible(page);
 
   Settings settings;
   settings.Set("folder", folderKey);
@@ -131,6 +132,7 @@ void ListViewPage(Page& page) {
   settings.Set("headers", std::to_string(hideHeaders));
   settings.Set("picture", std::to_string(picture));
   settings.Set("wrap", std::to_string(labelWrap));
+  settings.Set("a11y", std::to_string(accessible));
 
   // With many=1, a generated folder of 5,000 files, sortable by every column and paged; built
   // before the switches, which carry its StateQuery.
@@ -145,6 +147,7 @@ void ListViewPage(Page& page) {
     many->Let("Width", 620);
     many->Let("Class", "lv");
     many->Let("BackColor", "#FFFFFF");
+    many->Let("AccessibleMarkup", accessible == 1);
     many->Let("AllowSorting", true);
     many->Let("AllowPaging", true);
     many->Let("PageSize", 20);
@@ -191,6 +194,7 @@ void ListViewPage(Page& page) {
   SwitchRow(page, "5,000 files",
             {{link("many", "0"), "Hidden", showMany == 0},
              {"listview?" + settings.Query() + "&many=1", "Shown", showMany == 1}});
+  AccessibleSwitch(page, [&link](std::string_view value) { return link("a11y", value); });
   page.Write("</div>\n");
   Breadcrumbs(page, path, settings);
 
@@ -203,6 +207,7 @@ void ListViewPage(Page& page) {
   list.Let("Class", "lv");
   list.Let("GridLines", grid == 1);
   list.Let("HideColumnHeaders", hideHeaders == 1);
+  list.Let("AccessibleMarkup", accessible == 1);
   if (picture == 1) {
     list.Let("Picture", "background.gif");
   } else {

@@ -22,9 +22,9 @@ struct Scheme {
 
 constexpr std::array<Scheme, 4> kSchemes{{
     {"Defaults", "", "", "", ""},
-    {"Ocean", "#1F3F66", "#FFFFFF", "#EAF3FB", "#9DB4CC"},
-    {"Forest", "#2E6B2A", "#F5F0E1", "#F1F8EF", "#A8C3A0"},
-    {"Sunset", "#C0392B", "#FFF4E0", "#FFF8F0", "#E0A890"},
+    {"Ocean", "#1F3F66", "#FFFFFF", "#EAF3FB", "#5A6E84"},
+    {"Forest", "#2E6B2A", "#F5F0E1", "#F1F8EF", "#5B7353"},
+    {"Sunset", "#C0392B", "#FFF4E0", "#FFF8F0", "#9A5A44"},
 }};
 
 // The booking range: texts the server reads in either day/month order, since a day above 12
@@ -39,6 +39,7 @@ struct CalendarSettings {
   int labels = 0;
   int first = 0;
   int range = 0;
+  int accessible = 1;
   Settings query;
 };
 
@@ -50,12 +51,14 @@ CalendarSettings ReadSettings(const Page& page) {
   s.labels = QueryNumber(page, "labels", 0, 1, 0);
   s.first = QueryNumber(page, "first", 0, 8, 0);
   s.range = QueryNumber(page, "range", 0, 1, 0);
+  s.accessible = Accessible(page);
   s.query.Set("scheme", std::to_string(s.scheme));
   s.query.Set("today", std::to_string(s.showToday));
   s.query.Set("wide", std::to_string(s.wide));
   s.query.Set("labels", std::to_string(s.labels));
   s.query.Set("first", std::to_string(s.first));
   s.query.Set("range", std::to_string(s.range));
+  s.query.Set("a11y", std::to_string(s.accessible));
   return s;
 }
 
@@ -76,6 +79,7 @@ void ShowCalendar(Page& page, const CalendarSettings& s) {
   }
   calendar.Let("LocalizedLabels", s.labels == 1);
   calendar.Let("FirstDayOfWeek", s.first);
+  calendar.Let("AccessibleMarkup", s.accessible == 1);
   if (s.range == 1) {
     calendar.Let("MinDate", kBookingFrom);
     calendar.Let("MaxDate", kBookingTo);
@@ -115,6 +119,8 @@ void Switches(Page& page, const CalendarSettings& s, std::string_view target) {
             {{base + s.query.With("range", "0"), "none", s.range == 0},
              {base + s.query.With("range", "1"),
               std::string(kBookingFrom) + " to " + std::string(kBookingTo), s.range == 1}});
+  AccessibleSwitch(page,
+                   [&](std::string_view value) { return base + s.query.With("a11y", value); });
   page.Write("</div>\n");
 }
 

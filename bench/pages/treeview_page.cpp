@@ -44,7 +44,7 @@ void AddEntry(const Dispatch& nodes, const std::string& parent, const Entry& ent
                       ToolTip(entry));
   }
   if (entry.recent) node.Let("Bold", true);
-  if (entry.hidden) node.Let("ForeColor", "#8C8C8C");
+  if (entry.hidden) node.Let("ForeColor", "#6E6E6E");
   for (const auto& child : entry.children) AddEntry(nodes, entry.key, child);
 }
 
@@ -129,6 +129,7 @@ void TreeViewPage(Page& page) {
   const int singleSelect = QueryNumber(page, "single", 0, 1, 0);
   const int autoScrolling = QueryNumber(page, "scroll", 0, 1, 0);
   const int treeClass = QueryNumber(page, "class", 0, 2, 0);
+  const int accessible = Accessible(page);
 
   Settings settings;
   settings.Set("style", std::to_string(style));
@@ -136,6 +137,7 @@ void TreeViewPage(Page& page) {
   settings.Set("single", std::to_string(singleSelect));
   settings.Set("scroll", std::to_string(autoScrolling));
   settings.Set("class", std::to_string(treeClass));
+  settings.Set("a11y", std::to_string(accessible));
 
   BeginPage(page, "TreeView", "/treeview");
   page.Write(
@@ -161,6 +163,9 @@ void TreeViewPage(Page& page) {
             {{"treeview?" + settings.With("class", "0"), "(none)", treeClass == 0},
              {"treeview?" + settings.With("class", "1"), "serif", treeClass == 1},
              {"treeview?" + settings.With("class", "2"), "roomy", treeClass == 2}});
+  AccessibleSwitch(page, [&settings](std::string_view value) {
+    return "treeview?" + settings.With("a11y", value);
+  });
   page.Write("</div>\n");
 
   Dispatch tree = page.Create("HXTREE.ASPTreeView");
@@ -171,6 +176,7 @@ void TreeViewPage(Page& page) {
   tree.Let("AutoScrolling", autoScrolling == 1);
   if (treeClass != 0) tree.Let("Class", kClasses[treeClass]);
   tree.Let("QueryString", settings.Query());
+  tree.Let("AccessibleMarkup", accessible == 1);
 
   Dispatch nodes = tree.Get("Nodes");
   AddComputer(nodes);

@@ -98,9 +98,49 @@ hx::Variant ToVariant(lua_State* L, int index, PageRun& run, bool nilIsEmpty) {
                                 " cannot be passed to an automation object");
 }
 
+// What a member name means on a class. A class's members are found by a scan that ignores letter
+// case, so a page finds each name once per class and keeps what it found.
+struct Members {
+  const hx::MemberInfo* get = nullptr;
+  const hx::MemberInfo* method = nullptr;
+  const hx::MemberInfo* let = nullptr;
+  const hx::MemberInfo* set = nullptr;
+};
+
+// The members the name at `nameIndex` (a string) stands for on the class. The result lives in a
+// userdata of the page's cache, which the state keeps until it closes.
+const Members& MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex) {
+  luaL_checkstack(L, 4, nullptr);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).membersRef);
+  if (lua_rawgetp(L, -1, &info) == LUA_TNIL) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, -3, &info);
+  }
+  lua_pushvalue(L, nameIndex);
+  if (lua_rawget(L, -2) == LUA_TNIL) {
+    lua_pop(L, 1);
+    auto* members = static_cast<Members*>(lua_newuserdatauv(L, sizeof(Members), 0));
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, nameIndex, &length);
+    const std::string_view name(text, length);
+    *members =
+        Members{info.Find(name, hx::InvokeKind::Get), info.Find(name, hx::InvokeKind::Method),
+                info.Find(name, hx::InvokeKind::Let), info.Find(name, hx::InvokeKind::Set)};
+    lua_pushvalue(L, nameIndex);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  const auto& members = *static_cast<const Members*>(lua_touserdata(L, -1));
+  lua_pop(L, 3);
+  return members;
+}
+
 // Calls the member with the values from `first` to the top as arguments and pushes the result.
+// `resolved`, when given, is the member the name finds for that kind (as hx::Invoke would).
 int CallMember(lua_State* L, hx::Object& object, std::string_view member, hx::InvokeKind kind,
-               int first) {
+               int first, const hx::MemberInfo* resolved = nullptr) {
   PageRun& run = RunOf(L);
   int top = lua_gettop(L);
   const bool assigning = kind == hx::InvokeKind::Let || kind == hx::InvokeKind::Set;
@@ -113,7 +153,13 @@ int CallMember(lua_State* L, hx::Object& object, std::string_view member, hx::In
     for (int i = first; i <= top; ++i) {
       run.arguments.push_back(ToVariant(L, i, run, assigning));
     }
-    run.result = hx::Invoke(object, member, kind, run.arguments);
+    if (!resolved) {
+      run.result = hx::Invoke(object, member, kind, run.arguments);
+    } else if (run.arguments.size() > resolved->arity) {
+      throw hx::AutomationError(hx::ErrorCode::WrongArgumentCount);
+    } else {
+      run.result = resolved->call(object, run.arguments);
+    }
     run.arguments.clear();
   });
   Charge(L, run.pendingCharge);
@@ -127,11 +173,9 @@ int CallMember(lua_State* L, hx::Object& object, std::string_view member, hx::In
 // itself (a call written obj:Method()) is dropped.
 int BoundMember(lua_State* L) {
   ObjectBox& box = CheckObject(L, lua_upvalueindex(1));
-  std::size_t length = 0;
-  const char* name = lua_tolstring(L, lua_upvalueindex(2), &length);
-  const auto kind = static_cast<hx::InvokeKind>(lua_tointeger(L, lua_upvalueindex(3)));
+  const auto& member = *static_cast<const hx::MemberInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
   const int first = lua_rawequal(L, 1, lua_upvalueindex(1)) ? 2 : 1;
-  return CallMember(L, *box.ref, std::string_view(name, length), kind, first);
+  return CallMember(L, *box.ref, member.name, member.kind, first, &member);
 }
 
 std::string_view MemberName(lua_State* L, int index) {
@@ -141,28 +185,43 @@ std::string_view MemberName(lua_State* L, int index) {
   return {name, length};
 }
 
+// A property read without arguments gives its value; a method (or a property that takes
+// arguments) gives a function bound to the object, made once per object and name.
 int ObjectIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
-  const hx::ClassInfo& info = box.ref->Describe();
-  const hx::MemberInfo* get = info.Find(name, hx::InvokeKind::Get);
-  if (get && get->required == 0) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3);
-  const hx::MemberInfo* method = get ? nullptr : info.Find(name, hx::InvokeKind::Method);
+  const Members& members = MembersOf(L, box.ref->Describe(), 2);
+  const hx::MemberInfo* get = members.get;
+  if (get && get->required == 0) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3, get);
+  const hx::MemberInfo* method = get ? get : members.method;
   // Neither: the read itself reports the unknown member.
-  if (!get && !method) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3);
-  lua_pushvalue(L, 1);
+  if (!method) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3);
+  luaL_checkstack(L, 4, nullptr);
+  if (lua_getiuservalue(L, 1, 1) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setiuservalue(L, 1, 1);
+  }
   lua_pushvalue(L, 2);
-  lua_pushinteger(L, static_cast<lua_Integer>(get ? hx::InvokeKind::Get : hx::InvokeKind::Method));
-  lua_pushcclosure(L, BoundMember, 3);
+  if (lua_rawget(L, -2) == LUA_TFUNCTION) return 1;
+  lua_pop(L, 1);
+  lua_pushvalue(L, 1);
+  lua_pushlightuserdata(L, const_cast<hx::MemberInfo*>(method));
+  lua_pushcclosure(L, BoundMember, 2);
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -4);
   return 1;
 }
 
 int ObjectNewIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
-  const bool byReference =
-      IsObjectValue(L, 3) && box.ref->Describe().Find(name, hx::InvokeKind::Set) != nullptr;
-  CallMember(L, *box.ref, name, byReference ? hx::InvokeKind::Set : hx::InvokeKind::Let, 3);
+  const Members& members = MembersOf(L, box.ref->Describe(), 2);
+  const bool byReference = IsObjectValue(L, 3) && members.set != nullptr;
+  CallMember(L, *box.ref, name, byReference ? hx::InvokeKind::Set : hx::InvokeKind::Let, 3,
+             byReference ? members.set : members.let);
   return 0;
 }
 
@@ -305,15 +364,24 @@ void PushVariant(lua_State* L, const hx::Variant& value) {
     lua_pushlightuserdata(L, const_cast<char*>(&kNothing));
     return;
   }
+  // One userdata per object for the whole page: the object is charged for once, and reading the
+  // same object again (tv.Nodes in a loop) makes nothing new.
+  luaL_checkstack(L, 4, nullptr);
   PageRun& run = RunOf(L);
-  bool first = false;
-  const Failure failure = TryWork(run, [&] { first = run.seen.insert(object.get()).second; });
-  if (failure != Failure::None) RaiseFailure(L, failure);
-  if (first) Charge(L, kObjectCharge);
-  void* memory = lua_newuserdatauv(L, sizeof(ObjectBox), 0);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, run.objectsRef);
+  if (lua_rawgetp(L, -1, object.get()) != LUA_TNIL) {
+    lua_remove(L, -2);
+    return;
+  }
+  lua_pop(L, 1);
+  Charge(L, kObjectCharge);
+  void* memory = lua_newuserdatauv(L, sizeof(ObjectBox), 1);
   new (memory) ObjectBox{object};
-  lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectKey);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, run.objectMetatableRef);
   lua_setmetatable(L, -2);
+  lua_pushvalue(L, -1);
+  lua_rawsetp(L, -3, object.get());
+  lua_remove(L, -2);
 }
 
 void RaiseAutomationError(lua_State* L, std::int32_t number, const std::string& text) {
@@ -359,6 +427,13 @@ void OpenBinding(lua_State* L) {
   PageRun& run = RunOf(L);
   run.objectMetatable = NewMetatable(L, &kObjectKey, objectFunctions);
   run.errorMetatable = NewMetatable(L, &kErrorKey, errorFunctions);
+  // Kept at integer keys of the registry, which are read from its array part.
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectKey);
+  run.objectMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  run.objectsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  run.membersRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushlightuserdata(L, const_cast<char*>(&kNothing));
   lua_setglobal(L, "Nothing");
   lua_pushlightuserdata(L, const_cast<char*>(&kEmpty));

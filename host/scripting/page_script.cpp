@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,12 +10,13 @@
 
 #include "hx/escape.h"
 #include "hx/memory_page.h"
+#include "page_timer.h"
 #include "run_state.h"
 
 namespace hx::scripting {
 namespace {
 
-// Lua instructions between two looks at the clock.
+// Lua instructions between two looks at the clock, for a thread that could not get a timer.
 constexpr int kHookCount = 1000;
 // The text Lua raises when its allocator refuses.
 constexpr std::string_view kMemoryMessage = "not enough memory";
@@ -24,14 +26,14 @@ void* Allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize
   auto& run = *static_cast<PageRun*>(data);
   const std::size_t held = block ? oldSize : 0;
   if (newSize == 0) {
-    std::free(block);
+    run.arena.Free(block, held);
     run.luaBytes -= held;
     return nullptr;
   }
   if (newSize > held && run.luaBytes + run.chargedBytes + (newSize - held) > run.memoryLimit) {
     return nullptr;
   }
-  void* moved = std::realloc(block, newSize);
+  void* moved = run.arena.Reallocate(block, held, newSize);
   if (moved) run.luaBytes = run.luaBytes - held + newSize;
   return moved;
 }
@@ -46,6 +48,7 @@ void Hook(lua_State* L, lua_Debug*);
 void ArmAtEveryInstruction(PageRun& run, lua_State* L) {
   lua_sethook(run.page, Hook, LUA_MASKCOUNT, 1);
   if (L) lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
+  if (lua_State* running = RunningCoroutine()) lua_sethook(running, Hook, LUA_MASKCOUNT, 1);
 }
 
 // After the deadline (or the memory limit) the page's coroutine is left at its next instruction
@@ -54,7 +57,11 @@ void ArmAtEveryInstruction(PageRun& run, lua_State* L) {
 // instruction.
 void Hook(lua_State* L, lua_Debug*) {
   PageRun& run = RunOf(L);
-  if (run.stop == Stop::None && std::chrono::steady_clock::now() < run.deadline) return;
+  if (run.stop == Stop::None && std::chrono::steady_clock::now() < run.deadline) {
+    // With the timer, a hook before the deadline has no reason to stay.
+    if (run.timed) lua_sethook(L, nullptr, 0, 0);
+    return;
+  }
   if (run.stop == Stop::None) run.stop = Stop::Time;
   ArmAtEveryInstruction(run, L);
   if (L == run.page && lua_isyieldable(L)) {
@@ -104,12 +111,26 @@ int ProtectedCallWithHandler(lua_State* L) {
   return FinishProtectedCall(L, status, 2);
 }
 
+// Calls the function at upvalue 1 with the arguments while the coroutine `co` runs Lua code, so
+// that the deadline's signal sets the hook of `co`; afterwards this thread runs again. Returns
+// the call's status, its error on top.
+int CallWhileRunning(lua_State* L, lua_State* co) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  if (!co) {
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return LUA_OK;
+  }
+  EnterCoroutine(co, Hook);
+  const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+  EnterCoroutine(L, Hook);
+  return status;
+}
+
 // coroutine.resume and coroutine.close report a coroutine's error as false and the error; a
 // stopped page's error goes on.
 int PassStopOn(lua_State* L) {
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  if (CallWhileRunning(L, lua_tothread(L, 1)) != LUA_OK) return lua_error(L);
   if (lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TBOOLEAN && !lua_toboolean(L, 1)) {
     if (IsMemoryError(L, 2)) StopPage(L, Stop::Memory);
     if (RunOf(L).stop != Stop::None) {
@@ -118,6 +139,30 @@ int PassStopOn(lua_State* L) {
     }
   }
   return lua_gettop(L);
+}
+
+// The function coroutine.wrap makes, with the coroutine it resumes (upvalue 2). A text error
+// gets the caller's place in front, as Lua's own wrapper gives it (Lua's, called from here,
+// finds no place of a C caller).
+int ResumeWrapped(lua_State* L) {
+  const int status = CallWhileRunning(L, lua_tothread(L, lua_upvalueindex(2)));
+  if (status == LUA_OK) return lua_gettop(L);
+  if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
+    luaL_where(L, 1);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
+}
+
+// coroutine.wrap(f): Lua's own, whose function is called through ResumeWrapped.
+int WrapCoroutine(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  if (!lua_getupvalue(L, -1, 1)) lua_pushnil(L);  // the coroutine of Lua's wrapper
+  lua_pushcclosure(L, ResumeWrapped, 2);
+  return 1;
 }
 
 // Finalizers run with hooks off (also when the state closes), beyond any time limit.
@@ -239,6 +284,7 @@ void OpenLibraries(lua_State* L) {
   lua_getglobal(L, LUA_COLIBNAME);
   Wrap(L, "resume", PassStopOn);
   Wrap(L, "close", PassStopOn);
+  Wrap(L, "wrap", WrapCoroutine);
   lua_pop(L, 1);
   lua_getglobal(L, LUA_TABLIBNAME);
   lua_pushcfunction(L, MoveElements);
@@ -315,9 +361,16 @@ int CreateObject(lua_State* L) {
   return 1;
 }
 
+// Most texts a page encodes need nothing changed: then the page gets its own string back, and no
+// new one is made.
 int HtmlEncode(lua_State* L) {
   std::size_t length = 0;
-  const char* text = luaL_checklstring(L, FirstArgument(L), &length);
+  const int index = FirstArgument(L);
+  const char* text = luaL_checklstring(L, index, &length);
+  if (std::string_view(text, length).find_first_of("&<>\"'") == std::string_view::npos) {
+    lua_pushvalue(L, index);
+    return 1;
+  }
   PageRun& run = RunOf(L);
   return PushText(L,
                   TryWork(run, [&] { run.text = hx::HtmlEscape(std::string_view(text, length)); }));
@@ -325,7 +378,16 @@ int HtmlEncode(lua_State* L) {
 
 int UrlEncode(lua_State* L) {
   std::size_t length = 0;
-  const char* text = luaL_checklstring(L, FirstArgument(L), &length);
+  const int index = FirstArgument(L);
+  const char* text = luaL_checklstring(L, index, &length);
+  const auto unreserved = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+  };
+  if (std::all_of(text, text + length, unreserved)) {
+    lua_pushvalue(L, index);
+    return 1;
+  }
   PageRun& run = RunOf(L);
   return PushText(L, TryWork(run, [&] {
                     run.text = hx::PercentEncodeComponent(std::string_view(text, length));
@@ -338,11 +400,15 @@ int Write(lua_State* L) {
   const int last = lua_gettop(L);
   for (int i = FirstArgument(L); i <= last; ++i) {
     std::size_t length = 0;
-    const char* text = luaL_tolstring(L, i, &length);
+    // Texts and numbers show as tostring shows them without a metamethod to look up (the string
+    // metatable is locked); for anything else tostring's own rules apply.
+    const int type = lua_type(L, i);
+    const bool plain = type == LUA_TSTRING || type == LUA_TNUMBER;
+    const char* text = plain ? lua_tolstring(L, i, &length) : luaL_tolstring(L, i, &length);
     const Failure failure =
         TryWork(run, [&] { run.context->Response()->Write(std::string_view(text, length)); });
     if (failure != Failure::None) RaiseFailure(L, failure);
-    lua_pop(L, 1);
+    if (!plain) lua_pop(L, 1);
   }
   return 0;
 }
@@ -671,12 +737,17 @@ ScriptOutcome RunChunk(const CompiledScript& script, const hx::Loader& loader,
     run.page = page;
     lua_gc(L, LUA_GCRESTART);
     lua_gc(L, LUA_GCGEN, 0, 0);
-    lua_sethook(page, Hook, LUA_MASKCOUNT, kHookCount);
     int results = 0;
-    do {
-      lua_pop(page, results);
-      status = lua_resume(page, L, 0, &results);
-    } while (status == LUA_YIELD && run.stop == Stop::None);
+    {
+      const DeadlineTimer timer(page, Hook, run.deadline);
+      run.timed = timer.Armed();
+      if (!run.timed) lua_sethook(page, Hook, LUA_MASKCOUNT, kHookCount);
+      do {
+        lua_pop(page, results);
+        status = lua_resume(page, L, 0, &results);
+      } while (status == LUA_YIELD && run.stop == Stop::None);
+      run.timed = false;
+    }
     if (status != LUA_OK) {
       DescribeError(page, run, script.name, status, outcome);
     } else if (frozen) {

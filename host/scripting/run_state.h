@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 extern "C" {
@@ -25,6 +25,7 @@ extern "C" {
 #include "hx/object.h"
 #include "hx/page_context.h"
 #include "hx/variant.h"
+#include "page_arena.h"
 #include "page_script.h"
 
 namespace hx::scripting {
@@ -49,6 +50,9 @@ struct SharedValue {
 struct SharedTable {
   std::vector<SharedValue> sequence;                        // t[1] .. t[n]
   std::vector<std::pair<std::string, SharedValue>> fields;  // by name, sorted
+  // Each field's name as one text per distinct name of the data, so that a page makes the Lua
+  // string of a name once however many tables have that field.
+  std::vector<const std::string*> names;
 };
 
 }  // namespace hx::scripting
@@ -56,6 +60,7 @@ struct SharedTable {
 struct hx::scripting::SharedData {
   std::string error;                // why the module gave no data
   std::vector<SharedTable> tables;  // the first is what the module returned
+  std::deque<std::string> names;    // the distinct field names (a deque: their places stay)
 };
 
 namespace hx::scripting {
@@ -66,15 +71,17 @@ struct PageRun {
   explicit PageRun(const hx::Loader& pageLoader) : loader(pageLoader) {}
 
   const hx::Loader& loader;
+  // Declared first so that it outlives everything below that refers to the state's memory.
+  PageArena arena;
   std::shared_ptr<hx::ScriptingContext> context;
   std::vector<hx::ObjectRef> started;  // controls to end, in the order created
 
   std::size_t memoryLimit = 0;
   std::size_t luaBytes = 0;      // what Lua's allocator holds
   std::size_t chargedBytes = 0;  // what the page handed to or made through the controls
-  std::unordered_set<const hx::Object*> seen;  // objects already charged for
   std::chrono::steady_clock::time_point deadline;
   lua_State* page = nullptr;  // the coroutine the page runs in
+  bool timed = false;         // the thread's timer keeps the deadline (page_timer.h)
   Stop stop = Stop::None;
   SharedDataCache* sharedData = nullptr;
   std::vector<std::shared_ptr<const SharedData>> sharedHeld;  // what the page's tables show
@@ -90,6 +97,13 @@ struct PageRun {
   int cachedRegexes = 0;
   const void* objectMetatable = nullptr;
   const void* errorMetatable = nullptr;
+  // Registry references of the binding: the objects' metatable, the userdata made for each
+  // object, and what each member name means on each class.
+  int objectMetatableRef = LUA_NOREF;
+  int objectsRef = LUA_NOREF;
+  int membersRef = LUA_NOREF;
+  // The shared data's tables in the page (shared_data.cpp), made on the first read.
+  int sharedTablesRef = LUA_NOREF;
 };
 
 // The run of a state (its allocator's data).

@@ -22,16 +22,16 @@ constexpr int kLevelsBuilt = 2;
 // Tables built between two looks at the clock.
 constexpr int kTablesPerCheck = 256;
 
-// Registry keys: the page's table of each shared table, the shared table of each page table,
-// and the metatable of tables not filled in full.
-const char kTablesKey = 0;
-const char kSourcesKey = 0;
-const char kUnfilledKey = 0;
+// The page's four tables, in this order in one table the registry holds (PageRun's
+// sharedTablesRef): the page's table of each shared table, the shared table of each page table
+// not filled in full, the metatable of those, and the Lua string of each field name.
+enum PageTable { kTables = 1, kSources, kUnfilled, kNames };
 
 struct Freezer {
   lua_State* L;
   SharedData& data;
   std::unordered_map<const void*, std::uint32_t> indices;
+  std::unordered_map<std::string_view, const std::string*> fieldNames;
   std::vector<std::vector<std::string>> names;  // the field names of each depth being frozen
 };
 
@@ -123,25 +123,41 @@ bool FreezeTable(Freezer& f, int index, int depth, std::uint32_t& made) {
     const bool frozen = FreezeValue(f, -1, depth, value);
     lua_pop(L, 1);
     if (!frozen) return false;
-    f.data.tables[made].fields.emplace_back(f.names[depth][i], std::move(value));
+    const std::string& name = f.names[depth][i];
+    auto known = f.fieldNames.find(name);
+    if (known == f.fieldNames.end()) {
+      const std::string& kept = f.data.names.emplace_back(name);
+      known = f.fieldNames.emplace(kept, &kept).first;
+    }
+    f.data.tables[made].names.push_back(known->second);
+    f.data.tables[made].fields.emplace_back(name, std::move(value));
   }
   return true;
 }
 
 // The page's side: the registry's three tables are at these indices while a C function works.
 struct PageTables {
+  int holder;
   int tables;
   int sources;
   int unfilled;
+  int names;
 };
 
 PageTables PushPageTables(lua_State* L) {
-  luaL_checkstack(L, 8, nullptr);
+  luaL_checkstack(L, 10, nullptr);
   const int top = lua_gettop(L);
-  lua_rawgetp(L, LUA_REGISTRYINDEX, &kTablesKey);
-  lua_rawgetp(L, LUA_REGISTRYINDEX, &kSourcesKey);
-  lua_rawgetp(L, LUA_REGISTRYINDEX, &kUnfilledKey);
-  return {top + 1, top + 2, top + 3};
+  lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).sharedTablesRef);
+  for (const int table : {kTables, kSources, kUnfilled, kNames}) lua_rawgeti(L, top + 1, table);
+  return {top + 1, top + 2, top + 3, top + 4, top + 5};
+}
+
+void PushName(lua_State* L, const PageTables& page, const std::string& name) {
+  if (lua_rawgetp(L, page.names, &name) != LUA_TNIL) return;
+  lua_pop(L, 1);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushvalue(L, -1);
+  lua_rawsetp(L, page.names, &name);
 }
 
 const SharedTable& SourceOf(lua_State* L, const PageTables& page, int table) {
@@ -199,9 +215,6 @@ void PushTable(lua_State* L, const PageTables& page, const SharedTable& source, 
   const int table = lua_gettop(L);
   lua_pushvalue(L, table);
   lua_rawsetp(L, page.tables, &source);
-  lua_pushvalue(L, table);
-  lua_pushlightuserdata(L, const_cast<SharedTable*>(&source));
-  lua_rawset(L, page.sources);
   bool filled = levels >= 0;
   if (filled) {
     for (std::size_t i = 0; i < source.sequence.size(); ++i) {
@@ -211,17 +224,21 @@ void PushTable(lua_State* L, const PageTables& page, const SharedTable& source, 
         filled = false;
       }
     }
-    for (const auto& [name, value] : source.fields) {
-      if (PushValue(L, page, value, false, levels)) {
-        lua_pushlstring(L, name.data(), name.size());
-        lua_insert(L, -2);
+    for (std::size_t i = 0; i < source.fields.size(); ++i) {
+      PushName(L, page, *source.names[i]);
+      if (PushValue(L, page, source.fields[i].second, false, levels)) {
         lua_rawset(L, table);
       } else {
+        lua_pop(L, 1);
         filled = false;
       }
     }
   }
+  // Only a table left to its __index needs to know its source.
   if (!filled) {
+    lua_pushvalue(L, table);
+    lua_pushlightuserdata(L, const_cast<SharedTable*>(&source));
+    lua_rawset(L, page.sources);
     lua_pushvalue(L, page.unfilled);
     lua_setmetatable(L, table);
   }
@@ -274,11 +291,11 @@ int UnfilledPairs(lua_State* L) {
     }
     lua_pop(L, 1);
   }
-  for (const auto& [name, value] : source.fields) {
-    lua_pushlstring(L, name.data(), name.size());
+  for (std::size_t i = 0; i < source.fields.size(); ++i) {
+    PushName(L, page, *source.names[i]);
     if (lua_rawget(L, 1) == LUA_TNIL) {
-      lua_pushlstring(L, name.data(), name.size());
-      PushValue(L, page, value, true, kLevelsBuilt + 1);
+      PushName(L, page, *source.names[i]);
+      PushValue(L, page, source.fields[i].second, true, kLevelsBuilt + 1);
       lua_rawset(L, 1);
     }
     lua_pop(L, 1);
@@ -292,10 +309,11 @@ int UnfilledPairs(lua_State* L) {
 }
 
 void OpenPageTables(lua_State* L) {
+  lua_createtable(L, 4, 0);
   lua_newtable(L);
-  lua_rawsetp(L, LUA_REGISTRYINDEX, &kTablesKey);
+  lua_rawseti(L, -2, kTables);
   lua_newtable(L);
-  lua_rawsetp(L, LUA_REGISTRYINDEX, &kSourcesKey);
+  lua_rawseti(L, -2, kSources);
   lua_createtable(L, 0, 4);
   lua_pushcfunction(L, UnfilledIndex);
   lua_setfield(L, -2, "__index");
@@ -306,14 +324,17 @@ void OpenPageTables(lua_State* L) {
   lua_setfield(L, -2, "__pairs");
   lua_pushliteral(L, "shared data");
   lua_setfield(L, -2, "__metatable");
-  lua_rawsetp(L, LUA_REGISTRYINDEX, &kUnfilledKey);
+  lua_rawseti(L, -2, kUnfilled);
+  lua_newtable(L);
+  lua_rawseti(L, -2, kNames);
+  RunOf(L).sharedTablesRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 }  // namespace
 
 bool FreezeSharedData(lua_State* L, int index, SharedData& data) {
   if (lua_type(L, index) != LUA_TTABLE) return Fail(data, "a data module returns a table");
-  Freezer freezer{L, data, {}, {}};
+  Freezer freezer{L, data, {}, {}, {}};
   std::uint32_t root = 0;
   try {
     if (!FreezeTable(freezer, index, 0, root)) return false;
@@ -328,12 +349,11 @@ bool FreezeSharedData(lua_State* L, int index, SharedData& data) {
 }
 
 void PushSharedData(lua_State* L, const SharedData& data) {
-  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kTablesKey) == LUA_TNIL) OpenPageTables(L);
-  lua_pop(L, 1);
+  if (RunOf(L).sharedTablesRef == LUA_NOREF) OpenPageTables(L);
   const PageTables page = PushPageTables(L);
   PushTable(L, page, data.tables.front(), -1);
-  lua_replace(L, page.tables);
-  lua_settop(L, page.tables);
+  lua_replace(L, page.holder);
+  lua_settop(L, page.holder);
 }
 
 }  // namespace hx::scripting

@@ -18,6 +18,8 @@
 //   ["&" StateName "Sort=" k "&" StateName "Order=" A|D when sorted] QueryString "\"" " >" word
 //   "</A>", then "</TD>"; and "</TR></TABLE>".
 // StateName counts as "LV" when empty; QueryString loses the list's own parameters first.
+// With AccessibleMarkup the sorted column's TH adds aria-sort="ascending|descending" after
+// scope="col", and the pager's table stands inside "<NAV ARIA-LABEL=\"" pages "\" >" ... "</NAV>".
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +83,14 @@ class HX_API ASPListView : public Object {
   ///@{
   bool LabelWrap() const;
   void LabelWrap(bool value);
+  ///@}
+  /// Adds what assistive technology and style sheets need to the same markup: header cells as
+  /// TH with scope="col", ALT on every image (the ToolTipText, else empty), ghosted items marked
+  /// with aria-disabled and the class hx-ghosted and greyed in a colour that meets 4.5:1 on
+  /// BackColor. False, the default, writes the markup exactly as without it.
+  ///@{
+  bool AccessibleMarkup() const;
+  void AccessibleMarkup(bool value);
   ///@}
   /// Report view without the header row; the item cells then carry the column widths.
   ///@{
@@ -191,6 +201,8 @@ struct ListViewWords {
   std::string next = "Next";
   /// The link to the last page.
   std::string last = "Last";
+  /// The name of the pager's navigation landmark in the accessible markup.
+  std::string pages = "Pages";
 
   /// Equal when every word is.
   friend bool operator==(const ListViewWords&, const ListViewWords&) = default;

@@ -127,6 +127,17 @@ class HX_API ASPMonthView : public Object {
   Variant MaxDate() const;
   void MaxDate(const Variant& value);
   ///@}
+  /// Adds what assistive technology and style sheets need to the same markup: the arrows named
+  /// after their months ("Previous month, November 2026", the words and month names of the
+  /// date setting), the weekday row as TH cells with the full names as abbr, today's cell
+  /// marked with aria-current="date" and the class hx-today, the marked day's cell with
+  /// hx-marked, the neighbouring months' days with hx-trailing; the colours the page left empty
+  /// are written readable (4.5:1) on their backgrounds, the properties keep their defaults.
+  /// False, the default, writes the markup exactly as without it.
+  ///@{
+  bool AccessibleMarkup() const;
+  void AccessibleMarkup(bool value);
+  ///@}
 
   const ClassInfo& Describe() const override;
 

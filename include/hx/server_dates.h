@@ -40,7 +40,7 @@ struct CalendarTexts {
   /// The today row's label, capitalised for the start of a sentence; the control adds the colon.
   std::string today = "Today";
   /// The word for the month before the shown one.
-  std::string previousMonth = "Last month";
+  std::string previousMonth = "Previous month";
   /// The word for the month after the shown one.
   std::string nextMonth = "Next month";
   /// The locale's first day of the week, 1 = Monday to 7 = Sunday; Monday by default, as the

@@ -301,6 +301,15 @@ class HX_API ASPTreeView : public Object {
   std::int32_t LineStyle() const;
   ///@}
 
+  /// Adds what assistive technology and style sheets need to the same markup: names and
+  /// aria-expanded on the toggle links, ALT on every image, the selected node marked with
+  /// aria-current and the class hx-selected, the tree a named navigation landmark (the words
+  /// from CurrentTreeTexts). False, the default, writes the markup exactly as without it.
+  ///@{
+  void AccessibleMarkup(bool value);
+  bool AccessibleMarkup() const;
+  ///@}
+
   /// The node collection. Reading creates an empty collection when none is held. Setting takes
   /// the collection and clears every node's Expanded, LastSibling and FullPath; none is taken
   /// too (a later read creates an empty collection), then fails with ObjectNotSet.

@@ -162,9 +162,10 @@ test('the calendar moves between months and opens a day', async () => {
   }
   await page.screenshot({ path: join(screenshots, 'monthview.png'), fullPage: true });
 
-  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: /^\s*>\s*$/ }).click()]);
+  // The arrows are named after their months (AccessibleMarkup is on by default).
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: 'Next month, March 2024' }).click()]);
   assert.equal(await title.textContent(), 'March 2024');
-  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: /^\s*<\s*$/ }).click()]);
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: /^Previous month, February/ }).click()]);
   assert.equal(await title.textContent(), 'February 2024');
 
   // 29 February: the leap day of the shown month.
@@ -247,10 +248,16 @@ test('the long list sorts by a header click and pages through plain links', asyn
   await page.close();
 });
 
-// The weekday row of the calendar: the first row of its day grid.
+// The weekday row of the calendar: the first row of its day grid (header cells in the
+// accessible markup, plain cells in the classic one).
 async function weekdayRow(page) {
-  return page.locator('#calendar table table').nth(1).locator('tr').first().locator('td')
+  return page.locator('#calendar table table').nth(1).locator('tr').first().locator('th, td')
     .allTextContents();
+}
+
+// The next-month arrow, whatever the language of its name: the title row's last link.
+function nextMonthArrow(page) {
+  return page.locator('#calendar table table').first().locator('a').last();
 }
 
 test('a de-DE host writes the calendar in German and its links lead back', async () => {
@@ -267,7 +274,7 @@ test('a de-DE host writes the calendar in German and its links lead back', async
   await page.locator('#calendar').screenshot({ path: join(screenshots, 'monthview-de-DE.png') });
 
   // Round trip: the next month, a day there, and back to that month with the settings kept.
-  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: /^\s*>\s*$/ }).click()]);
+  await Promise.all([page.waitForNavigation(), nextMonthArrow(page).click()]);
   assert.equal(await title.textContent(), 'Januar 2027');
   await Promise.all([
     page.waitForNavigation(),
@@ -393,4 +400,129 @@ test('the folders list keeps its order and page and the tree its open folders', 
   assert.equal(await selected(), decodeURIComponent(child).split('/').pop());
   await page.screenshot({ path: join(screenshots, 'folders-sorted.png'), fullPage: true });
   await page.close();
+});
+
+// ---- Accessibility: axe-core on every page in both states, narrow screens, the keyboard ----
+//
+// axe-core (npm, pinned in package-lock.json) is injected into each page through playwright-core
+// and runs the WCAG 2.0 and 2.1 A and AA rules. With AccessibleMarkup on (the demo's default)
+// every page must have no violation; with it off (a11y=0) the counts are printed, not asserted.
+
+const axeTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
+const demoPages = [
+  '/', '/treeview', '/treeview?sNode=computer&Exp=Y&scroll=1', '/treeview?style=0&class=1',
+  '/treeview?style=1&lines=0&class=2&sNode=fav&Exp=Y', '/listview', '/listview?view=0',
+  '/listview?view=1', '/listview?view=2', '/listview?view=3&picture=1&grid=1',
+  '/listview?view=3&headers=1&folder=c', '/monthview', '/monthview?scheme=1&labels=1',
+  '/monthview?scheme=2&range=1', '/monthview?scheme=3&wide=1', '/day?MV=2/29/2024',
+  '/listview?many=1&LVSort=1&LVOrder=D&LVPage=2', '/folders', '/folders?style=4&sNode=review&Exp=Y',
+];
+const widths = [390, 1280];
+
+function withA11y(path, value) {
+  return path + (path.includes('?') ? '&' : '?') + `a11y=${value}`;
+}
+
+let axeSource;
+async function axeViolations(page) {
+  if (!axeSource) {
+    const { createRequire } = await import('node:module');
+    const { readFile } = await import('node:fs/promises');
+    const require = createRequire(import.meta.url);
+    axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
+  }
+  await page.addScriptTag({ content: axeSource });
+  return page.evaluate(async (tags) => {
+    const results = await window.axe.run(document, { runOnly: { type: 'tag', values: tags } });
+    return results.violations.map((v) => ({
+      id: v.id,
+      nodes: v.nodes.length,
+      targets: v.nodes.slice(0, 3).map((n) => n.target.join(' ')),
+    }));
+  }, axeTags);
+}
+
+async function openAt(path, width) {
+  const page = await browser.newPage({ viewport: { width, height: 800 } });
+  const response = await page.goto(new URL(path, base).href);
+  assert.equal(response.status(), 200, `${path} answered ${response.status()}`);
+  return page;
+}
+
+test('axe-core finds no WCAG 2.1 AA violation with AccessibleMarkup on, and counts them off', async () => {
+  const rows = [];
+  const failures = [];
+  for (const path of demoPages) {
+    const row = { path };
+    for (const width of widths) {
+      for (const [state, value] of [['on', 1], ['off', 0]]) {
+        const page = await openAt(withA11y(path, value), width);
+        const violations = await axeViolations(page);
+        await page.close();
+        const count = violations.reduce((sum, v) => sum + v.nodes, 0);
+        row[`${state} ${width}`] = violations.length === 0 ? '0' :
+          `${count} (${violations.map((v) => `${v.id} ${v.nodes}`).join(', ')})`;
+        if (state === 'on' && violations.length) failures.push({ path, width, violations });
+      }
+    }
+    rows.push(row);
+  }
+  const columns = ['path', 'on 390', 'on 1280', 'off 390', 'off 1280'];
+  const table = [
+    '| ' + columns.join(' | ') + ' |',
+    '|' + columns.map(() => '---').join('|') + '|',
+    ...rows.map((row) => '| ' + columns.map((c) => row[c]).join(' | ') + ' |'),
+  ].join('\n');
+  console.log(`axe-core ${axeTags.join(', ')}: violating elements per page, AccessibleMarkup on and off\n${table}`);
+  const { writeFile } = await import('node:fs/promises');
+  await writeFile(join(screenshots, 'axe-results.md'), table + '\n');
+  assert.deepEqual(failures, [], 'violations with AccessibleMarkup on');
+});
+
+// 390 px, a phone; 320 px, the narrowest the layout is made for.
+test('at 390 px (and 320 px) no demo page scrolls sideways', async () => {
+  const wide = [];
+  for (const width of [390, 320]) {
+    for (const path of demoPages) {
+      for (const value of [1, 0]) {
+        const page = await openAt(withA11y(path, value), width);
+        const { scrollWidth, innerWidth } = await page.evaluate(() => ({
+          scrollWidth: document.scrollingElement.scrollWidth, innerWidth: window.innerWidth,
+        }));
+        if (scrollWidth > innerWidth) wide.push(`${withA11y(path, value)}: ${scrollWidth} > ${innerWidth}`);
+        await page.close();
+      }
+    }
+  }
+  assert.deepEqual(wide, []);
+});
+
+// Presses Tab until the focused element matches the selector; fails after `limit` presses.
+async function tabTo(page, selector, limit = 150) {
+  for (let i = 0; i < limit; ++i) {
+    await page.keyboard.press('Tab');
+    if (await page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+  }
+  assert.fail(`no element ${selector} reached with Tab`);
+}
+
+test('the keyboard alone opens a tree node and moves the calendar to the next month', async () => {
+  // AutoScrolling on: the toggle link's anchor brings Tab back to the opened node.
+  const tree = await openAt('/treeview?scroll=1', 1280);
+  await tabTo(tree, '#tree a[aria-expanded="false"]');
+  assert.equal(await tree.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Open Computer');
+  await Promise.all([tree.waitForNavigation(), tree.keyboard.press('Enter')]);
+  assert.ok(await tree.locator('#tree').getByText('System (C:)').isVisible(), 'Enter did not open Computer');
+  assert.equal(await tree.locator('#tree a[aria-expanded="true"]').first().getAttribute('aria-label'),
+    'Close Computer');
+  await tree.keyboard.press('Tab');
+  assert.equal(await tree.evaluate(() => document.activeElement.closest('#tree') !== null &&
+    document.activeElement.textContent.trim()), 'Computer', 'Tab after opening left the node');
+  await tree.close();
+
+  const calendar = await openAt('/monthview', 1280);
+  await tabTo(calendar, '#calendar a[aria-label^="Next month"]');
+  await Promise.all([calendar.waitForNavigation(), calendar.keyboard.press('Enter')]);
+  assert.ok(await calendar.locator('#calendar').getByText('March 2024', { exact: true }).isVisible());
+  await calendar.close();
 });

@@ -50,35 +50,29 @@ class DemoPages : public ::testing::Test {
 
 TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
   for (const char* target :
-       {"/",
-        "/treeview",
-        "/treeview?style=3&lines=0&single=1&scroll=1&class=1",
-        "/treeview?sNode=c-users&Exp=Y&Node=computer",
-        "/treeview?style=99&class=x",
-        "/monthview",
-        "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024",
-        "/day?MV=2/29/2024",
-        "/day",
-        "/listview",
+       {"/", "/treeview", "/treeview?style=3&lines=0&single=1&scroll=1&class=1",
+        "/treeview?sNode=c-users&Exp=Y&Node=computer", "/treeview?style=99&class=x", "/monthview",
+        "/monthview?scheme=2&today=0&wide=1&MV=3/31/2024", "/day?MV=2/29/2024", "/day", "/listview",
         "/listview?view=0&folder=c-users-anna-pictures&grid=1",
         "/listview?view=2&folder=computer&headers=1&picture=1&wrap=0",
-        "/listview?folder=junk&view=-1",
-        "/listview?folder=d-archive&view=3",
-        "/listview?many=1",
+        "/listview?folder=junk&view=-1", "/listview?folder=d-archive&view=3", "/listview?many=1",
         "/listview?many=1&LVSort=1&LVOrder=D&LVPage=3",
         "/listview?view=0&grid=1&many=1&LVSort=3&LVPage=250",
         "/listview?many=1&LVSort=9&LVOrder=x&LVPage=-1",
-        "/listview?many=1&LVSort=2&LVSort=0&LVPage=9999",
-        "/listview?LVSort=1&LVPage=2",
-        "/folders",
+        "/listview?many=1&LVSort=2&LVSort=0&LVPage=9999", "/listview?LVSort=1&LVPage=2", "/folders",
         "/folders?style=4&single=1&scroll=1&sNode=review&Exp=Y",
         "/folders?Node=office&Node=Review/PROJECT&sNode=review/project/archive&Exp=Y&Node=gone",
         "/folders?style=0&sNode=REVIEW&Exp=Y&Node=review/&Node=/review&Node=review//font",
-        "/folders?LVSort=1&LVOrder=D&LVPage=2",
+        // The classic markup of every control, and the switch's value carried on.
+        "/?a11y=0", "/treeview?a11y=0&sNode=c-users&Exp=Y&Node=computer&scroll=1",
+        "/listview?a11y=0&view=3&folder=d-archive", "/listview?a11y=0&view=0",
+        "/monthview?a11y=0&scheme=1&MV=3/31/2024", "/day?a11y=0&MV=2/29/2024", "/day?a11y=7",
+        "/folders?a11y=0&sNode=review&Exp=Y", "/folders?LVSort=1&LVOrder=D&LVPage=2",
         "/folders?sNode=review&Exp=Y&LVSort=2&LVPage=9999&scroll=1",
         "/folders?Node=review&sNode=review/font&Exp=Y&LVSort=0&LVOrder=D&LVPage=2&single=1",
         "/folders?sNode=review/project&Exp=N&LVSort=9&LVOrder=x&LVPage=-1",
-        "/folders?LVSort=1&LVSort=2&LVPage=1&LVPage=2&sNode=gone"}) {
+        "/folders?LVSort=1&LVSort=2&LVPage=1&LVPage=2&sNode=gone",
+        "/folders?a11y=0&sNode=review&Exp=Y&LVSort=1&LVPage=2"}) {
     if (!ListBuilt() && (std::string_view(target).starts_with("/listview") ||
                          std::string_view(target).starts_with("/folders"))) {
       continue;
@@ -94,13 +88,13 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
 TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
   const std::string marker = "%22%27%3Cx%3E";
   const char* pages[][11] = {
-      {"/", "x"},
-      {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node"},
-      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "x", "many"},
-      {"/listview?many=1", "LVSort", "LVOrder", "LVPage"},
-      {"/monthview", "scheme", "today", "wide", "MV", "x"},
-      {"/day", "scheme", "today", "wide", "MV", "x"},
-      {"/folders", "style", "single", "scroll", "sNode", "Node", "x", "LVSort", "LVOrder",
+      {"/", "a11y", "x"},
+      {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node", "a11y"},
+      {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "a11y", "x", "many"},
+      {"/listview?many=1", "LVSort", "LVOrder", "LVPage", "a11y"},
+      {"/monthview", "scheme", "today", "wide", "MV", "a11y", "x"},
+      {"/day", "scheme", "today", "wide", "MV", "a11y", "x"},
+      {"/folders", "style", "single", "scroll", "sNode", "Node", "a11y", "x", "LVSort", "LVOrder",
        "LVPage"},
   };
   for (const auto& page : pages) {
@@ -249,7 +243,9 @@ TEST_F(DemoPages, FoldersListLinkKeepsTheTreeOpen) {
     const std::size_t slash = opened.find("%2F", at);
     ancestor = opened.substr(0, slash);
     EXPECT_NE(
-        body.find("sNode=" + ancestor + "&Exp=N\" ><IMG ALIGN=ABSMIDDLE SRC=\"images/tv_minus"),
+        // The demo's accessible markup gives the minus image an empty ALT.
+        body.find("sNode=" + ancestor +
+                  "&Exp=N\" ><IMG ALT=\"\" ALIGN=ABSMIDDLE SRC=\"images/tv_minus"),
         std::string::npos)
         << ancestor << "\n"
         << body;
@@ -282,8 +278,7 @@ TEST_F(DemoPages, FoldersKeepTheListsOrderPageAndTheOpenFolders) {
     return std::regex_search(body, found, std::regex(pattern)) ? found[1].str() : std::string();
   };
   const auto isOpen = [](const std::string& body, const std::string& key) {
-    return body.find("sNode=" + key + "&Exp=N\" ><IMG ALIGN=ABSMIDDLE SRC=\"images/tv_minus") !=
-           std::string::npos;
+    return std::regex_search(body, std::regex("sNode=" + key + "&Exp=N\" ><IMG [^>]*tv_minus"));
   };
   // The Size column of the shown rows: numbers ascending, then the folders' empty cells.
   const auto sizesAscend = [](const std::string& body) {
@@ -321,57 +316,61 @@ TEST_F(DemoPages, FoldersKeepTheListsOrderPageAndTheOpenFolders) {
     return body.find("<b>" + name + "</b></p>") != std::string::npos;
   };
 
-  // Open the first root, then a child of it whose list has more than one page.
-  std::string body = Fetch("/folders").body;
-  const std::string root = link(body, "sNode=([^\"&%]*)&Exp=Y\" ><IMG [^>]*tv_plus");
-  ASSERT_FALSE(root.empty()) << body;
-  body = follow(link(body, "HREF=\"(folders\\?[^\"]*sNode=" + root + "&Exp=Y)\""));
-  ASSERT_TRUE(isOpen(body, root)) << body;
-  std::string folder;
-  std::tie(folder, body) = openChild(body, root, "of ([2-9]|[0-9]{2,})$");
-  ASSERT_FALSE(folder.empty()) << "no child of " << root << " with two pages";
-  const auto expectTreeKept = [&](const std::string& after) {
-    EXPECT_TRUE(isOpen(body, root) && isOpen(body, folder)) << after << " closed the tree";
-    EXPECT_TRUE(selected(body, folder)) << after << " lost the selection";
-  };
+  // In the accessible markup and in the classic one.
+  for (const std::string start : {"/folders", "/folders?a11y=0"}) {
+    SCOPED_TRACE(start);
+    // Open the first root, then a child of it whose list has more than one page.
+    std::string body = Fetch(start).body;
+    const std::string root = link(body, "sNode=([^\"&%]*)&Exp=Y\" ><IMG [^>]*tv_plus");
+    ASSERT_FALSE(root.empty()) << body;
+    body = follow(link(body, "HREF=\"(folders\\?[^\"]*sNode=" + root + "&Exp=Y)\""));
+    ASSERT_TRUE(isOpen(body, root)) << body;
+    std::string folder;
+    std::tie(folder, body) = openChild(body, root, "of ([2-9]|[0-9]{2,})$");
+    ASSERT_FALSE(folder.empty()) << "no child of " << root << " with two pages";
+    const auto expectTreeKept = [&](const std::string& after) {
+      EXPECT_TRUE(isOpen(body, root) && isOpen(body, folder)) << after << " closed the tree";
+      EXPECT_TRUE(selected(body, folder)) << after << " lost the selection";
+    };
 
-  const std::string header = link(body, "HREF=\"([^\"]*)\" >Size \\(KB\\)</A>");
-  ASSERT_FALSE(header.empty()) << body;
-  body = follow(header);
-  EXPECT_TRUE(sizesAscend(body)) << body;
-  expectTreeKept("the header link");
+    const std::string header = link(body, "HREF=\"([^\"]*)\" >Size \\(KB\\)</A>");
+    ASSERT_FALSE(header.empty()) << body;
+    body = follow(header);
+    EXPECT_TRUE(sizesAscend(body)) << body;
+    expectTreeKept("the header link");
 
-  const std::string next = link(body, "HREF=\"([^\"]*)\" >Next</A>");
-  ASSERT_FALSE(next.empty()) << body;
-  body = follow(next);
-  EXPECT_EQ(shownPage(body).substr(0, 7), "Page 2 ");
-  EXPECT_TRUE(sizesAscend(body)) << body;
-  expectTreeKept("the pager");
+    const std::string next = link(body, "HREF=\"([^\"]*)\" >Next</A>");
+    ASSERT_FALSE(next.empty()) << body;
+    body = follow(next);
+    EXPECT_EQ(shownPage(body).substr(0, 7), "Page 2 ");
+    EXPECT_TRUE(sizesAscend(body)) << body;
+    expectTreeKept("the pager");
 
-  // A toggle opens a child of the folder and selects it: its list is in the same order, on
-  // page 2 when it has one, and the folders above stay open.
-  const std::regex toggles("HREF=\"([^\"]*)\" ><IMG [^>]*tv_(plus|minus)");
-  for (std::sregex_iterator at(body.begin(), body.end(), toggles), end; at != end; ++at) {
-    EXPECT_NE((*at)[1].str().find("LVSort=1&LVOrder=A&LVPage=2&"), std::string::npos)
-        << (*at)[1].str();
+    // A toggle opens a child of the folder and selects it: its list is in the same order, on
+    // page 2 when it has one, and the folders above stay open.
+    const std::regex toggles("HREF=\"([^\"]*)\" ><IMG [^>]*tv_(plus|minus)");
+    for (std::sregex_iterator at(body.begin(), body.end(), toggles), end; at != end; ++at) {
+      EXPECT_NE((*at)[1].str().find("LVSort=1&LVOrder=A&LVPage=2&"), std::string::npos)
+          << (*at)[1].str();
+    }
+    const auto [child, opened] = openChild(body, folder, "^Page 2 ");
+    ASSERT_FALSE(child.empty()) << "no child of " << folder << " opened on page 2";
+    EXPECT_TRUE(sizesAscend(opened)) << opened;
+    EXPECT_TRUE(isOpen(opened, root) && isOpen(opened, folder) && isOpen(opened, child)) << opened;
+    EXPECT_TRUE(selected(opened, child)) << opened;
+
+    // A link to another folder (here the crumb of the folder above) keeps the order and the open
+    // folders, and starts that folder's list at page 1.
+    const std::string crumb =
+        link(opened, "<a href=\"(folders\\?[^\"]*sNode=" + folder + "&amp;Exp=Y)\">");
+    ASSERT_FALSE(crumb.empty()) << opened;
+    EXPECT_EQ(crumb.find("LVPage"), std::string::npos) << crumb;
+    body = follow(crumb);
+    EXPECT_EQ(shownPage(body).substr(0, 7), "Page 1 ");
+    EXPECT_TRUE(sizesAscend(body)) << body;
+    EXPECT_TRUE(isOpen(body, child)) << body;
+    expectTreeKept("a crumb");
   }
-  const auto [child, opened] = openChild(body, folder, "^Page 2 ");
-  ASSERT_FALSE(child.empty()) << "no child of " << folder << " opened on page 2";
-  EXPECT_TRUE(sizesAscend(opened)) << opened;
-  EXPECT_TRUE(isOpen(opened, root) && isOpen(opened, folder) && isOpen(opened, child)) << opened;
-  EXPECT_TRUE(selected(opened, child)) << opened;
-
-  // A link to another folder (here the crumb of the folder above) keeps the order and the open
-  // folders, and starts that folder's list at page 1.
-  const std::string crumb =
-      link(opened, "<a href=\"(folders\\?[^\"]*sNode=" + folder + "&amp;Exp=Y)\">");
-  ASSERT_FALSE(crumb.empty()) << opened;
-  EXPECT_EQ(crumb.find("LVPage"), std::string::npos) << crumb;
-  body = follow(crumb);
-  EXPECT_EQ(shownPage(body).substr(0, 7), "Page 1 ");
-  EXPECT_TRUE(sizesAscend(body)) << body;
-  EXPECT_TRUE(isOpen(body, child)) << body;
-  expectTreeKept("a crumb");
 }
 
 // Quotes and angle brackets a client puts in the path or in Node and sNode never reach the

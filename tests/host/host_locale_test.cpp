@@ -18,14 +18,15 @@ bool Contains(const std::string& text, const std::string& part) {
 TEST(HostLocale, ServesTheCalendarInTheLocale) {
   hxtest::HostProcess host(HX_HOST_PROGRAM, {"--locale", "de-DE", "--today", "2026-12-15"});
   ASSERT_NE(host.Port(), 0) << host.Errors();
-  const auto plain = hxtest::Exchange(host.Port(), hxtest::Get("/monthview"));
+  // The classic markup (a11y=0) first, then the accessible one the demo shows by default.
+  const auto plain = hxtest::Exchange(host.Port(), hxtest::Get("/monthview?a11y=0"));
   EXPECT_EQ(plain.status, 200);
   EXPECT_TRUE(Contains(plain.body, ">Dezember 2026</FONT>"));
   EXPECT_TRUE(Contains(plain.body, ">Mon</FONT></TD>"));  // the fixed texts unless asked
   EXPECT_TRUE(Contains(plain.body, "<B>Today:&nbsp;15.12.2026&nbsp;</B>"));
 
-  const auto localized =
-      hxtest::Exchange(host.Port(), hxtest::Get("/monthview?labels=1&first=8&MV=01.02.2027"));
+  const auto localized = hxtest::Exchange(
+      host.Port(), hxtest::Get("/monthview?labels=1&first=8&MV=01.02.2027&a11y=0"));
   EXPECT_EQ(localized.status, 200);
   EXPECT_TRUE(Contains(localized.body, ">Februar 2027</FONT>"));
   EXPECT_TRUE(Contains(localized.body,
@@ -33,6 +34,16 @@ TEST(HostLocale, ServesTheCalendarInTheLocale) {
                        "COLOR=\"#C0C0C0\">Di.</FONT></TD>"));
   EXPECT_TRUE(Contains(localized.body, "<B>Heute:&nbsp;15.12.2026&nbsp;</B>"));
   EXPECT_TRUE(Contains(localized.body, "HREF=\"day?MV=01.02.2027&scheme=0"));
+
+  // The accessible markup names the arrows and weekdays in the locale's words.
+  const auto accessible =
+      hxtest::Exchange(host.Port(), hxtest::Get("/monthview?labels=1&first=8&MV=01.02.2027"));
+  EXPECT_EQ(accessible.status, 200);
+  EXPECT_TRUE(Contains(accessible.body,
+                       "aria-label=\"N\xC3\xA4"
+                       "chsten Monat, M\xC3\xA4rz 2027\""))
+      << accessible.body;
+  EXPECT_TRUE(Contains(accessible.body, "abbr=\"Montag\"><FONT COLOR=\"#767676\">Mo.</FONT></TH>"));
 }
 
 TEST(HostLocale, RefusesALocaleItsCalendarCannotWrite) {

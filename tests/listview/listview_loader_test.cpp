@@ -162,7 +162,10 @@ TEST_F(ListByName, ControlMembersInSlotOrder) {
                                                    "StateName get",
                                                    "StateName let",
                                                    "QueryString let",
-                                                   "StateQuery get"}));
+                                                   "StateQuery get",
+
+                                                   "AccessibleMarkup get",
+                                                   "AccessibleMarkup let"}));
 }
 
 TEST_F(ListByName, ElementMembersInSlotOrder) {

@@ -212,6 +212,39 @@ TEST_F(SortPage, GoldenPager) {
   EXPECT_TRUE(context->response->writes.empty());
 }
 
+// The accessible markup tells which column sorts, and which way, on its header cell alone, and
+// makes the pager a named navigation landmark; the links are the classic ones.
+TEST_F(SortPage, AccessibleMarkupNamesTheSortAndThePager) {
+  view.View(hx::lvwReport);
+  view.AccessibleMarkup(true);
+  view.AllowSorting(true);
+  view.AllowPaging(true);
+  view.PageSize(2);
+  AddColumns(2);
+  AddItems(3);
+  context->SetQuery("LVSort=1&LVOrder=D");
+  std::vector<std::string> pieces = Pieces();
+  EXPECT_EQ(pieces[2],
+            "<TH scope=\"col\"   ALIGN=LEFT NOWRAP >&nbsp;"
+            "<A  HREF=\"files.asp?LVSort=0&LVOrder=A&LVPage=1\" >H0</A></TH>");
+  EXPECT_EQ(pieces[3],
+            "<TH scope=\"col\"  aria-sort=\"descending\"  ALIGN=LEFT NOWRAP >&nbsp;"
+            "<A  HREF=\"files.asp?LVSort=1&LVOrder=A&LVPage=1\" >H1</A></TH>");
+  EXPECT_EQ(pieces.back(),
+            "<NAV ARIA-LABEL=\"Pages\" ><TABLE CELLPADDING=2 CELLSPACING=0 ><TR>"
+            "<TD  >First</TD><TD  >Previous</TD><TD  >1</TD>"
+            "<TD  ><A  HREF=\"files.asp?LVPage=2&LVSort=1&LVOrder=D\" >2</A></TD>"
+            "<TD  ><A  HREF=\"files.asp?LVPage=2&LVSort=1&LVOrder=D\" >Next</A></TD>"
+            "<TD  ><A  HREF=\"files.asp?LVPage=2&LVSort=1&LVOrder=D\" >Last</A></TD>"
+            "</TR></TABLE></NAV>");
+
+  // Without the option, the same request writes the classic cells and pager.
+  view.AccessibleMarkup(false);
+  pieces = Pieces();
+  EXPECT_EQ(pieces[3].find("aria-sort"), std::string::npos);
+  EXPECT_TRUE(pieces.back().starts_with("<TABLE CELLPADDING=2"));
+}
+
 struct PagingCase {
   const char* name;
   int items;

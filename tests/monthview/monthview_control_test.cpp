@@ -96,6 +96,8 @@ TEST_F(MonthViewByName, InterfaceInSlotOrder) {
       {"MinDate", get},
       {"MaxDate", let},
       {"MaxDate", get},
+      {"AccessibleMarkup", let},
+      {"AccessibleMarkup", get},
   };
   std::vector<std::pair<std::string, std::string>> actual;
   for (const hx::MemberInfo& member : control->Describe().members) {

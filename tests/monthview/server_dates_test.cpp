@@ -234,7 +234,7 @@ TEST(ServerDatesTexts, EnglishByDefaultAndEveryWordRequired) {
   EXPECT_EQ(texts.shortWeekdays.back(), "Sun");
   EXPECT_EQ(texts.weekdays[2], "Wednesday");
   EXPECT_EQ(texts.today, "Today");
-  EXPECT_EQ(texts.previousMonth, "Last month");
+  EXPECT_EQ(texts.previousMonth, "Previous month");
   EXPECT_EQ(texts.nextMonth, "Next month");
   EXPECT_EQ(texts.firstDayOfWeek, 1);
 

@@ -106,6 +106,20 @@ TEST(Sandbox, TimeLimitCannotBeCaught) {
       "coroutine.wrap(function() while true do pcall(function() while true do end end) end end)()",
       "local co = coroutine.create(function() while true do end end)\n"
       "while true do coroutine.resume(co) end",
+      // Coroutines made before the deadline, running or switching when it comes.
+      "local inner = coroutine.create(function() while true do end end)\n"
+      "coroutine.wrap(function() coroutine.resume(inner) end)()",
+      "local co = coroutine.wrap(function() while true do coroutine.yield() end end)\n"
+      "while true do co() end",
+      "coroutine.wrap(function()\n"
+      "  local co = coroutine.wrap(function() while true do coroutine.yield() end end)\n"
+      "  while true do co() end\n"
+      "end)()",
+      "local co = coroutine.create(function()\n"
+      "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+      "  coroutine.yield()\n"
+      "end)\n"
+      "coroutine.resume(co) coroutine.close(co)",
       "local t = {} for i = 1, 100 do t[i] = i end\n"
       "while true do pcall(table.sort, t, function(a, b) while true do end end) end",
       "while true do pcall(string.gsub, 'aaa', 'a', function() while true do end end) end",
@@ -159,6 +173,9 @@ TEST(Sandbox, ErrorsAreFormattedWithoutScriptCode) {
       {"error(function() end)", "(error object is a function value)"},
       {"error()", "(error object is a nil value)"},
       {"local x = nil + 1", "page.lua:1: attempt to perform arithmetic on a nil value"},
+      // Lua's own wrapper puts its caller's place in front of a coroutine's text error.
+      {"local f = coroutine.wrap(function() error('inside') end)\nf()",
+       "page.lua:2: page.lua:1: inside"},
   };
   for (const auto& c : cases) {
     const auto run = hxtest::RunPage(c.script, "", Quick());

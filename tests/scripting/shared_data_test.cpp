@@ -170,6 +170,21 @@ TEST_F(SharedData, IncludedCodeRunsWithinThePageLimits) {
   EXPECT_EQ(run.outcome.status, Status::TimedOut) << run.outcome.message;
 }
 
+// A data module read for the first time runs inside the page, with a limit of its own; the page's
+// own limit holds again after it.
+TEST_F(SharedData, PageLimitHoldsAfterAModuleRuns) {
+  WriteModule("_value.lua", "local n = 0 for i = 1, 1000 do n = n + i end return {n = n}");
+  const hx::scripting::ScriptLimits limits{.time = std::chrono::milliseconds(200)};
+  hxtest::ScriptRun run;
+  run.context = std::make_shared<hx::MemoryContext>();
+  const auto script = hx::scripting::CompileScript(
+      "page.lua", "Response.Write(Server.SharedData('_value.lua').n) while true do end");
+  run.outcome =
+      hx::scripting::RunScript(*script, hxtest::ScriptLoader(), run.context, limits, &modules_);
+  EXPECT_EQ(run.outcome.status, Status::TimedOut) << run.outcome.message;
+  EXPECT_EQ(run.context->response->Body(), "500500");
+}
+
 TEST_F(SharedData, IncludeOfNoModuleSaysWhy) {
   WriteModule("_broken.lua", "return (");
   WriteModule("page.lua", "return {}");

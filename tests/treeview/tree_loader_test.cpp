@@ -64,7 +64,8 @@ TEST_F(TreeByName, ControlInterfaceInSlotOrder) {
           "Nodes set", "SelectedItem get", "OnStartPage method hidden", "OnEndPage method hidden",
           "Show method", "ViewSource method", "QueryString let",
           // Additions, after the rest.
-          "RequestedKeys get", "StateQuery get", "LinkFor method"}));
+          "RequestedKeys get", "StateQuery get", "LinkFor method", "AccessibleMarkup let",
+          "AccessibleMarkup get"}));
 }
 
 TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
