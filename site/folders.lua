@@ -4,7 +4,8 @@ local SwitchRow, QueryNumber, Settings = layout.SwitchRow, layout.QueryNumber, l
 
 -- The Folders demo: a tree of 1,000,000 generated folders, of which each request adds only the
 -- roots, the branches it opens or selects and their children (the others drawn Expandable),
--- beside a list of the selected folder's entries whose links keep the tree as it is.
+-- beside a sorted, paged list of the selected folder's entries; the links of each keep the
+-- other's state.
 local tvwChild, lvwLeft, lvwRight, lvwReport = 4, 0, 1, 3
 local total = 1000000
 
@@ -126,8 +127,10 @@ local function Link(name, value) return "folders?" .. settings:With(name, value)
 BeginPage("Folders", "/folders")
 Response.Write('<p class="intro">A million folders, generated and never stored. Each request ' ..
                'adds to the tree only the open branches and the children of their folders; a ' ..
-               'folder whose children were left out still gets its plus box. The list\'s links ' ..
-               'keep the tree as it is.</p>\n<div class="switches">')
+               'folder whose children were left out still gets its plus box. A column header ' ..
+               'sorts the list and the pager pages it; the tree\'s toggles and the list\'s ' ..
+               'links keep the open folders and the list\'s order and page, and a folder ' ..
+               'link opens its list at page 1.</p>\n<div class="switches">')
 local styles = {}
 for s = 0, 7 do styles[#styles + 1] = {href = Link("style", s), label = tostring(s),
                                          current = s == style} end

@@ -1,6 +1,7 @@
 // The Folders demo: a tree of 1,000,000 generated folders, of which each request adds only the
 // roots, the branches it opens or selects and their children (the others drawn Expandable),
-// beside a list of the selected folder's entries whose links keep the tree as it is.
+// beside a sorted, paged list of the selected folder's entries; the links of each keep the
+// other's state.
 
 #include <array>
 #include <string>
@@ -72,8 +73,10 @@ void FoldersPage(Page& page) {
   page.Write(
       "<p class=\"intro\">A million folders, generated and never stored. Each request adds to "
       "the tree only the open branches and the children of their folders; a folder whose "
-      "children were left out still gets its plus box. The list's links keep the tree as it "
-      "is.</p>\n<div class=\"switches\">");
+      "children were left out still gets its plus box. A column header sorts the list and the "
+      "pager pages it; the tree's toggles and the list's links keep the open folders and the "
+      "list's order and page, and a folder link opens its list at page 1.</p>\n"
+      "<div class=\"switches\">");
   std::vector<Choice> styles;
   for (int s = 0; s < 8; ++s) {
     styles.push_back({"folders?" + settings.With("style", std::to_string(s)),
