@@ -4,7 +4,8 @@ local SwitchRow, QueryNumber, Settings = layout.SwitchRow, layout.QueryNumber, l
 
 -- The Folders demo: a tree of 1,000,000 generated folders, of which each request adds only the
 -- roots, the branches it opens or selects and their children (the others drawn Expandable),
--- beside a list of the selected folder's entries whose links keep the tree as it is.
+-- beside a sorted, paged list of the selected folder's entries; the links of each keep the
+-- other's state.
 local tvwChild, lvwLeft, lvwRight, lvwReport = 4, 0, 1, 3
 local total = 1000000
 
@@ -90,14 +91,24 @@ local function PathTo(text)
   return chain
 end
 
+-- A date from 2015 to 2024 that the text after the state picks, as yyyy-mm-dd (which sorts as
+-- text in date order).
+local function Modified(state, seed)
+  return string.format("%04d-%02d-%02d", 2015 + Pick(state, seed .. "y", 10),
+                       1 + Pick(state, seed .. "m", 12), 1 + Pick(state, seed .. "d", 28))
+end
+
+-- Enough files that the list of most folders pages; sizes as plain numbers, so they sort by
+-- value.
 local function Files(folder)
   local types = {".txt", ".doc", ".png", ".pdf"}
   local files = {}
-  for i = 1, Pick(folder.state, "#f", 5) do
+  for i = 1, 5 + Pick(folder.state, "#f", 56) do
     local seed = "#f" .. i
     files[i] = {name = words[1 + Pick(folder.state, seed, 48)] .. "-" .. i ..
                        types[1 + Pick(folder.state, seed .. "t", 4)],
-                sizeKb = 1 + Pick(folder.state, seed .. "b", 900)}
+                sizeKb = 1 + Pick(folder.state, seed .. "b", 900),
+                modified = Modified(folder.state, seed)}
   end
   return files
 end
@@ -116,8 +127,10 @@ local function Link(name, value) return "folders?" .. settings:With(name, value)
 BeginPage("Folders", "/folders")
 Response.Write('<p class="intro">A million folders, generated and never stored. Each request ' ..
                'adds to the tree only the open branches and the children of their folders; a ' ..
-               'folder whose children were left out still gets its plus box. The list\'s links ' ..
-               'keep the tree as it is.</p>\n<div class="switches">')
+               'folder whose children were left out still gets its plus box. A column header ' ..
+               'sorts the list and the pager pages it; the tree\'s toggles and the list\'s ' ..
+               'links keep the open folders and the list\'s order and page, and a folder ' ..
+               'link opens its list at page 1.</p>\n<div class="switches">')
 local styles = {}
 for s = 0, 7 do styles[#styles + 1] = {href = Link("style", s), label = tostring(s),
                                          current = s == style} end
@@ -167,11 +180,67 @@ local function AddChildren(parent)
 end
 AddChildren(nil)
 
+-- The folder the tree will select: the one sNode names as it is (the tree compares sNode with
+-- the keys exactly), else the first root. The list shows it, and is built before the tree is
+-- shown.
+local selected = known[Request.QueryString("sNode")] or ChildrenOf(nil)[1]
+
+local list = Server.CreateObject("HXLIST.ASPListView")
+list.ImagePath = "images"
+list.View = lvwReport
+list.Width = 330
+list.Class = "lv"
+list.BackColor = "#FFFFFF"
+list.AccessibleMarkup = accessible == 1
+list.AllowSorting = true
+list.AllowPaging = true
+list.PageSize = 20
+local headers = list.ColumnHeaders
+headers.Add(nil, "name", "Name", 150, lvwLeft, "document16.gif")
+headers.Add(nil, "size", "Size (KB)", 80, lvwRight)
+headers.Add(nil, "modified", "Modified", 100, lvwLeft, "calendar16.gif")
+local items = list.ListItems
+local folderItems = {}  -- the folders' items, which link to them once the tree is shown
+local position = 0
+for _, child in ipairs(ChildrenOf(selected)) do
+  position = position + 1
+  local item = items.Add(nil, "e" .. position, child.name, "folder32.gif", "folder16.gif", nil,
+                         nil, "Open " .. child.name .. ", " .. child.below .. " folders below")
+  item.ListSubItems.Add(nil, "size", "")
+  item.ListSubItems.Add(nil, "modified", Modified(child.state, "#"))
+  folderItems[#folderItems + 1] = {item = item, path = child.path}
+end
+for _, file in ipairs(Files(selected)) do
+  position = position + 1
+  local item = items.Add(nil, "e" .. position, file.name, "document32.gif", "document16.gif")
+  item.ListSubItems.Add(nil, "size", file.sizeKb)
+  item.ListSubItems.Add(nil, "modified", file.modified)
+end
+
+-- A link to another folder keeps the open branches and the list's order (tree.LinkFor carries
+-- them both) but not the list's page, which belongs to the folder shown now: the next folder's
+-- list starts at page 1.
+local function FolderLink(path)
+  local link = tree.LinkFor(path)
+  local from = link:find("&LVPage=", 1, true)
+  if not from then return link end
+  return link:sub(1, from - 1) .. link:sub(link:find("&", from + 1, true) or #link + 1)
+end
+
+-- Each control keeps its state in its own links and carries the other's, in this order: the
+-- tree writes its links in Show, so it needs the list's state first (and the list its items,
+-- which decide the page count); the tree's state exists only after its Show; the list writes
+-- its links in its own Show. The list's links also select the selected folder again, as
+-- StateQuery alone (the open branches) would select the first root.
+tree.QueryString = settings:Query() .. list.StateQuery  -- toggles keep the list's order and page
 Response.Write('<div class="demo"><div class="panel tree" id="tree">')
 tree.Show()
-Response.Write('</div>\n<aside class="panel">')
-local selected = known[tree.SelectedItem.Key]
+local shown = tree.SelectedItem
+list.QueryString = tree.StateQuery .. "&sNode=" .. Server.URLEncode(shown.Key) ..
+                   ((shown.Expanded and shown.Children > 0) and "&Exp=Y" or "&Exp=N")
+for _, entry in ipairs(folderItems) do entry.item.URL = FolderLink(entry.path) end
 
+Response.Write('</div>\n<aside class="panel">')
 Response.Write('<p class="crumbs" id="crumbs">')
 local chain = PathTo(selected.path)
 for i, folder in ipairs(chain) do
@@ -179,38 +248,15 @@ for i, folder in ipairs(chain) do
   if i == #chain then
     Response.Write('<b>', Html(folder.name), '</b>')
   else
-    Response.Write('<a href="', Html(tree.LinkFor(folder.path)), '">', Html(folder.name), '</a>')
+    Response.Write('<a href="', Html(FolderLink(folder.path)), '">', Html(folder.name), '</a>')
   end
 end
 Response.Write('</p>\n')
 
-local list = Server.CreateObject("HXLIST.ASPListView")
-list.ImagePath = "images"
-list.View = lvwReport
-list.Width = 330
-list.Height = 160
-list.Class = "lv"
-list.BackColor = "#FFFFFF"
-list.AccessibleMarkup = accessible == 1
-local headers = list.ColumnHeaders
-headers.Add(nil, "name", "Name", 180, lvwLeft, "document16.gif")
-headers.Add(nil, "size", "Size", 100, lvwRight)
-local items = list.ListItems
-local position = 0
-for _, child in ipairs(ChildrenOf(selected)) do
-  position = position + 1
-  local item = items.Add(nil, "e" .. position, child.name, "folder32.gif", "folder16.gif",
-                         tree.LinkFor(child.path), nil, "Open " .. child.name)
-  item.ListSubItems.Add(nil, "size", child.below .. " folders below")
-end
-for _, file in ipairs(Files(selected)) do
-  position = position + 1
-  local item = items.Add(nil, "e" .. position, file.name, "document32.gif", "document16.gif")
-  item.ListSubItems.Add(nil, "size", file.sizeKb .. " KB")
-end
 Response.Write('<div class="list" id="list">')
-list.Show()
-Response.Write('</div>\n<p class="note">', nodes.Count, ' of 1,000,000 folders added for this ' ..
-               'request. State query: <code id="state">', Html(tree.StateQuery),
-               '</code></p></aside></div>\n')
+list.Show()  -- the list drops its own parameters from its QueryString
+Response.Write('</div>\n<p class="note" id="page">Page ', list.CurrentPage, ' of ',
+               (items.Count + list.PageSize - 1) // list.PageSize, '.</p>\n<p class="note">',
+               nodes.Count, ' of 1,000,000 folders added for this request. State query: ' ..
+               '<code id="state">', Html(tree.StateQuery), '</code></p></aside></div>\n')
 EndPage()

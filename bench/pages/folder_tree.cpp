@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <unordered_set>
 
@@ -37,6 +38,15 @@ std::string Lower(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+// A date from 2015 to 2024 that the seed picks, as yyyy-mm-dd (which sorts as text in date order).
+std::string DateFor(const std::string& seed) {
+  char date[32];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", static_cast<int>(2015 + Pick(seed + "y", 10)),
+                static_cast<int>(1 + Pick(seed + "m", 12)),
+                static_cast<int>(1 + Pick(seed + "d", 28)));
+  return date;
 }
 
 }  // namespace
@@ -81,7 +91,9 @@ std::vector<GeneratedFolders::Folder> GeneratedFolders::Children(const std::stri
 std::vector<GeneratedFolders::File> GeneratedFolders::Files(const std::string& path) const {
   static constexpr std::array<std::string_view, 4> kTypes{".txt", ".doc", ".png", ".pdf"};
   std::vector<File> files;
-  const std::int64_t count = Pick(path + "#f", 5);
+  // Enough files that the list of most folders pages; sizes as plain numbers, so they sort by
+  // value.
+  const std::int64_t count = 5 + Pick(path + "#f", 56);
   for (std::int64_t i = 1; i <= count; ++i) {
     const std::string seed = path + "#f" + std::to_string(i);
     File file;
@@ -89,9 +101,14 @@ std::vector<GeneratedFolders::File> GeneratedFolders::Files(const std::string& p
                 std::to_string(i) +
                 std::string(kTypes[static_cast<std::size_t>(Pick(seed + "t", 4))]);
     file.sizeKb = 1 + Pick(seed + "b", 900);
+    file.modified = DateFor(seed);
     files.push_back(std::move(file));
   }
   return files;
+}
+
+std::string GeneratedFolders::Modified(const std::string& path) {
+  return DateFor(path + "#");
 }
 
 const GeneratedFolders::Folder* GeneratedFolders::Find(const std::string& path) const {

@@ -24,11 +24,14 @@ class GeneratedFolders {
   struct File {
     std::string name;
     std::int64_t sizeKb = 0;
+    std::string modified;  // yyyy-mm-dd
   };
 
   // The folders under a path ("" for the roots), in order.
   std::vector<Folder> Children(const std::string& path) const;
   std::vector<File> Files(const std::string& path) const;
+  // The date a folder was last changed, yyyy-mm-dd.
+  static std::string Modified(const std::string& path);
   // The folder a path names, or none.
   const Folder* Find(const std::string& path) const;
 

@@ -1,13 +1,16 @@
 // The Folders demo: a tree of 1,000,000 generated folders, of which each request adds only the
 // roots, the branches it opens or selects and their children (the others drawn Expandable),
-// beside a list of the selected folder's entries whose links keep the tree as it is.
+// beside a sorted, paged list of the selected folder's entries; the links of each keep the
+// other's state.
 
 #include <array>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "demo_pages.h"
 #include "folder_tree.h"
+#include "hx/escape.h"
 #include "layout.h"
 #include "lazy_tree.h"
 
@@ -20,6 +23,16 @@ constexpr int lvwRight = 1;
 constexpr int lvwReport = 3;
 
 constexpr std::array<std::string_view, 8> kStyleNames{"0", "1", "2", "3", "4", "5", "6", "7"};
+
+// A link to another folder keeps the open branches and the list's order (the tree's LinkFor
+// carries them both) but not the list's page, which belongs to the folder shown now: the next
+// folder's list starts at page 1.
+std::string FolderLink(const Dispatch& tree, const std::string& path) {
+  std::string link = tree.Call("LinkFor", path).Text();
+  const std::size_t from = link.find("&LVPage=");
+  if (from != std::string::npos) link.erase(from, link.find('&', from + 1) - from);
+  return link;
+}
 
 void Breadcrumbs(Page& page, const Dispatch& tree, const GeneratedFolders& folders,
                  const std::string& selected) {
@@ -34,7 +47,7 @@ void Breadcrumbs(Page& page, const Dispatch& tree, const GeneratedFolders& folde
       page.Write("</b>");
     } else {
       page.Write("<a href=\"");
-      page.WriteText(tree.Call("LinkFor", chain[i]).Text());
+      page.WriteText(FolderLink(tree, chain[i]));
       page.Write("\">");
       page.WriteText(name);
       page.Write("</a>");
@@ -60,8 +73,10 @@ void FoldersPage(Page& page) {
   page.Write(
       "<p class=\"intro\">A million folders, generated and never stored. Each request adds to "
       "the tree only the open branches and the children of their folders; a folder whose "
-      "children were left out still gets its plus box. The list's links keep the tree as it "
-      "is.</p>\n<div class=\"switches\">");
+      "children were left out still gets its plus box. A column header sorts the list and the "
+      "pager pages it; the tree's toggles and the list's links keep the open folders and the "
+      "list's order and page, and a folder link opens its list at page 1.</p>\n"
+      "<div class=\"switches\">");
   std::vector<Choice> styles;
   for (int s = 0; s < 8; ++s) {
     styles.push_back({"folders?" + settings.With("style", std::to_string(s)),
@@ -107,40 +122,71 @@ void FoldersPage(Page& page) {
                     if (expandable) node.Let("Expandable", true);
                   });
 
-  page.Write("<div class=\"demo\"><div class=\"panel tree\" id=\"tree\">");
-  tree.Call("Show");
-  page.Write("</div>\n<aside class=\"panel\">");
-  const std::string selected = tree.Get("SelectedItem").Get("Key").Text();
-  Breadcrumbs(page, tree, folders, selected);
+  // The folder the tree will select: the one sNode names as it is (the tree compares sNode with
+  // the keys exactly), else the first root. The list shows it, and is built before the tree is
+  // shown.
+  const GeneratedFolders::Folder* clicked = folders.Find(page.Query("sNode"));
+  const GeneratedFolders::Folder selected = clicked ? *clicked : folders.Children("").front();
 
   Dispatch list = page.Create("HXLIST.ASPListView");
   list.Let("ImagePath", "images");
   list.Let("View", lvwReport);
   list.Let("Width", 330);
-  list.Let("Height", 160);
   list.Let("Class", "lv");
   list.Let("BackColor", "#FFFFFF");
   list.Let("AccessibleMarkup", accessible == 1);
+  list.Let("AllowSorting", true);
+  list.Let("AllowPaging", true);
+  list.Let("PageSize", 20);
   Dispatch headers = list.Get("ColumnHeaders");
-  headers.Call("Add", Omit, "name", "Name", 180, lvwLeft, "document16.gif");
-  headers.Call("Add", Omit, "size", "Size", 100, lvwRight);
+  headers.Call("Add", Omit, "name", "Name", 150, lvwLeft, "document16.gif");
+  headers.Call("Add", Omit, "size", "Size (KB)", 80, lvwRight);
+  headers.Call("Add", Omit, "modified", "Modified", 100, lvwLeft, "calendar16.gif");
   Dispatch items = list.Get("ListItems");
+  std::vector<std::pair<Dispatch, std::string>> folderItems;  // linked once the tree is shown
   int position = 0;
-  for (const GeneratedFolders::Folder& child : folders.Children(selected)) {
-    Dispatch item =
-        items.Call("Add", Omit, "e" + std::to_string(++position), child.name, "folder32.gif",
-                   "folder16.gif", tree.Call("LinkFor", child.path), Omit, "Open " + child.name);
-    item.Get("ListSubItems")
-        .Call("Add", Omit, "size", std::to_string(child.below) + " folders below");
+  for (const GeneratedFolders::Folder& child : folders.Children(selected.path)) {
+    Dispatch item = items.Call(
+        "Add", Omit, "e" + std::to_string(++position), child.name, "folder32.gif", "folder16.gif",
+        Omit, Omit, "Open " + child.name + ", " + std::to_string(child.below) + " folders below");
+    Dispatch subItems = item.Get("ListSubItems");
+    subItems.Call("Add", Omit, "size", "");
+    subItems.Call("Add", Omit, "modified", GeneratedFolders::Modified(child.path));
+    folderItems.emplace_back(item, child.path);
   }
-  for (const GeneratedFolders::File& file : folders.Files(selected)) {
+  for (const GeneratedFolders::File& file : folders.Files(selected.path)) {
     Dispatch item = items.Call("Add", Omit, "e" + std::to_string(++position), file.name,
                                "document32.gif", "document16.gif");
-    item.Get("ListSubItems").Call("Add", Omit, "size", std::to_string(file.sizeKb) + " KB");
+    Dispatch subItems = item.Get("ListSubItems");
+    subItems.Call("Add", Omit, "size", std::to_string(file.sizeKb));
+    subItems.Call("Add", Omit, "modified", file.modified);
   }
+
+  // Each control keeps its state in its own links and carries the other's, in this order: the
+  // tree writes its links in Show, so it needs the list's state first (and the list its items,
+  // which decide the page count); the tree's state exists only after its Show; the list writes
+  // its links in its own Show. The list's links also select the selected folder again, as
+  // StateQuery alone (the open branches) would select the first root.
+  tree.Let("QueryString", settings.Query() + list.Get("StateQuery").Text());
+  page.Write("<div class=\"demo\"><div class=\"panel tree\" id=\"tree\">");
+  tree.Call("Show");
+  Dispatch shown = tree.Get("SelectedItem");
+  const bool shownOpen = shown.Get("Expanded").Bool() && shown.Get("Children").Int() > 0;
+  list.Let("QueryString", tree.Get("StateQuery").Text() +
+                              "&sNode=" + PercentEncodeComponent(shown.Get("Key").Text()) +
+                              (shownOpen ? "&Exp=Y" : "&Exp=N"));
+  for (const auto& [item, path] : folderItems) item.Let("URL", FolderLink(tree, path));
+
+  page.Write("</div>\n<aside class=\"panel\">");
+  Breadcrumbs(page, tree, folders, selected.path);
   page.Write("<div class=\"list\" id=\"list\">");
-  list.Call("Show");
-  page.Write("</div>\n<p class=\"note\">");
+  list.Call("Show");  // the list drops its own parameters from its QueryString
+  const std::int32_t pageSize = list.Get("PageSize").Int();
+  page.Write("</div>\n<p class=\"note\" id=\"page\">Page ");
+  page.WriteText(std::to_string(list.Get("CurrentPage").Int()));
+  page.Write(" of ");
+  page.WriteText(std::to_string((items.Get("Count").Int() + pageSize - 1) / pageSize));
+  page.Write(".</p>\n<p class=\"note\">");
   page.WriteText(std::to_string(nodes.Get("Count").Int()));
   page.Write(" of 1,000,000 folders added for this request. State query: <code id=\"state\">");
   page.WriteText(tree.Get("StateQuery").Text());

@@ -323,7 +323,7 @@ test('the folders tree opens three levels and keeps them when a list link is fol
   await page.screenshot({ path: join(screenshots, 'folders.png'), fullPage: true });
 
   // A folder of the list: selected below the three open ones, which stay open.
-  const entry = page.locator('#list a').first();
+  const entry = page.locator('#list a[title^="Open "]').first();
   const chosen = (await entry.textContent()).trim();
   await Promise.all([page.waitForNavigation(), entry.click()]);
   assert.equal(await tree.locator('a img[src*="tv_minus"]').count(), 3, 'the open branch closed');
@@ -333,6 +333,72 @@ test('the folders tree opens three levels and keeps them when a list link is fol
   }
   assert.equal(await page.locator('#crumbs b').textContent(), chosen);
   await imagesLoaded(page, '#tree img, #list img');
+  await page.close();
+});
+
+// The Folders page's list sorts and pages, and the tree beside it opens folders: a header click,
+// the pager's Next and a tree toggle each keep the order, the page and the open folders.
+test('the folders list keeps its order and page and the tree its open folders', async () => {
+  const page = await open('/folders');
+  const tree = page.locator('#tree');
+  const list = page.locator('#list');
+  const query = () => new URL(page.url()).searchParams;
+  const minusBoxes = () => tree.locator('a img[src*="tv_minus"]').count();
+  const pageNote = async () => (await page.locator('#page').textContent()).match(/^Page (\d+) of (\d+)/);
+  const selected = () => page.locator('#crumbs b').textContent();
+  // The Size column of the shown rows: numbers in ascending order, then the folders' empty cells.
+  const sizesAscend = async () => {
+    const sizes = await list.locator('table').first().locator('tr').evaluateAll(
+      (rows) => rows.slice(1).map((row) => row.cells[1].textContent.trim()));
+    const numbers = sizes.filter((size) => size !== '').map(Number);
+    return sizes.length > 0 && sizes.slice(numbers.length).every((size) => size === '') &&
+      numbers.every((size, i) => i === 0 || numbers[i - 1] <= size);
+  };
+  const click = (locator) => Promise.all([page.waitForNavigation(), locator.click()]);
+  // Clicks the plus boxes of the children of an open folder in turn (back after each miss), up
+  // to the first whose page passes the check; gives that child's key, or none.
+  const openChild = async (parent, check) => {
+    const toggles = tree.locator(
+      `a[href*="sNode=${parent}%2F"][href$="&Exp=Y"]:has(img[src*="tv_plus"])`);
+    for (let i = 0; i < await toggles.count(); i += 1) {
+      const key = (await toggles.nth(i).getAttribute('href')).match(/sNode=([^&]*)&Exp=Y/)[1];
+      await click(toggles.nth(i));
+      if (await check()) return key;
+      await page.goBack();
+    }
+    return undefined;
+  };
+
+  // Open the first root, then a child of it whose list has more than one page.
+  const rootToggle = tree.locator('a[href$="&Exp=Y"]:has(img[src*="tv_plus"])').first();
+  const root = (await rootToggle.getAttribute('href')).match(/sNode=([^&]*)&Exp=Y/)[1];
+  await click(rootToggle);
+  const folder = await openChild(root, async () => Number((await pageNote())[2]) > 1);
+  assert.ok(folder, `no child of ${root} with two pages`);
+  const folderName = decodeURIComponent(folder).split('/').pop();
+  assert.equal(await minusBoxes(), 2);
+
+  await click(list.getByRole('link', { name: 'Size (KB)' }));
+  assert.equal(query().get('LVSort'), '1');
+  assert.ok(await sizesAscend(), 'sorted by size');
+  assert.equal(await minusBoxes(), 2, 'the header link closed the tree');
+  assert.equal(await selected(), folderName, 'the header link lost the selection');
+
+  await click(list.getByRole('link', { name: 'Next', exact: true }));
+  assert.equal((await pageNote())[1], '2');
+  assert.ok(await sizesAscend(), 'page 2 sorted by size');
+  assert.equal(await minusBoxes(), 2, 'the pager closed the tree');
+  assert.equal(await selected(), folderName, 'the pager lost the selection');
+
+  // A toggle opens a child of the folder and selects it: its list is in the same order, on
+  // page 2, with the folders above still open.
+  const child = await openChild(folder, async () => (await pageNote())[1] === '2');
+  assert.ok(child, `no child of ${folder} opened on page 2`);
+  assert.equal(query().get('LVSort'), '1');
+  assert.ok(await sizesAscend(), 'the child\'s list sorted by size');
+  assert.equal(await minusBoxes(), 3, 'the root, the folder and its child open');
+  assert.equal(await selected(), decodeURIComponent(child).split('/').pop());
+  await page.screenshot({ path: join(screenshots, 'folders-sorted.png'), fullPage: true });
   await page.close();
 });
 

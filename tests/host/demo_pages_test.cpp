@@ -8,12 +8,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "demo_pages.h"
 #include "hx/server_dates.h"
@@ -64,7 +67,12 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
         "/?a11y=0", "/treeview?a11y=0&sNode=c-users&Exp=Y&Node=computer&scroll=1",
         "/listview?a11y=0&view=3&folder=d-archive", "/listview?a11y=0&view=0",
         "/monthview?a11y=0&scheme=1&MV=3/31/2024", "/day?a11y=0&MV=2/29/2024", "/day?a11y=7",
-        "/folders?a11y=0&sNode=review&Exp=Y"}) {
+        "/folders?a11y=0&sNode=review&Exp=Y", "/folders?LVSort=1&LVOrder=D&LVPage=2",
+        "/folders?sNode=review&Exp=Y&LVSort=2&LVPage=9999&scroll=1",
+        "/folders?Node=review&sNode=review/font&Exp=Y&LVSort=0&LVOrder=D&LVPage=2&single=1",
+        "/folders?sNode=review/project&Exp=N&LVSort=9&LVOrder=x&LVPage=-1",
+        "/folders?LVSort=1&LVSort=2&LVPage=1&LVPage=2&sNode=gone",
+        "/folders?a11y=0&sNode=review&Exp=Y&LVSort=1&LVPage=2"}) {
     if (!ListBuilt() && (std::string_view(target).starts_with("/listview") ||
                          std::string_view(target).starts_with("/folders"))) {
       continue;
@@ -86,7 +94,8 @@ TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
       {"/listview?many=1", "LVSort", "LVOrder", "LVPage", "a11y"},
       {"/monthview", "scheme", "today", "wide", "MV", "a11y", "x"},
       {"/day", "scheme", "today", "wide", "MV", "a11y", "x"},
-      {"/folders", "style", "single", "scroll", "sNode", "Node", "a11y", "x"},
+      {"/folders", "style", "single", "scroll", "sNode", "Node", "a11y", "x", "LVSort", "LVOrder",
+       "LVPage"},
   };
   for (const auto& page : pages) {
     if (!ListBuilt() && (std::string_view(page[0]).starts_with("/listview") ||
@@ -251,6 +260,117 @@ TEST_F(DemoPages, FoldersListLinkKeepsTheTreeOpen) {
   }();
   ASSERT_FALSE(count.empty());
   EXPECT_LT(std::stoi(count[1].str()), 100);
+}
+
+// The Folders page's tree and sorted, paged list each carry the other's state: following a
+// header link, the pager's Next and then a tree toggle, each taken from the markup, keeps the
+// order, the page and the open folders.
+TEST_F(DemoPages, FoldersKeepTheListsOrderPageAndTheOpenFolders) {
+  if (!ListBuilt()) GTEST_SKIP() << "the ListView library is not built";
+  const auto follow = [&](const std::string& href) {
+    const std::string target = "/" + std::regex_replace(href, std::regex("&amp;"), "&");
+    const HttpReply reply = Fetch(target.substr(0, target.find('#')));
+    EXPECT_EQ(reply.status, 200u) << target;
+    return reply.body;
+  };
+  const auto link = [](const std::string& body, const std::string& pattern) {
+    std::smatch found;
+    return std::regex_search(body, found, std::regex(pattern)) ? found[1].str() : std::string();
+  };
+  const auto isOpen = [](const std::string& body, const std::string& key) {
+    return std::regex_search(body, std::regex("sNode=" + key + "&Exp=N\" ><IMG [^>]*tv_minus"));
+  };
+  // The Size column of the shown rows: numbers ascending, then the folders' empty cells.
+  const auto sizesAscend = [](const std::string& body) {
+    const std::regex size("<TD CLASS=\"lv\" ALIGN=RIGHT NOWRAP >&nbsp;([0-9]*)</TD>");
+    std::vector<std::string> sizes;
+    for (std::sregex_iterator at(body.begin(), body.end(), size), end; at != end; ++at) {
+      sizes.push_back((*at)[1].str());
+    }
+    const auto before = [](const std::string& a, const std::string& b) {
+      if (a.empty() || b.empty()) return !a.empty() && b.empty();
+      return std::stoi(a) < std::stoi(b);
+    };
+    return !sizes.empty() && std::is_sorted(sizes.begin(), sizes.end(), before);
+  };
+  const auto shownPage = [&](const std::string& body) {
+    return link(body, "<p class=\"note\" id=\"page\">(Page [0-9]+ of [0-9]+)\\.");
+  };
+  // Follows the plus toggles of the children of an open folder (its encoded key) in turn, up to
+  // the first whose page's note matches; gives that child's key and its page.
+  const auto openChild = [&](const std::string& body, const std::string& parent,
+                             const std::string& note) {
+    const std::regex toggle("HREF=\"(folders\\?[^\"]*sNode=(" + parent +
+                            "%2F[^\"&]*)&Exp=Y)\" ><IMG [^>]*tv_plus");
+    for (std::sregex_iterator at(body.begin(), body.end(), toggle), end; at != end; ++at) {
+      std::string opened = follow((*at)[1].str());
+      if (std::regex_search(shownPage(opened), std::regex(note))) {
+        return std::pair((*at)[2].str(), std::move(opened));
+      }
+    }
+    return std::pair(std::string(), std::string());
+  };
+  const auto selected = [](const std::string& body, const std::string& key) {
+    const std::size_t slash = key.rfind("%2F");
+    const std::string name = slash == std::string::npos ? key : key.substr(slash + 3);
+    return body.find("<b>" + name + "</b></p>") != std::string::npos;
+  };
+
+  // In the accessible markup and in the classic one.
+  for (const std::string start : {"/folders", "/folders?a11y=0"}) {
+    SCOPED_TRACE(start);
+    // Open the first root, then a child of it whose list has more than one page.
+    std::string body = Fetch(start).body;
+    const std::string root = link(body, "sNode=([^\"&%]*)&Exp=Y\" ><IMG [^>]*tv_plus");
+    ASSERT_FALSE(root.empty()) << body;
+    body = follow(link(body, "HREF=\"(folders\\?[^\"]*sNode=" + root + "&Exp=Y)\""));
+    ASSERT_TRUE(isOpen(body, root)) << body;
+    std::string folder;
+    std::tie(folder, body) = openChild(body, root, "of ([2-9]|[0-9]{2,})$");
+    ASSERT_FALSE(folder.empty()) << "no child of " << root << " with two pages";
+    const auto expectTreeKept = [&](const std::string& after) {
+      EXPECT_TRUE(isOpen(body, root) && isOpen(body, folder)) << after << " closed the tree";
+      EXPECT_TRUE(selected(body, folder)) << after << " lost the selection";
+    };
+
+    const std::string header = link(body, "HREF=\"([^\"]*)\" >Size \\(KB\\)</A>");
+    ASSERT_FALSE(header.empty()) << body;
+    body = follow(header);
+    EXPECT_TRUE(sizesAscend(body)) << body;
+    expectTreeKept("the header link");
+
+    const std::string next = link(body, "HREF=\"([^\"]*)\" >Next</A>");
+    ASSERT_FALSE(next.empty()) << body;
+    body = follow(next);
+    EXPECT_EQ(shownPage(body).substr(0, 7), "Page 2 ");
+    EXPECT_TRUE(sizesAscend(body)) << body;
+    expectTreeKept("the pager");
+
+    // A toggle opens a child of the folder and selects it: its list is in the same order, on
+    // page 2 when it has one, and the folders above stay open.
+    const std::regex toggles("HREF=\"([^\"]*)\" ><IMG [^>]*tv_(plus|minus)");
+    for (std::sregex_iterator at(body.begin(), body.end(), toggles), end; at != end; ++at) {
+      EXPECT_NE((*at)[1].str().find("LVSort=1&LVOrder=A&LVPage=2&"), std::string::npos)
+          << (*at)[1].str();
+    }
+    const auto [child, opened] = openChild(body, folder, "^Page 2 ");
+    ASSERT_FALSE(child.empty()) << "no child of " << folder << " opened on page 2";
+    EXPECT_TRUE(sizesAscend(opened)) << opened;
+    EXPECT_TRUE(isOpen(opened, root) && isOpen(opened, folder) && isOpen(opened, child)) << opened;
+    EXPECT_TRUE(selected(opened, child)) << opened;
+
+    // A link to another folder (here the crumb of the folder above) keeps the order and the open
+    // folders, and starts that folder's list at page 1.
+    const std::string crumb =
+        link(opened, "<a href=\"(folders\\?[^\"]*sNode=" + folder + "&amp;Exp=Y)\">");
+    ASSERT_FALSE(crumb.empty()) << opened;
+    EXPECT_EQ(crumb.find("LVPage"), std::string::npos) << crumb;
+    body = follow(crumb);
+    EXPECT_EQ(shownPage(body).substr(0, 7), "Page 1 ");
+    EXPECT_TRUE(sizesAscend(body)) << body;
+    EXPECT_TRUE(isOpen(body, child)) << body;
+    expectTreeKept("a crumb");
+  }
 }
 
 // Quotes and angle brackets a client puts in the path or in Node and sNode never reach the

@@ -75,12 +75,14 @@ TEST_P(PageAllocationFailure, EveryAllocationMayFail) {
   RecordProperty("allocations", static_cast<int>(failures));
 }
 
+// The Folders page on a folder of nine entries, sorted: a short run that still goes through the
+// sort and both controls' state.
 INSTANTIATE_TEST_SUITE_P(DemoPages, PageAllocationFailure,
                          ::testing::Values("/treeview?style=7&sNode=c-users&Exp=Y&Node=computer",
                                            "/listview?view=3&folder=c&grid=1",
                                            "/listview?view=0&folder=c-users-anna-pictures",
                                            "/monthview?MV=3/31/2024", "/day?MV=2/29/2024", "/",
-                                           "/folders?sNode=review/project&Exp=Y&Node=office"));
+                                           "/folders?sNode=game/cache&Exp=Y&Node=office&LVSort=1"));
 
 // Controls that live on while their renders fail: after each failed ViewSource the same
 // control renders exactly as before, and it ends and is destroyed cleanly.
