@@ -68,9 +68,10 @@ struct ASPNode::State {
   std::int32_t index = 0;
   bool bold = false;
   bool expanded = false;
-  bool expandable = false;  // children not added yet: drawn as a parent all the same
-  bool lastSibling = false;
-  bool keyChanged = false;  // Key changed while in the collection: see NodeBlock::indexedKeys
+  // One byte for the three flags that have no member pointer, so the node keeps its size.
+  bool expandable : 1 = false;  // children not added yet: drawn as a parent all the same
+  bool lastSibling : 1 = false;
+  bool keyChanged : 1 = false;  // Key changed while in the collection: see NodeBlock::indexedKeys
 };
 
 struct ASPNodes::State {
