@@ -5,8 +5,9 @@
 // Height (each from -100,000 to 100,000). Rendered through Show into a MemoryContext and
 // through ViewSource: the first render sizes the items, after which ViewSource returns exactly
 // what Show writes (or both fail with the same error), and a View outside 0 to 3 writes
-// nothing. Only an AutomationError may come back; a leak left after every Tag is emptied and
-// OnEndPage has run is a finding.
+// nothing. Sorting, paging and the accessible markup are set by the model and by the
+// request's query. Only an AutomationError may come back; a leak left after every Tag is emptied
+// and OnEndPage has run is a finding.
 //
 // The sizes are bounded because the output legitimately grows with them (Width / 75 filler
 // cells in a row, Height / 16 rows): with at most kMaxItems items, kMaxColumns columns and
@@ -208,7 +209,7 @@ class Model {
 
   // One change after the model is built: removals, shared or missing collections, Tags.
   void Change() {
-    switch (in_.Byte() % 8) {
+    switch (in_.Byte() % 9) {
       case 0:
         Try([&] { view_->ListItems()->Remove(IndexKey(in_)); });
         break;
@@ -244,6 +245,9 @@ class Model {
       case 6:
         view_->View(View(in_.Byte()));
         break;
+      case 7:
+        SortAndPage();
+        break;
       default:
         if (const auto* item = Pick(items_)) {
           (*item)->URL(in_.Text());
@@ -252,6 +256,24 @@ class Model {
         }
         break;
     }
+  }
+
+  // Sorting, paging and the accessible markup, set by the page and by the request's own
+  // parameters, any text included.
+  void SortAndPage() {
+    const std::uint8_t flags = in_.Byte();
+    const auto small = [&] { return static_cast<std::int32_t>(in_.Byte() % 16) - 3; };
+    view_->Sorted(flags & 1);
+    view_->SortKey(small());
+    view_->SortOrder(static_cast<hx::lvwASPSortOrder>(small()));
+    view_->PageSize(small());
+    view_->CurrentPage(flags & 2 ? static_cast<std::int32_t>(in_.Word()) : small());
+    view_->AllowSorting(flags & 4);
+    view_->AllowPaging(flags & 8);
+    view_->AccessibleMarkup(flags & 16);
+    if (flags & 32) view_->StateName(in_.Text());
+    if (flags & 64) view_->QueryString(in_.Text());
+    if (flags & 128) page_->SetQuery(in_.Text());
   }
 
   Input& in_;
