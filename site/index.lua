@@ -1,7 +1,8 @@
 local layout = Server.Include("_layout.lua")
 local BeginPage, EndPage = layout.BeginPage, layout.EndPage
 
--- The start page: what the three controls are, with a link to each demo. A control whose
+-- The start page: what the three controls are, with a link to each demo, and the page that
+-- uses two of them together. A control whose
 -- library is not loaded cannot be created: its card says "not built".
 local cards = {
   {"/treeview", "TreeView", "libhxtree, HXTREE.ASPTreeView", "computer32.gif",
@@ -16,6 +17,10 @@ local cards = {
    "One month as a calendar grid with previous and next links, day links to a page of your " ..
    "choice, a today row and colours, in the server's date format and month names.",
    "HXMONT.ASPMonthView"},
+  {"/folders", "Folders", "libhxtree and libhxlist together", "folder32.gif",
+   "A tree of 1,000,000 generated folders that adds only its open branches on each request, " ..
+   "beside a sortable, paged list of the chosen folder; every link keeps both states.",
+   "HXTREE.ASPTreeView", "HXLIST.ASPListView"},
 }
 
 -- The controls' AccessibleMarkup travels in the links to their pages when it is off.
@@ -31,10 +36,12 @@ Response.Write('<p class="intro">Three controls that a web application creates p
 layout.AccessibleSwitch(function(value) return "/?a11y=" .. value end)
 Response.Write('</div>\n<div class="cards">')
 for _, card in ipairs(cards) do
-  local path, name, library, icon, text, id = table.unpack(card)
+  local path, name, library, icon, text = table.unpack(card, 1, 5)
+  local built = true
+  for i = 6, #card do built = built and pcall(Server.CreateObject, card[i]) end
   Response.Write('<div class="card"><img src="/images/', icon,
                  '" width="32" height="32" alt=""><h2>')
-  if pcall(Server.CreateObject, id) then
+  if built then
     Response.Write('<a href="', path, query, '">', name, '</a>')
   else
     Response.Write(name, ' <span class="missing">(not built)</span>')

@@ -1,4 +1,5 @@
-// The start page: what the three controls are, with a link to each demo.
+// The start page: what the three controls are, with a link to each demo, and the page that
+// uses two of them together.
 
 #include "demo_pages.h"
 #include "layout.h"
@@ -25,6 +26,9 @@ constexpr Card kCards[] = {
     {"/monthview", "MonthView", "libhxmont, HXMONT.ASPMonthView", "calendar32.gif",
      "One month as a calendar grid with previous and next links, day links to a page of your "
      "choice, a today row and colours, in the server's date format and month names."},
+    {"/folders", "Folders", "libhxtree and libhxlist together", "folder32.gif",
+     "A tree of 1,000,000 generated folders that adds only its open branches on each request, "
+     "beside a sortable, paged list of the chosen folder; every link keeps both states."},
 };
 
 }  // namespace
