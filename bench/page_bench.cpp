@@ -1,20 +1,26 @@
-// A demo page as a script beside the same page in C++, in process and without HTTP: from
-// setting up the page (for the script its Lua state, created and closed every time) to its last
-// Write. The script is compiled once, as the host's cache does.
+// The demo pages as scripts beside the same pages in C++, in process and without HTTP: from
+// setting up the page (for a script its Lua state, created and closed every time) to its last
+// Write. A script is compiled once, as the host's cache does. The Folders page runs at open
+// depths 1, 3 and 6 beside a page that adds a whole tree of 10,000 nodes: the lazy page's time
+// follows the open branches, not the million folders of its hierarchy.
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
-#include <stdexcept>
+#include <string>
 
 #include "demo_pages.h"
+#include "folder_tree.h"
 #include "host_context.h"
 #include "hx/loader.h"
 #include "page.h"
 #include "page_script.h"
 
 namespace {
+
+using hx::host::QueryParameters;
 
 const hx::Loader& Controls() {
   static hx::Loader* loader = [] {
@@ -26,29 +32,22 @@ const hx::Loader& Controls() {
   return *loader;
 }
 
-std::shared_ptr<const hx::scripting::CompiledScript> Script(const char* name) {
+std::string SiteFile(const char* name) {
   std::ifstream file(std::string(HX_BENCH_SITE) + "/" + name);
   std::ostringstream text;
   text << file.rdbuf();
-  return hx::scripting::CompileScript(name, text.str());
+  return text.str();
 }
 
-hx::host::QueryParameters Query(const char* page) {
-  if (std::string_view(page) == "/treeview") return {{"sNode", "c-users"}, {"Exp", "Y"}};
-  return {{"folder", "c"}, {"view", "3"}};
-}
-
-void ScriptPage(benchmark::State& state, const char* page, const char* file) {
-  const auto script = Script(file);
-  const hx::scripting::ScriptLimits limits;
-  // The site's data modules, as the host keeps them: each runs once, before the timed runs.
-  hx::scripting::SharedDataCache data(HX_BENCH_SITE, Controls(), limits);
+// Runs `run` once per iteration on a fresh request; `run` gives the failure's message, or an
+// empty text when the page ended.
+void Measure(benchmark::State& state, const std::string& page, const QueryParameters& query,
+             const std::function<std::string(std::shared_ptr<hx::host::HostContext>)>& run) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto context = std::make_shared<hx::host::HostContext>(page, Query(page));
-    const auto outcome = hx::scripting::RunScript(*script, Controls(), context, limits, &data);
-    if (outcome.status != hx::scripting::ScriptOutcome::Status::Done) {
-      state.SkipWithError(outcome.message.c_str());
+    auto context = std::make_shared<hx::host::HostContext>(page, query);
+    if (const std::string failure = run(context); !failure.empty()) {
+      state.SkipWithError(failure.c_str());
       break;
     }
     bytes = context->Buffer().Body().size();
@@ -56,29 +55,48 @@ void ScriptPage(benchmark::State& state, const char* page, const char* file) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void CppPage(benchmark::State& state, const char* page, void (*run)(hx::host::Page&)) {
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    auto context = std::make_shared<hx::host::HostContext>(page, Query(page));
-    hx::host::Page cppPage(Controls(), context);
-    run(cppPage);
-    cppPage.End();
-    bytes = context->Buffer().Body().size();
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+void ScriptPage(benchmark::State& state, const std::string& page, const std::string& name,
+                const std::string& text, const QueryParameters& query) {
+  const auto script = hx::scripting::CompileScript(name, text);
+  const hx::scripting::ScriptLimits limits;
+  // The site's data modules, as the host keeps them: each runs once, before the timed runs.
+  hx::scripting::SharedDataCache data(HX_BENCH_SITE, Controls(), limits);
+  Measure(state, page, query, [&](std::shared_ptr<hx::host::HostContext> context) {
+    const auto outcome = hx::scripting::RunScript(*script, Controls(), context, limits, &data);
+    if (outcome.status == hx::scripting::ScriptOutcome::Status::Done) return std::string();
+    return outcome.message.empty() ? std::string("the page failed") : outcome.message;
+  });
 }
 
+void ScriptPage(benchmark::State& state, const std::string& page, const char* file,
+                const QueryParameters& query) {
+  ScriptPage(state, page, file, SiteFile(file), query);
+}
+
+void CppPage(benchmark::State& state, const std::string& page, const QueryParameters& query,
+             const std::function<void(hx::host::Page&)>& write) {
+  Measure(state, page, query, [&](std::shared_ptr<hx::host::HostContext> context) {
+    hx::host::Page cppPage(Controls(), context);
+    write(cppPage);
+    cppPage.End();
+    return std::string();
+  });
+}
+
+const QueryParameters kTreeViewQuery{{"sNode", "c-users"}, {"Exp", "Y"}};
+const QueryParameters kListViewQuery{{"folder", "c"}, {"view", "3"}};
+
 void BM_TreeViewPage_Script(benchmark::State& state) {
-  ScriptPage(state, "/treeview", "treeview.lua");
+  ScriptPage(state, "/treeview", "treeview.lua", kTreeViewQuery);
 }
 void BM_TreeViewPage_Cpp(benchmark::State& state) {
-  CppPage(state, "/treeview", hx::host::demo::TreeViewPage);
+  CppPage(state, "/treeview", kTreeViewQuery, hx::host::demo::TreeViewPage);
 }
 void BM_ListViewPage_Script(benchmark::State& state) {
-  ScriptPage(state, "/listview", "listview.lua");
+  ScriptPage(state, "/listview", "listview.lua", kListViewQuery);
 }
 void BM_ListViewPage_Cpp(benchmark::State& state) {
-  CppPage(state, "/listview", hx::host::demo::ListViewPage);
+  CppPage(state, "/listview", kListViewQuery, hx::host::demo::ListViewPage);
 }
 
 // An empty page: what the fresh Lua state and its sandbox cost by themselves.
@@ -86,9 +104,82 @@ void BM_EmptyScriptPage(benchmark::State& state) {
   const auto script = hx::scripting::CompileScript("empty.lua", "");
   const hx::scripting::ScriptLimits limits;
   for (auto _ : state) {
-    auto context = std::make_shared<hx::host::HostContext>("/empty", hx::host::QueryParameters{});
+    auto context = std::make_shared<hx::host::HostContext>("/empty", QueryParameters{});
     benchmark::DoNotOptimize(hx::scripting::RunScript(*script, Controls(), context, limits));
   }
+}
+
+// A click that opens the folder `depth` levels down the first children: the branch above it is
+// open and every folder on it has its children in the tree.
+QueryParameters OpenDepth(std::int64_t depth) {
+  const hx::host::demo::GeneratedFolders folders;
+  std::string path;
+  for (std::int64_t level = 0; level < depth; ++level) path = folders.Children(path).front().path;
+  return {{"sNode", path}, {"Exp", "Y"}};
+}
+
+void BM_FoldersPage_Script(benchmark::State& state) {
+  ScriptPage(state, "/folders", "folders.lua", OpenDepth(state.range(0)));
+}
+
+void BM_FoldersPage_Cpp(benchmark::State& state) {
+  CppPage(state, "/folders", OpenDepth(state.range(0)), hx::host::demo::FoldersPage);
+}
+
+// The whole tree, as a page that adds every node does: ten roots of nine children of ten
+// children of ten leaves, 10,000 nodes, with one branch open three deep.
+constexpr const char* kWholeTreeScript = R"lua(
+local tree = Server.CreateObject("HXTREE.ASPTreeView")
+tree.ImagePath = "images"
+local nodes = tree.Nodes
+for a = 1, 10 do
+  local ka = "n" .. a
+  nodes.Add(nil, nil, ka, ka, "folder16.gif", "folderopen16.gif")
+  for b = 1, 9 do
+    local kb = ka .. "/" .. b
+    nodes.Add(ka, 4, kb, kb, "folder16.gif", "folderopen16.gif")
+    for c = 1, 10 do
+      local kc = kb .. "/" .. c
+      nodes.Add(kb, 4, kc, kc, "folder16.gif", "folderopen16.gif")
+      for d = 1, 10 do
+        local kd = kc .. "/" .. d
+        nodes.Add(kc, 4, kd, kd, "folder16.gif", "folderopen16.gif")
+      end
+    end
+  end
+end
+tree.Show()
+)lua";
+
+const QueryParameters kWholeTreeQuery{{"sNode", "n1/1/1"}, {"Exp", "Y"}};
+
+void BM_WholeTree10000_Script(benchmark::State& state) {
+  ScriptPage(state, "/whole", "whole.lua", kWholeTreeScript, kWholeTreeQuery);
+}
+
+void BM_WholeTree10000_Cpp(benchmark::State& state) {
+  CppPage(state, "/whole", kWholeTreeQuery, [](hx::host::Page& page) {
+    hx::Dispatch tree = page.Create("HXTREE.ASPTreeView");
+    tree.Let("ImagePath", "images");
+    hx::Dispatch nodes = tree.Get("Nodes");
+    for (int a = 1; a <= 10; ++a) {
+      const std::string ka = "n" + std::to_string(a);
+      nodes.Call("Add", hx::Omit, hx::Omit, ka, ka, "folder16.gif", "folderopen16.gif");
+      for (int b = 1; b <= 9; ++b) {
+        const std::string kb = ka + "/" + std::to_string(b);
+        nodes.Call("Add", ka, 4, kb, kb, "folder16.gif", "folderopen16.gif");
+        for (int c = 1; c <= 10; ++c) {
+          const std::string kc = kb + "/" + std::to_string(c);
+          nodes.Call("Add", kb, 4, kc, kc, "folder16.gif", "folderopen16.gif");
+          for (int d = 1; d <= 10; ++d) {
+            const std::string kd = kc + "/" + std::to_string(d);
+            nodes.Call("Add", kc, 4, kd, kd, "folder16.gif", "folderopen16.gif");
+          }
+        }
+      }
+    }
+    tree.Call("Show");
+  });
 }
 
 BENCHMARK(BM_TreeViewPage_Script)->Unit(benchmark::kMicrosecond);
@@ -96,5 +187,9 @@ BENCHMARK(BM_TreeViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListViewPage_Script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyScriptPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FoldersPage_Script)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FoldersPage_Cpp)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeTree10000_Script)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeTree10000_Cpp)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -154,18 +154,19 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
   return handle;
 }
 
-std::shared_ptr<ASPNode> ASPNodes::Add(const NodeSpec& spec) {
+std::shared_ptr<ASPNode> ASPNodes::Add(const NodeSpec& fields) {
   const auto text = [](const std::string& value) {
     return value.empty() ? Variant::Missing() : Variant(value);
   };
   Variant relationship = Variant::Missing();
-  if (spec.relationship) {
-    relationship = *spec.relationship;
-  } else if (!spec.relative.empty()) {
+  if (fields.relationship) {
+    relationship = *fields.relationship;
+  } else if (!fields.relative.empty()) {
     relationship = std::int32_t{tvwChild};
   }
-  return Add(text(spec.relative), relationship, text(spec.key), text(spec.text), text(spec.image),
-             text(spec.expandedImage), text(spec.url), text(spec.target), text(spec.toolTipText));
+  return Add(text(fields.relative), relationship, text(fields.key), text(fields.text),
+             text(fields.image), text(fields.expandedImage), text(fields.url), text(fields.target),
+             text(fields.toolTipText));
 }
 
 // Puts a new child directly after its parent's last descendant so far. LastAdded moves over

@@ -177,7 +177,7 @@ class HX_API ASPNodes : public Object {
       const Variant& Target = Variant::Missing(), const Variant& ToolTipText = Variant::Missing());
   /// The same Add with its arguments named; empty texts count as omitted, and the relationship
   /// is tvwChild when a relative is given without one. Fails as Add does.
-  std::shared_ptr<ASPNode> Add(const NodeSpec& spec);
+  std::shared_ptr<ASPNode> Add(const NodeSpec& fields);
   /// A number is a 1-based position, a text a key (ignoring letter case).
   std::shared_ptr<ASPNode> Item(const Variant& indexKey) const;
   /// How many nodes the collection holds.
