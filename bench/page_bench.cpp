@@ -27,6 +27,7 @@ const hx::Loader& Controls() {
     auto* made = new hx::Loader;
     made->Load(HX_BENCH_LIST_LIBRARY);
     made->Load(HX_BENCH_TREE_LIBRARY);
+    made->Load(HX_BENCH_MONTH_LIBRARY);
     return made;
   }();
   return *loader;
@@ -97,6 +98,15 @@ void BM_ListViewPage_Script(benchmark::State& state) {
 }
 void BM_ListViewPage_Cpp(benchmark::State& state) {
   CppPage(state, "/listview", kListViewQuery, hx::host::demo::ListViewPage);
+}
+
+const QueryParameters kMonthViewQuery{{"MV", "12/24/2026"}, {"scheme", "1"}};
+
+void BM_MonthViewPage_Script(benchmark::State& state) {
+  ScriptPage(state, "/monthview", "monthview.lua", kMonthViewQuery);
+}
+void BM_MonthViewPage_Cpp(benchmark::State& state) {
+  CppPage(state, "/monthview", kMonthViewQuery, hx::host::demo::MonthViewPage);
 }
 
 // An empty page: what the fresh Lua state and its sandbox cost by themselves.
@@ -186,6 +196,8 @@ BENCHMARK(BM_TreeViewPage_Script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TreeViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListViewPage_Script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListViewPage_Cpp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonthViewPage_Script)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonthViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyScriptPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldersPage_Script)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldersPage_Cpp)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
