@@ -11,9 +11,10 @@ local navigation = {
 -- A whole number from the query, accepted only within minimum..maximum; else the fallback.
 local function QueryNumber(name, minimum, maximum, fallback)
   local text = Request.QueryString(name)
-  local digits = {text:byte(text:sub(1, 1) == "-" and 2 or 1, -1)}
-  if #digits == 0 then return fallback end
-  for _, b in ipairs(digits) do
+  local first = text:sub(1, 1) == "-" and 2 or 1
+  if #text < first then return fallback end
+  for i = first, #text do
+    local b = text:byte(i)
     if b < 48 or b > 57 then return fallback end
   end
   local value = math.tointeger(tonumber(text))
@@ -56,21 +57,33 @@ local function SwitchRow(label, choices)
   Response.Write('</div>\n')
 end
 
--- Settings that travel in the query string, in order; values percent-encoded.
+-- Settings that travel in the query string, in order; values percent-encoded. Each setting is
+-- kept as its encoded name=value, so a link that changes one setting encodes that one only.
 local Settings = {}
 Settings.__index = Settings
-function Settings.new() return setmetatable({names = {}, values = {}}, Settings) end
-function Settings:Set(name, value)
-  if self.values[name] == nil then table.insert(self.names, name) end
-  self.values[name] = tostring(value)
+function Settings.new()
+  return setmetatable({names = {}, values = {}, places = {}, encoded = {}}, Settings)
 end
-function Settings:Query(changed, value)
-  local parts = {}
-  for _, name in ipairs(self.names) do
-    local v = name == changed and tostring(value) or self.values[name]
-    table.insert(parts, name .. "=" .. Server.URLEncode(v))
+function Settings:Set(name, value)
+  local text = tostring(value)
+  local place = self.places[name]
+  if place == nil then
+    place = #self.names + 1
+    self.names[place], self.places[name] = name, place
   end
-  return table.concat(parts, "&")
+  self.values[name] = text
+  self.encoded[place] = name .. "=" .. Server.URLEncode(text)
+end
+-- The query of every setting; with changed given, that setting's value is value instead.
+function Settings:Query(changed, value)
+  local place = changed ~= nil and self.places[changed]
+  if not place then return table.concat(self.encoded, "&") end
+  local encoded = self.encoded
+  local own, kept = changed .. "=" .. Server.URLEncode(tostring(value)), encoded[place]
+  encoded[place] = own
+  local query = table.concat(encoded, "&")
+  encoded[place] = kept
+  return query
 end
 function Settings:With(name, value) return self:Query(name, value) end
 function Settings:Copy()
