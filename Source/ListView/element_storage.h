@@ -68,7 +68,7 @@ struct WithStateAllocator {
     pendingState = static_cast<std::byte*>(bytes) + StateAt(n);
     return static_cast<T*>(bytes);
   }
-  void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, Size(n)); }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p); }
   template <class U>
   void construct(U* at) {
     U::State::Construct(at, std::exchange(pendingState, nullptr));

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "element_storage.h"
 #include "hx/frame/keyed_collection.h"
@@ -287,6 +288,17 @@ inline void AssignText(const Variant& argument, std::string& property) {
 inline void AssignText(const Variant& argument, frame::TextStore& texts,
                        frame::StoredText& property) {
   if (auto text = TextArgument(argument)) texts.Assign(property, *text);
+}
+
+// Writes one of the fields an element keeps out of line; an empty text makes nothing.
+template <class State>
+void AssignSeldom(State& fields, frame::StoredText State::Extras::*field, std::string_view value) {
+  if (value.empty() && !fields.extras) return;
+  fields.texts->Assign(fields.MadeExtras().*field, value);
+}
+template <class State>
+void AssignSeldom(const Variant& argument, State& fields, frame::StoredText State::Extras::*field) {
+  if (auto text = TextArgument(argument)) AssignSeldom(fields, field, *text);
 }
 
 }  // namespace hx::list

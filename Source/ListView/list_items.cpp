@@ -15,15 +15,13 @@ const std::string& ASPListItem::DHTML() const {
   return state_->texts->Materialize(state_->MadeExtras().dhtml);
 }
 void ASPListItem::DHTML(std::string value) {
-  if (value.empty() && !state_->extras) return;
-  state_->texts->Assign(state_->MadeExtras().dhtml, value);
+  list::AssignSeldom(*state_, &State::Extras::dhtml, value);
 }
 const std::string& ASPListItem::Target() const {
   return state_->texts->Materialize(state_->MadeExtras().target);
 }
 void ASPListItem::Target(std::string value) {
-  if (value.empty() && !state_->extras) return;
-  state_->texts->Assign(state_->MadeExtras().target, value);
+  list::AssignSeldom(*state_, &State::Extras::target, value);
 }
 const std::string& ASPListItem::URL() const {
   return state_->texts->Materialize(state_->url);
@@ -103,8 +101,7 @@ const std::string& ASPListItem::ForeColor() const {
   return state_->texts->Materialize(state_->MadeExtras().foreColor);
 }
 void ASPListItem::ForeColor(std::string value) {
-  if (value.empty() && !state_->extras) return;
-  state_->texts->Assign(state_->MadeExtras().foreColor, value);
+  list::AssignSeldom(*state_, &State::Extras::foreColor, value);
 }
 bool ASPListItem::Bold() const {
   return state_->bold;
@@ -156,9 +153,7 @@ std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Varia
   AssignText(icon, texts, fields.icon);
   AssignText(smallIcon, texts, fields.smallIcon);
   AssignText(url, texts, fields.url);
-  if (auto given = list::TextArgument(target); given && !given->empty()) {
-    texts.Assign(fields.MadeExtras().target, *given);
-  }
+  list::AssignSeldom(target, fields, &ASPListItem::State::Extras::target);
   AssignText(toolTipText, texts, fields.toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*item, Count() + 1);
 

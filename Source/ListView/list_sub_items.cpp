@@ -15,8 +15,7 @@ const std::string& ASPListSubItem::ToolTipText() const {
   return state_->texts->Materialize(state_->MadeExtras().toolTipText);
 }
 void ASPListSubItem::ToolTipText(std::string value) {
-  if (value.empty() && !state_->extras) return;
-  state_->texts->Assign(state_->MadeExtras().toolTipText, value);
+  list::AssignSeldom(*state_, &State::Extras::toolTipText, value);
 }
 const std::string& ASPListSubItem::Text() const {
   return state_->texts->Materialize(state_->text);
@@ -40,8 +39,7 @@ const std::string& ASPListSubItem::Key() const {
   return state_->texts->Materialize(state_->MadeExtras().key);
 }
 void ASPListSubItem::Key(std::string value) {
-  if (value.empty() && !state_->extras) return;
-  state_->texts->Assign(state_->MadeExtras().key, value);
+  list::AssignSeldom(*state_, &State::Extras::key, value);
 }
 std::int32_t ASPListSubItem::Index() const {
   return state_->index;
@@ -50,8 +48,7 @@ const std::string& ASPListSubItem::ForeColor() const {
   return state_->texts->Materialize(state_->MadeExtras().foreColor);
 }
 void ASPListSubItem::ForeColor(std::string value) {
-  if (value.empty() && !state_->extras) return;
-  state_->texts->Assign(state_->MadeExtras().foreColor, value);
+  list::AssignSeldom(*state_, &State::Extras::foreColor, value);
 }
 bool ASPListSubItem::Bold() const {
   return state_->bold;
@@ -99,16 +96,10 @@ std::shared_ptr<ASPListSubItem> ASPListSubItems::Add(const Variant& index, const
   fields.texts = state_->texts;
   frame::TextStore& texts = *fields.texts;
   Internal::SetIndex(*subItem, givenIndex);
-  const auto assignSeldom = [&](const Variant& argument,
-                                frame::StoredText ASPListSubItem::State::Extras::*field) {
-    if (auto given = list::TextArgument(argument); given && !given->empty()) {
-      texts.Assign(fields.MadeExtras().*field, *given);
-    }
-  };
-  assignSeldom(key, &ASPListSubItem::State::Extras::key);
+  list::AssignSeldom(key, fields, &ASPListSubItem::State::Extras::key);
   AssignText(text, texts, fields.text);
   AssignText(reportIcon, texts, fields.reportIcon);
-  assignSeldom(toolTipText, &ASPListSubItem::State::Extras::toolTipText);
+  list::AssignSeldom(toolTipText, fields, &ASPListSubItem::State::Extras::toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*subItem, Count() + 1);
 
   state_->entries.AddEntry(subItem, frame::NumberKey(subItem->Index()));
