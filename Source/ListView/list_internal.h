@@ -6,13 +6,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "element_storage.h"
 #include "hx/frame/keyed_collection.h"
 #include "hx/frame/page_frame.h"
 #include "hx/frame/text_store.h"
 #include "hx/listview.h"
+#include "sub_item_entries.h"
 
 namespace hx {
 
@@ -24,64 +28,109 @@ frame::NumberKey IndexedKey(const ASPListItem& item);
 frame::NumberKey IndexedKey(const ASPColumnHeader& header);
 
 // Items and sub-items keep their texts in the text store of the items collection that made
-// them, which each of them holds: the texts outlive the collection as the elements do.
+// them, which each of them holds: the texts outlive the collection as the elements do. An
+// element and its State take one allocation (list::MakeElement); the fields few elements set
+// wait out of line until their first write (or a read through a public member, whose reference
+// follows the field).
 struct ASPListSubItem::State {
   static State& Of(ASPListSubItem& object) { return *object.state_; }
   static const State& Of(const ASPListSubItem& object) { return *object.state_; }
-  static void Construct(ASPListSubItem* at) { ::new (static_cast<void*>(at)) ASPListSubItem(); }
+  static void Construct(ASPListSubItem* at, void* place) {
+    auto* object = ::new (static_cast<void*>(at)) ASPListSubItem();
+    object->state_.reset(::new (place) State());
+  }
+  // Made only in their element's allocation, so the element's delete only ends their lifetime.
+  static void* operator new(std::size_t) = delete;
+  static void operator delete(State* state, std::destroying_delete_t) noexcept { state->~State(); }
   State() = default;
   State(const State&) = delete;
   State& operator=(const State&) = delete;
   ~State() {
     if (!texts) return;
-    for (frame::StoredText* field : {&toolTipText, &text, &reportIcon, &key, &foreColor}) {
+    for (frame::StoredText* field : {&text, &reportIcon}) texts->Release(*field);
+    if (!extras) return;
+    for (frame::StoredText* field : {&extras->toolTipText, &extras->key, &extras->foreColor}) {
       texts->Release(*field);
     }
   }
 
-  std::shared_ptr<frame::TextStore> texts;
-  frame::StoredText toolTipText;
+  struct Extras {
+    frame::StoredText toolTipText;
+    frame::StoredText key;
+    frame::StoredText foreColor;
+    Variant tag;
+  };
+  Extras& MadeExtras() {
+    if (!extras) extras = std::make_unique<Extras>();
+    return *extras;
+  }
+  const frame::StoredText& ToolTipText() const { return extras ? extras->toolTipText : kNoText; }
+  const frame::StoredText& ForeColor() const { return extras ? extras->foreColor : kNoText; }
+
+  static inline const frame::StoredText kNoText;
+
+  list::SharedTextStore texts;
   frame::StoredText text;
-  std::unique_ptr<Variant> tag;  // made when a Tag is set: most elements never get one
   frame::StoredText reportIcon;
-  frame::StoredText key;
+  std::unique_ptr<Extras> extras;
   std::int32_t index = 0;
-  frame::StoredText foreColor;
   bool bold = false;
 };
 
 struct ASPListItem::State {
   static State& Of(ASPListItem& object) { return *object.state_; }
   static const State& Of(const ASPListItem& object) { return *object.state_; }
-  static void Construct(ASPListItem* at) { ::new (static_cast<void*>(at)) ASPListItem(); }
+  static void Construct(ASPListItem* at, void* place) {
+    auto* object = ::new (static_cast<void*>(at)) ASPListItem();
+    object->state_.reset(::new (place) State());
+  }
+  // Made only in their element's allocation, so the element's delete only ends their lifetime.
+  static void* operator new(std::size_t) = delete;
+  static void operator delete(State* state, std::destroying_delete_t) noexcept { state->~State(); }
   State() = default;
   State(const State&) = delete;
   State& operator=(const State&) = delete;
   ~State() {
     if (!texts) return;
-    for (frame::StoredText* field :
-         {&dhtml, &target, &url, &toolTipText, &text, &smallIcon, &key, &icon, &foreColor}) {
+    for (frame::StoredText* field : {&url, &toolTipText, &text, &smallIcon, &key, &icon}) {
+      texts->Release(*field);
+    }
+    if (!extras) return;
+    for (frame::StoredText* field : {&extras->dhtml, &extras->target, &extras->foreColor}) {
       texts->Release(*field);
     }
   }
 
-  std::shared_ptr<frame::TextStore> texts;
-  frame::StoredText dhtml;
-  frame::StoredText target;
+  struct Extras {
+    frame::StoredText dhtml;
+    frame::StoredText target;
+    frame::StoredText foreColor;
+    Variant tag;
+  };
+  Extras& MadeExtras() {
+    if (!extras) extras = std::make_unique<Extras>();
+    return *extras;
+  }
+  const frame::StoredText& DHTML() const { return extras ? extras->dhtml : kNoText; }
+  const frame::StoredText& Target() const { return extras ? extras->target : kNoText; }
+  const frame::StoredText& ForeColor() const { return extras ? extras->foreColor : kNoText; }
+
+  static inline const frame::StoredText kNoText;
+
+  list::SharedTextStore texts;
   frame::StoredText url;
-  std::int32_t width = 0;
   frame::StoredText toolTipText;
   frame::StoredText text;
-  std::unique_ptr<Variant> tag;  // made when a Tag is set: most elements never get one
   frame::StoredText smallIcon;
-  std::shared_ptr<ASPListSubItems> listSubItems;
-  bool listSubItemsMade = false;  // the collection is made on the first read (or set)
   frame::StoredText key;
-  std::int32_t index = 0;
   frame::StoredText icon;
+  std::unique_ptr<Extras> extras;
+  std::shared_ptr<ASPListSubItems> listSubItems;
+  std::int32_t width = 0;
+  std::int32_t index = 0;
   std::int32_t height = 0;
+  bool listSubItemsMade = false;  // the collection is made on the first read (or set)
   bool ghosted = false;
-  frame::StoredText foreColor;
   bool bold = false;
 };
 
@@ -103,10 +152,16 @@ struct ASPColumnHeader::State {
 struct ASPListSubItems::State {
   static State& Of(ASPListSubItems& collection) { return *collection.state_; }
   static const State& Of(const ASPListSubItems& collection) { return *collection.state_; }
-  static void Construct(ASPListSubItems* at) { ::new (static_cast<void*>(at)) ASPListSubItems(); }
+  static void Construct(ASPListSubItems* at, void* place) {
+    auto* object = ::new (static_cast<void*>(at)) ASPListSubItems();
+    object->state_.reset(::new (place) State());
+  }
+  // Made only in their collection's allocation, so its delete only ends their lifetime.
+  static void* operator new(std::size_t) = delete;
+  static void operator delete(State* state, std::destroying_delete_t) noexcept { state->~State(); }
 
-  frame::KeyedCollection<ASPListSubItem> entries;
-  std::shared_ptr<frame::TextStore> texts;  // the store of the item that made the collection
+  list::SharedTextStore texts;  // the store of the item that made the collection
+  list::SubItemEntries entries;
 };
 
 struct ASPListItems::State {
@@ -114,7 +169,7 @@ struct ASPListItems::State {
   static const State& Of(const ASPListItems& collection) { return *collection.state_; }
 
   frame::KeyedCollection<ASPListItem> entries;
-  std::shared_ptr<frame::TextStore> texts = std::make_shared<frame::TextStore>();
+  list::SharedTextStore texts = list::SharedTextStore::New();
 };
 
 struct ASPColumnHeaders::State {
@@ -168,32 +223,6 @@ inline frame::NumberKey IndexedKey(const ASPColumnHeader& header) {
 }  // namespace hx
 
 namespace hx::list {
-
-// Builds a list element (whose constructor is private) through its State, for allocate_shared:
-// the element and its reference count take one allocation.
-template <class T>
-struct InPlaceAllocator {
-  using value_type = T;
-  InPlaceAllocator() = default;
-  template <class U>
-  InPlaceAllocator(const InPlaceAllocator<U>&) noexcept {}  // NOLINT: rebinding
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
-  template <class U>
-  void construct(U* at) {
-    U::State::Construct(at);
-  }
-  template <class U>
-  void destroy(U* at) noexcept {
-    std::destroy_at(at);
-  }
-  friend bool operator==(const InPlaceAllocator&, const InPlaceAllocator&) { return true; }
-};
-
-template <class T>
-std::shared_ptr<T> MakeElement() {
-  return std::allocate_shared<T>(InPlaceAllocator<T>());
-}
 
 struct Internal {
   template <class T>
@@ -259,6 +288,17 @@ inline void AssignText(const Variant& argument, std::string& property) {
 inline void AssignText(const Variant& argument, frame::TextStore& texts,
                        frame::StoredText& property) {
   if (auto text = TextArgument(argument)) texts.Assign(property, *text);
+}
+
+// Writes one of the fields an element keeps out of line; an empty text makes nothing.
+template <class State>
+void AssignSeldom(State& fields, frame::StoredText State::Extras::*field, std::string_view value) {
+  if (value.empty() && !fields.extras) return;
+  fields.texts->Assign(fields.MadeExtras().*field, value);
+}
+template <class State>
+void AssignSeldom(const Variant& argument, State& fields, frame::StoredText State::Extras::*field) {
+  if (auto text = TextArgument(argument)) AssignSeldom(fields, field, *text);
 }
 
 }  // namespace hx::list

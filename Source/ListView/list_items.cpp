@@ -8,20 +8,20 @@ namespace hx {
 using list::AssignText;
 using list::Internal;
 
-ASPListItem::ASPListItem() : state_(std::make_unique<State>()) {}
+ASPListItem::ASPListItem() = default;
 ASPListItem::~ASPListItem() = default;
 
 const std::string& ASPListItem::DHTML() const {
-  return state_->texts->Materialize(state_->dhtml);
+  return state_->texts->Materialize(state_->MadeExtras().dhtml);
 }
 void ASPListItem::DHTML(std::string value) {
-  state_->texts->Assign(state_->dhtml, value);
+  list::AssignSeldom(*state_, &State::Extras::dhtml, value);
 }
 const std::string& ASPListItem::Target() const {
-  return state_->texts->Materialize(state_->target);
+  return state_->texts->Materialize(state_->MadeExtras().target);
 }
 void ASPListItem::Target(std::string value) {
-  state_->texts->Assign(state_->target, value);
+  list::AssignSeldom(*state_, &State::Extras::target, value);
 }
 const std::string& ASPListItem::URL() const {
   return state_->texts->Materialize(state_->url);
@@ -48,14 +48,10 @@ void ASPListItem::Text(std::string value) {
   state_->texts->Assign(state_->text, value);
 }
 Variant ASPListItem::Tag() const {
-  return state_->tag ? *state_->tag : Variant();
+  return state_->extras ? state_->extras->tag : Variant();
 }
 void ASPListItem::Tag(Variant value) {
-  if (state_->tag) {
-    *state_->tag = std::move(value);
-  } else {
-    state_->tag = std::make_unique<Variant>(std::move(value));
-  }
+  state_->MadeExtras().tag = std::move(value);
 }
 const std::string& ASPListItem::SmallIcon() const {
   return state_->texts->Materialize(state_->smallIcon);
@@ -102,10 +98,10 @@ void ASPListItem::Ghosted(bool value) {
   state_->ghosted = value;
 }
 const std::string& ASPListItem::ForeColor() const {
-  return state_->texts->Materialize(state_->foreColor);
+  return state_->texts->Materialize(state_->MadeExtras().foreColor);
 }
 void ASPListItem::ForeColor(std::string value) {
-  state_->texts->Assign(state_->foreColor, value);
+  list::AssignSeldom(*state_, &State::Extras::foreColor, value);
 }
 bool ASPListItem::Bold() const {
   return state_->bold;
@@ -157,7 +153,7 @@ std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Varia
   AssignText(icon, texts, fields.icon);
   AssignText(smallIcon, texts, fields.smallIcon);
   AssignText(url, texts, fields.url);
-  AssignText(target, texts, fields.target);
+  list::AssignSeldom(target, fields, &ASPListItem::State::Extras::target);
   AssignText(toolTipText, texts, fields.toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*item, Count() + 1);
 

@@ -8,14 +8,14 @@ namespace hx {
 using list::AssignText;
 using list::Internal;
 
-ASPListSubItem::ASPListSubItem() : state_(std::make_unique<State>()) {}
+ASPListSubItem::ASPListSubItem() = default;
 ASPListSubItem::~ASPListSubItem() = default;
 
 const std::string& ASPListSubItem::ToolTipText() const {
-  return state_->texts->Materialize(state_->toolTipText);
+  return state_->texts->Materialize(state_->MadeExtras().toolTipText);
 }
 void ASPListSubItem::ToolTipText(std::string value) {
-  state_->texts->Assign(state_->toolTipText, value);
+  list::AssignSeldom(*state_, &State::Extras::toolTipText, value);
 }
 const std::string& ASPListSubItem::Text() const {
   return state_->texts->Materialize(state_->text);
@@ -24,14 +24,10 @@ void ASPListSubItem::Text(std::string value) {
   state_->texts->Assign(state_->text, value);
 }
 Variant ASPListSubItem::Tag() const {
-  return state_->tag ? *state_->tag : Variant();
+  return state_->extras ? state_->extras->tag : Variant();
 }
 void ASPListSubItem::Tag(Variant value) {
-  if (state_->tag) {
-    *state_->tag = std::move(value);
-  } else {
-    state_->tag = std::make_unique<Variant>(std::move(value));
-  }
+  state_->MadeExtras().tag = std::move(value);
 }
 const std::string& ASPListSubItem::ReportIcon() const {
   return state_->texts->Materialize(state_->reportIcon);
@@ -40,19 +36,19 @@ void ASPListSubItem::ReportIcon(std::string value) {
   state_->texts->Assign(state_->reportIcon, value);
 }
 const std::string& ASPListSubItem::Key() const {
-  return state_->texts->Materialize(state_->key);
+  return state_->texts->Materialize(state_->MadeExtras().key);
 }
 void ASPListSubItem::Key(std::string value) {
-  state_->texts->Assign(state_->key, value);
+  list::AssignSeldom(*state_, &State::Extras::key, value);
 }
 std::int32_t ASPListSubItem::Index() const {
   return state_->index;
 }
 const std::string& ASPListSubItem::ForeColor() const {
-  return state_->texts->Materialize(state_->foreColor);
+  return state_->texts->Materialize(state_->MadeExtras().foreColor);
 }
 void ASPListSubItem::ForeColor(std::string value) {
-  state_->texts->Assign(state_->foreColor, value);
+  list::AssignSeldom(*state_, &State::Extras::foreColor, value);
 }
 bool ASPListSubItem::Bold() const {
   return state_->bold;
@@ -61,7 +57,7 @@ void ASPListSubItem::Bold(bool value) {
   state_->bold = value;
 }
 
-ASPListSubItems::ASPListSubItems() : state_(std::make_unique<State>()) {}
+ASPListSubItems::ASPListSubItems() = default;
 
 std::shared_ptr<ASPListSubItem> ASPListSubItems::Item(const Variant& indexKey) const {
   return state_->entries.Item(indexKey);
@@ -77,7 +73,7 @@ std::shared_ptr<Enumerator> ASPListSubItems::NewEnum() const {
 }
 ASPListSubItems::Iterator ASPListSubItems::begin() const {
   // Lays the order out as an array first, so each step reads the next element in sequence.
-  state_->entries.begin();
+  state_->entries.PrepareWalk();
   return Iterator(*this, 0);
 }
 ASPListSubItems::Iterator ASPListSubItems::end() const {
@@ -96,14 +92,14 @@ std::shared_ptr<ASPListSubItem> ASPListSubItems::Add(const Variant& index, const
   std::shared_ptr<ASPListSubItem> subItem = list::MakeElement<ASPListSubItem>();
   ASPListSubItem::State& fields = *subItem->state_;
   // A collection the item made has the item's store; any other gets one of its own.
-  if (!state_->texts) state_->texts = std::make_shared<frame::TextStore>();
+  if (!state_->texts) state_->texts = list::SharedTextStore::New();
   fields.texts = state_->texts;
   frame::TextStore& texts = *fields.texts;
   Internal::SetIndex(*subItem, givenIndex);
-  AssignText(key, texts, fields.key);
+  list::AssignSeldom(key, fields, &ASPListSubItem::State::Extras::key);
   AssignText(text, texts, fields.text);
   AssignText(reportIcon, texts, fields.reportIcon);
-  AssignText(toolTipText, texts, fields.toolTipText);
+  list::AssignSeldom(toolTipText, fields, &ASPListSubItem::State::Extras::toolTipText);
   if (givenIndex == 0) Internal::SetIndex(*subItem, Count() + 1);
 
   state_->entries.AddEntry(subItem, frame::NumberKey(subItem->Index()));

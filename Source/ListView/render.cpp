@@ -102,9 +102,9 @@ void AppendLabelImage(std::string& out, const Render& render, const ASPListItem&
 void AppendLinkOpening(std::string& out, const Render& render, const ASPListItem& item) {
   const ASPListItem::State& f = Internal::Of(item);
   Append(out, {"<A ", render.attr.classAttr, " HREF=\"", f.url, "\""});
-  if (!f.target.empty()) Append(out, {" TARGET=\"", f.target, "\""});
+  if (!f.Target().empty()) Append(out, {" TARGET=\"", f.Target(), "\""});
   if (!f.toolTipText.empty()) Append(out, {" TITLE=\"", f.toolTipText, "\""});
-  if (!f.dhtml.empty()) Append(out, {" ", f.dhtml});
+  if (!f.DHTML().empty()) Append(out, {" ", f.DHTML()});
   out += " >";
 }
 
@@ -123,7 +123,7 @@ void AppendItemLabel(std::string& out, const Render& render, const ASPListItem& 
   if (linked) AppendLinkOpening(out, render, item);
   AppendLabelImage(out, render, item, pieces);
   out += pieces.separator;
-  AppendStyledText(out, f.foreColor, item.Bold(), f.text);
+  AppendStyledText(out, f.ForeColor(), item.Bold(), f.text);
   if (linked) out += "</A>";
 }
 

@@ -119,12 +119,12 @@ void AppendSubItemCell(std::string& rowText, const Render& render, ReportState& 
   }
   const ASPListSubItem::State& f = Internal::Of(subItem);
   if (!f.reportIcon.empty()) {
-    AppendItemImage(rowText, render, f.reportIcon, f.toolTipText, kImageTail);
+    AppendItemImage(rowText, render, f.reportIcon, f.ToolTipText(), kImageTail);
   }
   if (ghosted) {
     Append(rowText, {attr.ghostedFont, f.text, "</FONT>"});
   } else {
-    AppendStyledText(rowText, f.foreColor, subItem.Bold(), f.text);
+    AppendStyledText(rowText, f.ForeColor(), subItem.Bold(), f.text);
   }
   rowText += "</TD>";
 }

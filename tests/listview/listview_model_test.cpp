@@ -302,6 +302,97 @@ TEST(ListItemTexts, OutliveTheirCollectionsAndFollowWrites) {
   EXPECT_EQ(other->ListSubItems()->Item(1)->Key(), "sk");
 }
 
+// An item's first few sub-items are kept in place and later ones in a keyed collection: every
+// count on both sides of that keeps the order, the elements handed out, the keys and the
+// refusal of a duplicate, before and after removals.
+TEST_F(ListModel, SubItemsKeepTheirOrderAndIdentityAtEveryCount) {
+  for (int count = 1; count <= 7; ++count) {
+    SCOPED_TRACE(count);
+    const auto subItems = items->Add()->ListSubItems();
+    std::vector<std::shared_ptr<hx::ASPListSubItem>> added;
+    for (int i = 1; i <= count; ++i) added.push_back(subItems->Add(i * 10));
+    EXPECT_EQ(FailureOf([&] { subItems->Add(count * 10); }), ErrorCode::DuplicateKey);
+    ASSERT_EQ(subItems->Count(), count);
+    for (int i = 1; i <= count; ++i) {
+      EXPECT_EQ(subItems->Item(i), added[i - 1]);
+      EXPECT_EQ(subItems->Item(std::to_string(i * 10)), added[i - 1]);
+    }
+    EXPECT_EQ(FailureOf([&] { subItems->Item(count + 1); }), ErrorCode::OutOfRange);
+
+    // Out of the middle by key, off the front by position; a removed one stays usable.
+    std::vector<std::int32_t> expected;
+    for (int i = 1; i <= count; ++i) expected.push_back(i * 10);
+    const auto removed = subItems->Item(1);
+    subItems->Remove(1);
+    expected.erase(expected.begin());
+    if (count >= 3) {
+      subItems->Remove("20");
+      expected.erase(expected.begin());
+    }
+    EXPECT_EQ(removed->Index(), 10);
+    EXPECT_EQ(Indexes(*subItems), expected);
+    EXPECT_EQ(FailureOf([&] { subItems->Item("10"); }), ErrorCode::NotFound);
+    EXPECT_EQ(subItems->Add(10)->Index(), 10);
+    EXPECT_EQ(subItems->Item(subItems->Count())->Index(), 10);
+    std::int32_t enumerated = 0;
+    const auto each = subItems->NewEnum();
+    while (each->Next()) ++enumerated;
+    EXPECT_EQ(enumerated, subItems->Count());
+  }
+}
+
+// The fields few elements set are kept apart until their first write: each reads empty, keeps
+// what is written, follows later writes through a reference read before, and outlives the
+// control.
+TEST(ListItemTexts, SeldomSetFieldsStartEmptyAndFollowWrites) {
+  std::shared_ptr<hx::ASPListItem> item;
+  std::shared_ptr<hx::ASPListSubItem> subItem;
+  {
+    hx::ASPListView view;
+    item = view.ListItems()->Add();
+    subItem = item->ListSubItems()->Add();
+  }
+  struct Field {
+    const char* name;
+    std::function<const std::string&()> get;
+    std::function<void(std::string)> set;
+  };
+  const Field fields[] = {
+      {"DHTML", [&]() -> const std::string& { return item->DHTML(); },
+       [&](std::string v) { item->DHTML(std::move(v)); }},
+      {"Target", [&]() -> const std::string& { return item->Target(); },
+       [&](std::string v) { item->Target(std::move(v)); }},
+      {"ForeColor", [&]() -> const std::string& { return item->ForeColor(); },
+       [&](std::string v) { item->ForeColor(std::move(v)); }},
+      {"sub ToolTipText", [&]() -> const std::string& { return subItem->ToolTipText(); },
+       [&](std::string v) { subItem->ToolTipText(std::move(v)); }},
+      {"sub Key", [&]() -> const std::string& { return subItem->Key(); },
+       [&](std::string v) { subItem->Key(std::move(v)); }},
+      {"sub ForeColor", [&]() -> const std::string& { return subItem->ForeColor(); },
+       [&](std::string v) { subItem->ForeColor(std::move(v)); }},
+  };
+  for (const Field& field : fields) {
+    SCOPED_TRACE(field.name);
+    field.set("");
+    EXPECT_EQ(field.get(), "");
+    const std::string& read = field.get();
+    field.set(field.name);
+    EXPECT_EQ(read, field.name);
+    field.set(std::string(40, 'x'));
+    EXPECT_EQ(field.get(), std::string(40, 'x'));
+    EXPECT_EQ(&field.get(), &read);
+  }
+  EXPECT_EQ(item->DHTML(), std::string(40, 'x'));
+  EXPECT_TRUE(subItem->Tag().IsEmpty());
+  item->Tag(Variant(3));
+  EXPECT_EQ(item->Tag().ToInt32(), 3);
+  // Written before any read, the fields are what renders and reads see.
+  const auto later = hx::ASPListView().ListItems()->Add();
+  later->Target("_top");
+  EXPECT_EQ(later->Target(), "_top");
+  EXPECT_EQ(later->DHTML(), "");
+}
+
 TEST(ListViewControl, FreshControlHasNoCollectionsUntilOneIsRead) {
   hx::ASPListView view;
   EXPECT_EQ(view.Width(), 0);

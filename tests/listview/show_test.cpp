@@ -189,3 +189,47 @@ TEST(ListShowFailures, ItemThatFindsTheRowFullIsSizedBeforeTheRowGoesOut) {
 }
 
 }  // namespace
+
+// The items outlive the control that made them and render the same in another one: every
+// field, the seldom-set ones and an item's sub-items on both sides of the in-place limit.
+TEST(ListShowElsewhere, ItemsOutlivingTheirControlRenderTheSameInAnother) {
+  const Variant none = Variant::Missing();
+  std::shared_ptr<hx::ASPListItems> items;
+  std::shared_ptr<hx::ASPColumnHeaders> headers;
+  std::string first;
+  {
+    auto context = std::make_shared<hx::MemoryContext>();
+    hx::ASPListView view;
+    view.OnStartPage(context);
+    view.View(hx::lvwReport);
+    items = view.ListItems();
+    headers = view.ColumnHeaders();
+    for (int column = 0; column < 7; ++column) headers->Add();
+    const auto plain = items->Add(none, "p", "plain");
+    plain->ListSubItems()->Add(none, none, "one");
+    const auto full = items->Add(none, "f", "full", "i.gif", "s.gif", "f.asp", "_top", "tip");
+    full->DHTML("onclick=\"go()\"");
+    full->ForeColor("red");
+    const auto cells = full->ListSubItems();
+    for (int i = 1; i <= 6; ++i) {
+      const auto cell = cells->Add(none, "k" + std::to_string(i), "cell " + std::to_string(i),
+                                   "r.gif", "cell tip");
+      if (i % 2 == 0) cell->ForeColor("blue");
+      cell->Bold(i == 3);
+    }
+    cells->Remove(2);
+    first = view.ViewSource();
+  }
+  auto context = std::make_shared<hx::MemoryContext>();
+  hx::ASPListView other;
+  other.OnStartPage(context);
+  other.View(hx::lvwReport);
+  other.ListItems(items);
+  other.ColumnHeaders(headers);
+  EXPECT_EQ(other.ViewSource(), first);
+  for (const char* piece :
+       {"TARGET=\"_top\"", "onclick=\"go()\"", "red", "blue", "cell 6", "ALT=\"cell tip\""}) {
+    EXPECT_NE(first.find(piece), std::string::npos) << piece;
+  }
+  EXPECT_EQ(first.find("cell 2"), std::string::npos);
+}
