@@ -101,7 +101,8 @@ void TimeRenders(benchmark::State& state, BufferResponse& response, std::size_t 
 // The allocator's bytes in use.
 inline std::size_t HeapInUse() {
   malloc_trim(0);
-  return mallinfo2().uordblks;
+  const auto info = mallinfo2();
+  return info.uordblks + info.hblkhd;  // blocks from the arena and those mapped on their own
 }
 
 }  // namespace bench
