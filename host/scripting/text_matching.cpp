@@ -19,8 +19,8 @@ namespace {
 constexpr std::int64_t kRegexMemory = std::int64_t{2} << 20;
 constexpr std::string_view kPatternCharacters = "^$*+?.([%-";
 
-// Compiled expressions are kept per page (by kind and text) up to this many of each kind; a
-// compile is charged to the page's memory, a reuse is free.
+// Compiled expressions are kept per page (by kind and text, OpenPatternCaches) up to this many of
+// each kind; a compile is charged to the page's memory, a reuse is free.
 constexpr int kCachedPatterns = 64;
 constexpr std::size_t kLiteralCharge = 1024;
 constexpr std::size_t kRegexCharge = 16 * 1024;
@@ -333,9 +333,9 @@ void OpenTextMatching(lua_State* L) {
   lua_newtable(L);
   lua_pushcfunction(L, CollectRegex);
   lua_setfield(L, -2, "__gc");
+  lua_pushliteral(L, "locked");
+  lua_setfield(L, -2, "__metatable");
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kRegexKey);
-  NewCache(L, &kLiteralCache);
-  NewCache(L, &kRegexCache);
 
   static const luaL_Reg plain[] = {{"find", PlainFind},
                                    {"match", PlainMatch},
@@ -353,6 +353,14 @@ void OpenTextMatching(lua_State* L) {
                                    {nullptr, nullptr}};
   luaL_newlib(L, regex);
   lua_setglobal(L, "regex");
+}
+
+void OpenPatternCaches(lua_State* L) {
+  NewCache(L, &kLiteralCache);
+  NewCache(L, &kRegexCache);
+  PageRun& run = RunOf(L);
+  run.cachedLiterals = 0;
+  run.cachedRegexes = 0;
 }
 
 }  // namespace hx::scripting
