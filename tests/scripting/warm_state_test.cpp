@@ -118,8 +118,16 @@ TEST(WarmState, MemoryIsCountedPerPage) {
         "", limits);
     EXPECT_EQ(run.body, "true") << i << ": " << run.outcome.message;
   }
-  const auto after = hxtest::RunPage("Response.Write(collectgarbage('count') < 1024)");
-  EXPECT_EQ(after.body, "true");
+  const auto count = [](const char* page) {
+    const auto run =
+        hxtest::RunPage(std::string(page) + " Response.Write(collectgarbage('count'))");
+    return std::stod(run.body);
+  };
+  const double fresh = count("");
+  EXPECT_LT(fresh, 1024);
+  // Less garbage than makes the state collect in full at the page's end.
+  count("kept = {} for i = 1, 5000 do kept[i] = {i} end");
+  EXPECT_LT(count(""), fresh + 64);
 }
 
 // A page stopped by a limit closes the state; the next page gets a new one, unaffected.
