@@ -109,11 +109,24 @@ void BM_MonthViewPage_Cpp(benchmark::State& state) {
   CppPage(state, "/monthview", kMonthViewQuery, hx::host::demo::MonthViewPage);
 }
 
-// An empty page: what the fresh Lua state and its sandbox cost by themselves.
+// An empty page: what a page costs by itself on the thread's state (its globals, its copies of
+// the libraries, its coroutine).
 void BM_EmptyScriptPage(benchmark::State& state) {
   const auto script = hx::scripting::CompileScript("empty.lua", "");
   const hx::scripting::ScriptLimits limits;
   for (auto _ : state) {
+    auto context = std::make_shared<hx::host::HostContext>("/empty", QueryParameters{});
+    benchmark::DoNotOptimize(hx::scripting::RunScript(*script, Controls(), context, limits));
+  }
+}
+
+// The same on a new state each time, as after a page stopped by a limit: what the state and its
+// sandbox cost.
+void BM_EmptyScriptPage_ColdState(benchmark::State& state) {
+  const auto script = hx::scripting::CompileScript("empty.lua", "");
+  const hx::scripting::ScriptLimits limits;
+  for (auto _ : state) {
+    hx::scripting::CloseThreadState();
     auto context = std::make_shared<hx::host::HostContext>("/empty", QueryParameters{});
     benchmark::DoNotOptimize(hx::scripting::RunScript(*script, Controls(), context, limits));
   }
@@ -199,6 +212,7 @@ BENCHMARK(BM_ListViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonthViewPage_Script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonthViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyScriptPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyScriptPage_ColdState)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldersPage_Script)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldersPage_Cpp)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeTree10000_Script)->Unit(benchmark::kMicrosecond);

@@ -683,6 +683,12 @@ int FinishPage(lua_State* L) {
   PageRun& run = RunOf(L);
   const LuaHome& home = *run.home;
   ReleasePageObjects(L);
+  // The chunks the page ran stay loaded; their _ENV lets go of the page's globals.
+  if (lua_rawgeti(L, LUA_REGISTRYINDEX, run.environmentRef) == LUA_TFUNCTION) {
+    lua_pushnil(L);
+    lua_setupvalue(L, -2, 1);
+  }
+  lua_pop(L, 1);
   for (int* ref : {&run.sharedTablesRef, &run.environmentRef}) {
     luaL_unref(L, LUA_REGISTRYINDEX, *ref);
     *ref = LUA_NOREF;
@@ -988,6 +994,10 @@ ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
                         const std::shared_ptr<hx::ScriptingContext>& context,
                         const ScriptLimits& limits, SharedDataCache* data) {
   return RunChunk(script, loader, context, limits, data, nullptr);
+}
+
+void CloseThreadState() {
+  if (threadHome && !threadHome->run) threadHome.reset();
 }
 
 SharedDataCache::SharedDataCache(std::filesystem::path folder, const hx::Loader& loader,

@@ -116,4 +116,7 @@ ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
                         const std::shared_ptr<hx::ScriptingContext>& context,
                         const ScriptLimits& limits, SharedDataCache* data = nullptr);
 
+// Closes this thread's Lua state (unless a page runs on it): the next page builds a new one.
+void CloseThreadState();
+
 }  // namespace hx::scripting
