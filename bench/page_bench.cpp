@@ -1,6 +1,8 @@
 // The demo pages as scripts beside the same pages in C++, in process and without HTTP: from
-// setting up the page (for a script its Lua state, created and closed every time) to its last
-// Write. A script is compiled once, as the host's cache does. The Folders page runs at open
+// setting up the page to its last Write. A script runs on the thread's Lua state, as the host's
+// threads do, so its setup is the page's own (fresh globals, its copies of the libraries, its
+// coroutine); BM_EmptyScriptPage_ColdState shows what a new state costs besides. A script is
+// compiled once and stays loaded on the thread, as in the host. The Folders page runs at open
 // depths 1, 3 and 6 beside a page that adds a whole tree of 10,000 nodes: the lazy page's time
 // follows the open branches, not the million folders of its hierarchy.
 
