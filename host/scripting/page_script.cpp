@@ -474,7 +474,7 @@ int ReadSharedData(lua_State* L) {
     run.text.clear();
     return lua_error(L);
   }
-  PushSharedData(L, *run.sharedHeld.back());
+  PushSharedData(L, run.sharedHeld.back());
   return 1;
 }
 

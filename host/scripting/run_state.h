@@ -96,6 +96,10 @@ struct LuaHome {
   int environmentMakerRef = LUA_NOREF;
   int chunksRef = LUA_NOREF;  // the loaded function of each compiled script, by its version
   int chunks = 0;
+  // The Lua string of each text and field name of the shared data the thread's pages read, by
+  // the text's place in its data; kept while every data it has strings of lives.
+  int sharedStringsRef = LUA_NOREF;
+  std::vector<std::weak_ptr<const SharedData>> sharedKnown;
 };
 
 struct PageRun {
@@ -213,7 +217,7 @@ bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::str
 // data.error when it holds anything else. May raise a Lua error (memory): call it protected.
 bool FreezeSharedData(lua_State* L, int index, SharedData& data);
 // Pushes the page's view of the data: tables filled from the shared data as the page reads them.
-void PushSharedData(lua_State* L, const SharedData& data);
+void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data);
 
 // The text matching that replaces Lua's patterns (text_matching.cpp): plain-text string.find,
 // match, gmatch and gsub, and the `regex` table.

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "script_test_support.h"
 
@@ -179,6 +182,26 @@ TEST_F(WarmModules, IncludedModuleIsThePagesOwn) {
   EXPECT_EQ(Run("local m = Server.Include('_counter.lua')\n"
                 "Response.Write(m.n, tostring(m.mark), tostring(string.kept), select(2, m.Get()))"),
             "1nilnil1");
+}
+
+// The thread keeps the Lua strings of the data's texts and names for the next page; data made
+// again (its module edited) is read as it now is, wherever its texts are placed.
+TEST_F(WarmModules, EditedDataIsReadAsItIsNow) {
+  for (int version = 1; version <= 12; ++version) {
+    const std::string text(static_cast<std::size_t>(version), 'a' + version % 26);
+    std::ofstream(folder_ / "_words.lua", std::ios::trunc)
+        << "return {word = '" << text << "', list = {'" << text << "'}, ['" << text
+        << "'] = 1, fixed = 'same'}";
+    const std::string page =
+        "local w = Server.SharedData('_words.lua')\n"
+        "local names = {} for k in pairs(w) do names[#names + 1] = k end table.sort(names)\n"
+        "Response.Write(w.word, ' ', w.list[1], ' ', table.concat(names, ','), ' ', w.fixed)";
+    std::vector<std::string> names{text, "fixed", "list", "word"};
+    std::sort(names.begin(), names.end());
+    std::string expected = text + " " + text + " ";
+    for (const auto& name : names) expected += name + (name == names.back() ? " same" : ",");
+    EXPECT_EQ(Run(page.c_str()), expected) << version;
+  }
 }
 
 }  // namespace
