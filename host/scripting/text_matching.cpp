@@ -47,7 +47,11 @@ void NewCache(lua_State* L, const void* key) {
 re2::RE2& Compile(lua_State* L, std::string_view pattern, bool literal) {
   const void* cacheKey = literal ? &kLiteralCache : &kRegexCache;
   luaL_checkstack(L, 4, nullptr);
-  lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey);
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey) != LUA_TTABLE) {  // the page's first
+    lua_pop(L, 1);
+    NewCache(L, cacheKey);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey);
+  }
   lua_pushlstring(L, pattern.data(), pattern.size());
   if (lua_rawget(L, -2) == LUA_TUSERDATA) {
     lua_remove(L, -2);
@@ -356,8 +360,11 @@ void OpenTextMatching(lua_State* L) {
 }
 
 void OpenPatternCaches(lua_State* L) {
-  NewCache(L, &kLiteralCache);
-  NewCache(L, &kRegexCache);
+  // Made on the page's first pattern: most pages match none.
+  for (const void* key : {&kLiteralCache, &kRegexCache}) {
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+  }
   PageRun& run = RunOf(L);
   run.cachedLiterals = 0;
   run.cachedRegexes = 0;
