@@ -88,6 +88,12 @@ TEST(WarmState, ControlsAreReleasedWithTheirPage) {
   const auto next =
       hxtest::RunPage("Response.Write(Server.CreateObject('HXTEST.TestControl').Instances)");
   EXPECT_EQ(next.body, "1") << next.outcome.message;
+  const auto failed = hxtest::RunPage(
+      "kept = Server.CreateObject('HXTEST.TestControl') string.kept = kept.Greet error('late')");
+  EXPECT_EQ(failed.outcome.status, Status::Failed);
+  EXPECT_EQ(
+      hxtest::RunPage("Response.Write(Server.CreateObject('HXTEST.TestControl').Instances)").body,
+      "1");
 }
 
 // A coroutine left suspended with a pending __close: it is never resumed or closed as script
