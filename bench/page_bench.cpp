@@ -1,6 +1,8 @@
 // The demo pages as scripts beside the same pages in C++, in process and without HTTP: from
-// setting up the page (for a script its Lua state, created and closed every time) to its last
-// Write. A script is compiled once, as the host's cache does. The Folders page runs at open
+// setting up the page to its last Write. A script runs on the thread's Lua state, as the host's
+// threads do, so its setup is the page's own (fresh globals, its copies of the libraries, its
+// coroutine); BM_EmptyScriptPage_ColdState shows what a new state costs besides. A script is
+// compiled once and stays loaded on the thread, as in the host. The Folders page runs at open
 // depths 1, 3 and 6 beside a page that adds a whole tree of 10,000 nodes: the lazy page's time
 // follows the open branches, not the million folders of its hierarchy.
 
@@ -109,11 +111,24 @@ void BM_MonthViewPage_Cpp(benchmark::State& state) {
   CppPage(state, "/monthview", kMonthViewQuery, hx::host::demo::MonthViewPage);
 }
 
-// An empty page: what the fresh Lua state and its sandbox cost by themselves.
+// An empty page: what a page costs by itself on the thread's state (its globals, its copies of
+// the libraries, its coroutine).
 void BM_EmptyScriptPage(benchmark::State& state) {
   const auto script = hx::scripting::CompileScript("empty.lua", "");
   const hx::scripting::ScriptLimits limits;
   for (auto _ : state) {
+    auto context = std::make_shared<hx::host::HostContext>("/empty", QueryParameters{});
+    benchmark::DoNotOptimize(hx::scripting::RunScript(*script, Controls(), context, limits));
+  }
+}
+
+// The same on a new state each time, as after a page stopped by a limit: what the state and its
+// sandbox cost.
+void BM_EmptyScriptPage_ColdState(benchmark::State& state) {
+  const auto script = hx::scripting::CompileScript("empty.lua", "");
+  const hx::scripting::ScriptLimits limits;
+  for (auto _ : state) {
+    hx::scripting::CloseThreadState();
     auto context = std::make_shared<hx::host::HostContext>("/empty", QueryParameters{});
     benchmark::DoNotOptimize(hx::scripting::RunScript(*script, Controls(), context, limits));
   }
@@ -199,6 +214,7 @@ BENCHMARK(BM_ListViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonthViewPage_Script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonthViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyScriptPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyScriptPage_ColdState)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldersPage_Script)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldersPage_Cpp)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeTree10000_Script)->Unit(benchmark::kMicrosecond);

@@ -44,7 +44,9 @@ ObjectBox* ToObject(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TUSERDATA || !HasMetatable(L, index, RunOf(L).objectMetatable)) {
     return nullptr;
   }
-  return static_cast<ObjectBox*>(lua_touserdata(L, index));
+  // A userdata of an earlier page holds no object any more.
+  auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+  return box->ref ? box : nullptr;
 }
 
 ObjectBox& CheckObject(lua_State* L, int index) {
@@ -108,7 +110,8 @@ struct Members {
 };
 
 // The members the name at `nameIndex` (a string) stands for on the class. The result lives in a
-// userdata of the page's cache, which the state keeps until it closes.
+// userdata of the thread's cache, which the state keeps until it closes (the classes of loaded
+// libraries never change).
 const Members& MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex) {
   luaL_checkstack(L, 4, nullptr);
   lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).membersRef);
@@ -431,8 +434,6 @@ void OpenBinding(lua_State* L) {
   lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectKey);
   run.objectMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_newtable(L);
-  run.objectsRef = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_newtable(L);
   run.membersRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushlightuserdata(L, const_cast<char*>(&kNothing));
   lua_setglobal(L, "Nothing");
@@ -440,6 +441,25 @@ void OpenBinding(lua_State* L) {
   lua_setglobal(L, "Empty");
   lua_pushcfunction(L, Each);
   lua_setglobal(L, "each");
+}
+
+void OpenPageObjects(lua_State* L) {
+  lua_newtable(L);
+  RunOf(L).objectsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void ReleasePageObjects(lua_State* L) {
+  PageRun& run = RunOf(L);
+  if (run.objectsRef == LUA_NOREF) return;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, run.objectsRef);
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    static_cast<ObjectBox*>(lua_touserdata(L, -1))->ref.reset();
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  luaL_unref(L, LUA_REGISTRYINDEX, run.objectsRef);
+  run.objectsRef = LUA_NOREF;
 }
 
 }  // namespace hx::scripting

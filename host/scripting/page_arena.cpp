@@ -35,10 +35,15 @@ void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
 #endif
 }
 
+// Set once the thread's spare chunks are gone (at thread exit): an arena that ends after them (a
+// thread's own state) frees its chunks itself.
+thread_local bool spareGone = false;
+
 struct SpareChunks {
   std::vector<std::byte*> chunks;
   ~SpareChunks() {
     for (std::byte* chunk : chunks) std::free(chunk);
+    spareGone = true;
   }
 };
 
@@ -48,7 +53,8 @@ thread_local SpareChunks spare;
 
 PageArena::~PageArena() {
   for (std::byte* chunk : chunks_) {
-    if (spare.chunks.size() < kSpareChunks && spare.chunks.capacity() > spare.chunks.size()) {
+    if (!spareGone && spare.chunks.size() < kSpareChunks &&
+        spare.chunks.capacity() > spare.chunks.size()) {
       Poison(chunk, kChunkSize);
       spare.chunks.push_back(chunk);
     } else {

@@ -1,10 +1,11 @@
 #pragma once
 
-// The memory of one page's Lua state. A fresh state makes and frees thousands of small blocks
-// (its library tables and functions, the chunk's constants, the page's strings and tables), and
-// frees them all again when it closes; the general allocator pays for each. The arena carves
-// small blocks from chunks in sequence, keeps freed ones on a free list per size, and hands its
-// chunks back to the thread when the page ends, so the next page on the thread reuses them.
+// The memory of a Lua state, for as long as the state lives (a thread's state serves page after
+// page). A state makes and frees thousands of small blocks (its library tables and functions,
+// the chunks' constants, each page's strings and tables); the general allocator pays for each.
+// The arena carves small blocks from chunks in sequence, keeps freed ones on a free list per
+// size, and hands its chunks back to the thread when the state closes, so the next state on the
+// thread reuses them.
 // Blocks larger than the largest size class come from the general allocator.
 
 #include <array>

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "hx/escape.h"
@@ -21,20 +23,26 @@ constexpr int kHookCount = 1000;
 // The text Lua raises when its allocator refuses.
 constexpr std::string_view kMemoryMessage = "not enough memory";
 
-// Lua's allocator, counting against the page's budget.
+// Compiled chunks a thread's state keeps loaded; past this many it starts again.
+constexpr int kCachedChunks = 64;
+// Garbage a page may leave in its thread's state before the state is collected in full.
+constexpr std::size_t kGarbageKept = std::size_t{1} << 20;
+
+// Lua's allocator, counting the page's growth against its budget.
 void* Allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
-  auto& run = *static_cast<PageRun*>(data);
+  auto& home = *static_cast<LuaHome*>(data);
   const std::size_t held = block ? oldSize : 0;
   if (newSize == 0) {
-    run.arena.Free(block, held);
-    run.luaBytes -= held;
+    home.arena.Free(block, held);
+    home.luaBytes -= held;
     return nullptr;
   }
-  if (newSize > held && run.luaBytes + run.chargedBytes + (newSize - held) > run.memoryLimit) {
-    return nullptr;
+  if (newSize > held && home.run) {
+    const PageRun& run = *home.run;
+    if (PageBytes(run) + run.chargedBytes + (newSize - held) > run.memoryLimit) return nullptr;
   }
-  void* moved = run.arena.Reallocate(block, held, newSize);
-  if (moved) run.luaBytes = run.luaBytes - held + newSize;
+  void* moved = home.arena.Reallocate(block, held, newSize);
+  if (moved) home.luaBytes = home.luaBytes - held + newSize;
   return moved;
 }
 
@@ -187,9 +195,10 @@ int CollectGarbage(lua_State* L) {
   if (std::strcmp(option, "count") != 0) {
     return luaL_error(L, "collectgarbage: only \"count\" is available to a page");
   }
-  const int kilobytes = lua_gc(L, LUA_GCCOUNT);
-  const int bytes = lua_gc(L, LUA_GCCOUNTB);
-  lua_pushnumber(L, static_cast<lua_Number>(kilobytes) + static_cast<lua_Number>(bytes) / 1024);
+  // What a page in a state of its own would see: the sandbox and the page's growth.
+  const PageRun& run = RunOf(L);
+  const std::size_t bytes = run.home->builtBytes + PageBytes(run);
+  lua_pushnumber(L, static_cast<lua_Number>(bytes) / 1024);
   return 1;
 }
 
@@ -465,7 +474,7 @@ int ReadSharedData(lua_State* L) {
     run.text.clear();
     return lua_error(L);
   }
-  PushSharedData(L, *run.sharedHeld.back());
+  PushSharedData(L, run.sharedHeld.back());
   return 1;
 }
 
@@ -485,6 +494,47 @@ const char* ReadChunk(lua_State*, void* data, std::size_t* size) {
   return reader.text->data();
 }
 
+// The host's own dump of the text it compiled; scripts themselves load text only.
+int LoadDump(lua_State* L, const CompiledScript& script) {
+  ChunkReader reader{&script.bytecode};
+  const std::string chunkName = "=" + script.name;
+  return lua_load(L, ReadChunk, &reader, chunkName.c_str(), "b");
+}
+
+// Pushes the script's function, loaded once per thread, with the page's globals as its _ENV; or
+// the error that loading it gave. Each chunk's _ENV upvalue is joined to the page's own, so that
+// a closure of an earlier page keeps its own page's globals.
+int PushPageChunk(lua_State* L, const CompiledScript& script) {
+  LuaHome& home = *RunOf(L).home;
+  luaL_checkstack(L, 4, nullptr);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, home.chunksRef);
+  if (script.version == 0 ||
+      lua_rawgeti(L, -1, static_cast<lua_Integer>(script.version)) != LUA_TFUNCTION) {
+    if (script.version != 0) lua_pop(L, 1);
+    const int status = LoadDump(L, script);
+    if (status != LUA_OK) {
+      lua_remove(L, -2);
+      return status;
+    }
+    if (script.version != 0) {
+      if (++home.chunks > kCachedChunks) {
+        home.chunks = 1;
+        lua_createtable(L, kCachedChunks, 0);
+        lua_replace(L, -3);
+        lua_pushvalue(L, -2);
+        lua_rawseti(L, LUA_REGISTRYINDEX, home.chunksRef);
+      }
+      lua_pushvalue(L, -1);
+      lua_rawseti(L, -3, static_cast<lua_Integer>(script.version));
+    }
+  }
+  lua_remove(L, -2);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).environmentRef);
+  lua_upvaluejoin(L, -2, 1, -1, 1);
+  lua_pop(L, 1);
+  return LUA_OK;
+}
+
 int IncludeDone(lua_State*, int, lua_KContext) {
   return 1;
 }
@@ -501,13 +551,12 @@ int Include(lua_State* L) {
     run.including = run.sharedData->Code(std::string_view(name, length));
     run.text = !run.including                    ? "there is no module " + std::string(name, length)
                : run.including->bytecode.empty() ? run.including->error
-                                                 : "=" + run.including->name;
+                                                 : std::string();
   });
   if (failure != Failure::None) RaiseFailure(L, failure);
   int loaded = LUA_ERRSYNTAX;
   if (run.including && !run.including->bytecode.empty()) {
-    ChunkReader reader{&run.including->bytecode};
-    loaded = lua_load(L, ReadChunk, &reader, run.text.c_str(), "b");
+    loaded = PushPageChunk(L, *run.including);
   } else {
     lua_pushlstring(L, run.text.data(), run.text.size());
   }
@@ -525,12 +574,84 @@ void OpenPageObject(lua_State* L, const char* name, const luaL_Reg* functions) {
   lua_setglobal(L, name);
 }
 
-// In protected mode: the sandbox, the page objects, and the page's coroutine holding its chunk.
-int OpenPage(lua_State* L) {
-  const auto& script = *static_cast<const CompiledScript*>(lua_touserdata(L, 1));
+// A function of one upvalue, made for each page with the page's globals in it (PushPageChunk).
+constexpr std::string_view kEnvironmentMaker = "local env = ... return function() return env end";
+
+// In protected mode, once per state: the sandbox that every page on the state copies from.
+int BuildSandbox(lua_State* L) {
   OpenLibraries(L);
   OpenTextMatching(L);
   OpenBinding(L);
+  LuaHome& home = *RunOf(L).home;
+  lua_pushglobaltable(L);
+  home.globalsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushliteral(L, "");
+  lua_getmetatable(L, -1);
+  home.stringMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pop(L, 1);
+  if (luaL_loadbufferx(L, kEnvironmentMaker.data(), kEnvironmentMaker.size(), "=environment",
+                       "t") != LUA_OK) {
+    return lua_error(L);
+  }
+  home.environmentMakerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_createtable(L, kCachedChunks, 0);
+  home.chunksRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// Pushes a table with the fields of the table at the index.
+void PushCopy(lua_State* L, int index) {
+  index = lua_absindex(L, index);
+  lua_createtable(L, static_cast<int>(lua_rawlen(L, index)), 32);
+  lua_pushnil(L);
+  while (lua_next(L, index)) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, -4);
+  }
+}
+
+// In protected mode, for each page: its own globals (with its own copy of each library table and
+// of the strings' metatable), its page objects and caches, and its coroutine holding its chunk.
+// The sandbox's own tables stay out of the page's reach.
+int StartPage(lua_State* L) {
+  const auto& script = *static_cast<const CompiledScript*>(lua_touserdata(L, 1));
+  PageRun& run = RunOf(L);
+  const LuaHome& home = *run.home;
+  luaL_checkstack(L, 8, nullptr);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, home.globalsRef);
+  const int sandbox = lua_gettop(L);
+  lua_createtable(L, 0, 48);
+  const int globals = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, sandbox)) {
+    lua_pushvalue(L, -2);
+    if (lua_rawequal(L, -2, sandbox)) {
+      lua_pushvalue(L, globals);  // _G
+    } else if (lua_type(L, -2) == LUA_TTABLE) {
+      PushCopy(L, -2);
+    } else {
+      lua_pushvalue(L, -2);
+    }
+    lua_rawset(L, globals);
+    lua_pop(L, 1);
+  }
+  lua_pushvalue(L, globals);
+  lua_rawseti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+
+  // The strings' metatable is one for the whole state: each page gets its own, whose __index is
+  // its own string table.
+  lua_rawgeti(L, LUA_REGISTRYINDEX, home.stringMetatableRef);
+  PushCopy(L, -1);
+  lua_getfield(L, globals, LUA_STRLIBNAME);
+  lua_setfield(L, -2, "__index");
+  lua_pushliteral(L, "");
+  lua_insert(L, -2);
+  lua_setmetatable(L, -2);
+  lua_settop(L, globals);
+
+  OpenPageObjects(L);
+  OpenPatternCaches(L);
   static const luaL_Reg server[] = {{"CreateObject", CreateObject}, {"HTMLEncode", HtmlEncode},
                                     {"URLEncode", UrlEncode},       {"SharedData", ReadSharedData},
                                     {"Include", Include},           {nullptr, nullptr}};
@@ -543,15 +664,41 @@ int OpenPage(lua_State* L) {
   OpenPageObject(L, "Response", response);
   OpenPageObject(L, "Request", request);
 
+  lua_rawgeti(L, LUA_REGISTRYINDEX, home.environmentMakerRef);
+  lua_pushvalue(L, globals);
+  lua_call(L, 1, 1);
+  run.environmentRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
   lua_State* page = lua_newthread(L);
-  ChunkReader reader{&script.bytecode};
-  const std::string chunkName = "=" + script.name;
-  // The host's own dump of the text it compiled; scripts themselves load text only.
-  if (lua_load(page, ReadChunk, &reader, chunkName.c_str(), "b") != LUA_OK) {
+  if (PushPageChunk(page, script) != LUA_OK) {
     lua_xmove(page, L, 1);
     return lua_error(L);
   }
   return 1;
+}
+
+// In protected mode, after the page: the state as the next page finds it. The page's tables are
+// left as garbage, unreachable from the state's own.
+int FinishPage(lua_State* L) {
+  PageRun& run = RunOf(L);
+  const LuaHome& home = *run.home;
+  ReleasePageObjects(L);
+  // The chunks the page ran stay loaded; their _ENV lets go of the page's globals.
+  if (lua_rawgeti(L, LUA_REGISTRYINDEX, run.environmentRef) == LUA_TFUNCTION) {
+    lua_pushnil(L);
+    lua_setupvalue(L, -2, 1);
+  }
+  lua_pop(L, 1);
+  for (int* ref : {&run.sharedTablesRef, &run.environmentRef}) {
+    luaL_unref(L, LUA_REGISTRYINDEX, *ref);
+    *ref = LUA_NOREF;
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, home.globalsRef);
+  lua_rawseti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  lua_pushliteral(L, "");
+  lua_rawgeti(L, LUA_REGISTRYINDEX, home.stringMetatableRef);
+  lua_setmetatable(L, -2);
+  return 0;
 }
 
 int DumpWriter(lua_State*, const void* data, std::size_t size, void* target) {
@@ -638,7 +785,7 @@ void CheckStillRunning(lua_State* L) {
 
 bool TryCharge(PageRun& run, std::size_t bytes) {
   run.chargedBytes += bytes;
-  if (run.luaBytes + run.chargedBytes <= run.memoryLimit) return true;
+  if (PageBytes(run) + run.chargedBytes <= run.memoryLimit) return true;
   if (run.stop == Stop::None) run.stop = Stop::Memory;
   if (run.page) ArmAtEveryInstruction(run, nullptr);
   return false;
@@ -663,8 +810,10 @@ void RaiseFailure(lua_State* L, Failure failure) {
 }
 
 std::shared_ptr<const CompiledScript> CompileScript(std::string_view name, std::string_view text) {
+  static std::atomic<std::uint64_t> versions{0};
   auto script = std::make_shared<CompiledScript>();
   script->name = std::string(name);
+  script->version = ++versions;
   lua_State* L = luaL_newstate();
   if (!L) throw std::bad_alloc();
   const std::string chunkName = "=" + script->name;
@@ -704,7 +853,35 @@ std::shared_ptr<const CompiledScript> ScriptCache::Get(const std::filesystem::pa
 
 namespace {
 
-// Runs the script as a page; for a data module (`frozen` set) its result is frozen there.
+// The state this thread keeps for its pages (none until the first, and after a page that was
+// stopped or whose setup failed).
+thread_local std::unique_ptr<LuaHome> threadHome;
+
+// Makes the state and builds the sandbox in it; false (and why in the outcome) when that failed.
+bool BuildHome(LuaHome& home, PageRun& run, const std::string& name, ScriptOutcome& outcome) {
+  lua_State* L = lua_newstate(Allocate, &home);
+  if (!L) throw std::bad_alloc();
+  home.L = L;
+  // The sandbox is garbage-free: collecting while it is built only walks it again and again.
+  lua_gc(L, LUA_GCSTOP);
+  lua_pushcfunction(L, BuildSandbox);
+  const int status = lua_pcall(L, 0, 0, 0);
+  if (status != LUA_OK) {
+    DescribeError(L, run, name, status, outcome);
+    return false;
+  }
+  lua_gc(L, LUA_GCRESTART);
+  lua_gc(L, LUA_GCGEN, 0, 0);
+  home.builtBytes = home.settledBytes = home.luaBytes;
+  home.objectMetatable = run.objectMetatable;
+  home.errorMetatable = run.errorMetatable;
+  home.objectMetatableRef = run.objectMetatableRef;
+  home.membersRef = run.membersRef;
+  return true;
+}
+
+// Runs the script as a page; for a data module (`frozen` set) its result is frozen there. A page
+// runs on its thread's state, a data module (or a page inside another run) on a state of its own.
 ScriptOutcome RunChunk(const CompiledScript& script, const hx::Loader& loader,
                        const std::shared_ptr<hx::ScriptingContext>& context,
                        const ScriptLimits& limits, SharedDataCache* data, SharedData* frozen) {
@@ -721,22 +898,44 @@ ScriptOutcome RunChunk(const CompiledScript& script, const hx::Loader& loader,
   run.deadline = std::chrono::steady_clock::now() + limits.time;
   run.sharedData = data;
 
-  lua_State* L = lua_newstate(Allocate, &run);
-  if (!L) throw std::bad_alloc();
-  // Closed on every way out, after the controls have ended.
-  const std::unique_ptr<lua_State, void (*)(lua_State*)> state(L, lua_close);
-  // The sandbox is garbage-free: collecting while it is built only walks it again and again.
-  lua_gc(L, LUA_GCSTOP);
-  lua_pushcfunction(L, OpenPage);
-  lua_pushlightuserdata(L, const_cast<CompiledScript*>(&script));
-  int status = lua_pcall(L, 1, 1, 0);
-  if (status != LUA_OK) {
-    DescribeError(L, run, script.name, status, outcome);
-  } else {
+  const bool warm = !frozen && !(threadHome && threadHome->run);
+  std::unique_ptr<LuaHome> own;
+  if (warm && !threadHome) threadHome = std::make_unique<LuaHome>();
+  if (!warm) own = std::make_unique<LuaHome>();
+  LuaHome& home = warm ? *threadHome : *own;
+  // Whatever way the run ends, the state is the page's no more; one that may hold anything of
+  // the page's is closed.
+  struct Leave {
+    LuaHome& home;
+    bool keep = false;
+    ~Leave() {
+      home.run = nullptr;
+      if (!keep && &home == threadHome.get()) threadHome.reset();
+    }
+  } leave{home};
+  run.home = &home;
+  home.run = &run;
+
+  bool healthy = home.L || BuildHome(home, run, script.name, outcome);
+  lua_State* L = home.L;
+  int status = LUA_OK;
+  if (healthy) {
+    run.startBytes = home.luaBytes;
+    run.objectMetatable = home.objectMetatable;
+    run.errorMetatable = home.errorMetatable;
+    run.objectMetatableRef = home.objectMetatableRef;
+    run.membersRef = home.membersRef;
+    lua_pushcfunction(L, StartPage);
+    lua_pushlightuserdata(L, const_cast<CompiledScript*>(&script));
+    status = lua_pcall(L, 1, 1, 0);
+    if (status != LUA_OK) {
+      DescribeError(L, run, script.name, status, outcome);
+      healthy = false;
+    }
+  }
+  if (healthy) {
     lua_State* page = lua_tothread(L, -1);
     run.page = page;
-    lua_gc(L, LUA_GCRESTART);
-    lua_gc(L, LUA_GCGEN, 0, 0);
     int results = 0;
     {
       const DeadlineTimer timer(page, Hook, run.deadline);
@@ -772,6 +971,20 @@ ScriptOutcome RunChunk(const CompiledScript& script, const hx::Loader& loader,
     }
   }
   EndControls(run, outcome);
+  if (warm && healthy && run.stop == Stop::None) {
+    lua_settop(L, 0);
+    run.page = nullptr;
+    lua_sethook(L, nullptr, 0, 0);
+    // Putting the state back makes next to nothing: no limit for it.
+    run.memoryLimit = std::numeric_limits<std::size_t>::max() / 2;
+    lua_pushcfunction(L, FinishPage);
+    leave.keep = lua_pcall(L, 0, 0, 0) == LUA_OK;
+    lua_settop(L, 0);
+    if (leave.keep && home.luaBytes > home.settledBytes + kGarbageKept) {
+      lua_gc(L, LUA_GCCOLLECT);
+      home.settledBytes = home.luaBytes;
+    }
+  }
   return outcome;
 }
 
@@ -781,6 +994,10 @@ ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
                         const std::shared_ptr<hx::ScriptingContext>& context,
                         const ScriptLimits& limits, SharedDataCache* data) {
   return RunChunk(script, loader, context, limits, data, nullptr);
+}
+
+void CloseThreadState() {
+  if (threadHome && !threadHome->run) threadHome.reset();
 }
 
 SharedDataCache::SharedDataCache(std::filesystem::path folder, const hx::Loader& loader,

@@ -1,9 +1,12 @@
 #pragma once
 
 // Page scripts: Lua 5.4 programs that create the controls by programmatic identifier and fill
-// and show them. A script is compiled once per version of its file; each run gets a fresh Lua
-// state of its own, so nothing one page stores reaches another. The runtime knows the page only
-// through its page context (hx::ScriptingContext) and the loader: HTTP stays in the host.
+// and show them. A script is compiled once per version of its file and loaded once per thread.
+// Each thread keeps one Lua state with the sandbox built in it; each page on it gets globals of
+// its own, with its own copies of the library tables and of the strings' metatable, so nothing
+// one page stores reaches another. A page stopped by a limit closes the state. The runtime knows
+// the page only through its page context (hx::ScriptingContext) and the loader: HTTP stays in the
+// host.
 
 #include <chrono>
 #include <cstddef>
@@ -31,6 +34,8 @@ struct CompiledScript {
   std::string name;      // the file's name, as errors and the log show it ("treeview.lua")
   std::string bytecode;  // empty when compiling failed
   std::string error;     // the compiler's message
+  // Unique to this compile (0: none), so that a thread's state keeps the chunk loaded by it.
+  std::uint64_t version = 0;
 };
 
 // Compiles a script's text. `name` is how messages name it.
@@ -110,5 +115,8 @@ class SharedDataCache {
 ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
                         const std::shared_ptr<hx::ScriptingContext>& context,
                         const ScriptLimits& limits, SharedDataCache* data = nullptr);
+
+// Closes this thread's Lua state (unless a page runs on it): the next page builds a new one.
+void CloseThreadState();
 
 }  // namespace hx::scripting

@@ -67,17 +67,51 @@ namespace hx::scripting {
 
 enum class Stop : std::uint8_t { None, Time, Memory };
 
+struct PageRun;
+
+// A Lua state with the sandbox built in it, kept by its thread for one page after another
+// (page_script.cpp). Its allocator's data: what it holds, and the page running on it.
+struct LuaHome {
+  LuaHome() = default;
+  LuaHome(const LuaHome&) = delete;
+  LuaHome& operator=(const LuaHome&) = delete;
+  ~LuaHome() {
+    if (L) lua_close(L);
+  }
+
+  // Declared first so that it outlives the state, whose memory it holds.
+  PageArena arena;
+  std::size_t luaBytes = 0;  // what Lua's allocator holds
+  PageRun* run = nullptr;    // the page running, none between pages
+  lua_State* L = nullptr;
+  std::size_t builtBytes = 0;    // what the sandbox alone holds: a fresh page's count
+  std::size_t settledBytes = 0;  // what the state held after its last full collection
+  // The binding's metatables, the per-class member cache and the sandbox's own tables.
+  const void* objectMetatable = nullptr;
+  const void* errorMetatable = nullptr;
+  int objectMetatableRef = LUA_NOREF;
+  int membersRef = LUA_NOREF;
+  int globalsRef = LUA_NOREF;          // the sandbox's globals, which each page copies
+  int stringMetatableRef = LUA_NOREF;  // the strings' metatable each page's one copies
+  int environmentMakerRef = LUA_NOREF;
+  int chunksRef = LUA_NOREF;  // the loaded function of each compiled script, by its version
+  int chunks = 0;
+  // The Lua string of each text and field name of the shared data the thread's pages read, by
+  // the text's place in its data; kept while every data it has strings of lives.
+  int sharedStringsRef = LUA_NOREF;
+  std::vector<std::weak_ptr<const SharedData>> sharedKnown;
+};
+
 struct PageRun {
   explicit PageRun(const hx::Loader& pageLoader) : loader(pageLoader) {}
 
   const hx::Loader& loader;
-  // Declared first so that it outlives everything below that refers to the state's memory.
-  PageArena arena;
+  LuaHome* home = nullptr;
   std::shared_ptr<hx::ScriptingContext> context;
   std::vector<hx::ObjectRef> started;  // controls to end, in the order created
 
   std::size_t memoryLimit = 0;
-  std::size_t luaBytes = 0;      // what Lua's allocator holds
+  std::size_t startBytes = 0;    // what the state held when the page started
   std::size_t chargedBytes = 0;  // what the page handed to or made through the controls
   std::chrono::steady_clock::time_point deadline;
   lua_State* page = nullptr;  // the coroutine the page runs in
@@ -104,13 +138,21 @@ struct PageRun {
   int membersRef = LUA_NOREF;
   // The shared data's tables in the page (shared_data.cpp), made on the first read.
   int sharedTablesRef = LUA_NOREF;
+  // A function whose one upvalue holds the page's globals: every chunk the page runs shares it
+  // as its _ENV.
+  int environmentRef = LUA_NOREF;
 };
+
+// What the page's own Lua memory is: the state's growth since the page started.
+inline std::size_t PageBytes(const PageRun& run) {
+  return run.home->luaBytes > run.startBytes ? run.home->luaBytes - run.startBytes : 0;
+}
 
 // The run of a state (its allocator's data).
 inline PageRun& RunOf(lua_State* L) {
-  void* run = nullptr;
-  lua_getallocf(L, &run);
-  return *static_cast<PageRun*>(run);
+  void* home = nullptr;
+  lua_getallocf(L, &home);
+  return *static_cast<LuaHome*>(home)->run;
 }
 
 // Stops the page: from now on no pcall catches its errors and the page's coroutine is left at
@@ -155,6 +197,11 @@ Failure TryWork(PageRun& run, Work&& work) noexcept {
 
 // The binding of automation objects (binding.cpp).
 void OpenBinding(lua_State* L);
+// The page's cache of the userdata made for each object (at page start, in protected mode).
+void OpenPageObjects(lua_State* L);
+// Lets go of every object the page reached: a userdata left over from it reaches nothing.
+// Raises no Lua error.
+void ReleasePageObjects(lua_State* L);
 // Pushes a value for the script; may raise a Lua error (memory), so the value must not live on
 // the caller's C++ stack.
 void PushVariant(lua_State* L, const hx::Variant& value);
@@ -170,10 +217,12 @@ bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::str
 // data.error when it holds anything else. May raise a Lua error (memory): call it protected.
 bool FreezeSharedData(lua_State* L, int index, SharedData& data);
 // Pushes the page's view of the data: tables filled from the shared data as the page reads them.
-void PushSharedData(lua_State* L, const SharedData& data);
+void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data);
 
 // The text matching that replaces Lua's patterns (text_matching.cpp): plain-text string.find,
 // match, gmatch and gsub, and the `regex` table.
 void OpenTextMatching(lua_State* L);
+// Fresh caches of compiled patterns for the page (in protected mode).
+void OpenPatternCaches(lua_State* L);
 
 }  // namespace hx::scripting

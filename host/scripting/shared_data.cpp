@@ -24,7 +24,8 @@ constexpr int kTablesPerCheck = 256;
 
 // The page's four tables, in this order in one table the registry holds (PageRun's
 // sharedTablesRef): the page's table of each shared table, the shared table of each page table
-// not filled in full, the metatable of those, and the Lua string of each field name.
+// not filled in full, the metatable of those, and the Lua string of each text and field name
+// (the thread's, LuaHome's sharedStringsRef: the next page pushes the same strings again).
 enum PageTable { kTables = 1, kSources, kUnfilled, kNames };
 
 struct Freezer {
@@ -152,6 +153,7 @@ PageTables PushPageTables(lua_State* L) {
   return {top + 1, top + 2, top + 3, top + 4, top + 5};
 }
 
+// Pushes the Lua string of a text or field name of the data.
 void PushName(lua_State* L, const PageTables& page, const std::string& name) {
   if (lua_rawgetp(L, page.names, &name) != LUA_TNIL) return;
   lua_pop(L, 1);
@@ -185,7 +187,7 @@ bool PushValue(lua_State* L, const PageTables& page, const SharedValue& value, b
       lua_pushnumber(L, value.number);
       return true;
     case SharedValue::Kind::Text:
-      lua_pushlstring(L, value.text.data(), value.text.size());
+      PushName(L, page, value.text);
       return true;
     case SharedValue::Kind::Table:
       break;
@@ -325,9 +327,42 @@ void OpenPageTables(lua_State* L) {
   lua_pushliteral(L, "shared data");
   lua_setfield(L, -2, "__metatable");
   lua_rawseti(L, -2, kUnfilled);
-  lua_newtable(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).home->sharedStringsRef);
   lua_rawseti(L, -2, kNames);
   RunOf(L).sharedTablesRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// The thread's strings hold only for data that lives: a text's place is its key, and a place of
+// data gone may be a place of new data. When any data the strings were made for has gone, they
+// are all made again.
+void KeepStringsOf(lua_State* L, const std::shared_ptr<const SharedData>& data) {
+  PageRun& run = RunOf(L);
+  LuaHome& home = *run.home;
+  auto& known = home.sharedKnown;
+  const bool gone =
+      std::any_of(known.begin(), known.end(), [](const auto& kept) { return kept.expired(); });
+  if (gone || home.sharedStringsRef == LUA_NOREF) {
+    known.clear();
+    lua_newtable(L);
+    if (home.sharedStringsRef == LUA_NOREF) {
+      home.sharedStringsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    } else {
+      lua_rawseti(L, LUA_REGISTRYINDEX, home.sharedStringsRef);
+    }
+    if (run.sharedTablesRef != LUA_NOREF) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, run.sharedTablesRef);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, home.sharedStringsRef);
+      lua_rawseti(L, -2, kNames);
+      lua_pop(L, 1);
+    }
+  }
+  const bool listed = std::any_of(known.begin(), known.end(), [&](const auto& kept) {
+    return !kept.owner_before(data) && !data.owner_before(kept);
+  });
+  if (!listed) {
+    const Failure failure = TryWork(run, [&] { known.emplace_back(data); });
+    if (failure != Failure::None) RaiseFailure(L, failure);
+  }
 }
 
 }  // namespace
@@ -348,10 +383,11 @@ bool FreezeSharedData(lua_State* L, int index, SharedData& data) {
   return true;
 }
 
-void PushSharedData(lua_State* L, const SharedData& data) {
+void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data) {
+  KeepStringsOf(L, data);
   if (RunOf(L).sharedTablesRef == LUA_NOREF) OpenPageTables(L);
   const PageTables page = PushPageTables(L);
-  PushTable(L, page, data.tables.front(), -1);
+  PushTable(L, page, data->tables.front(), -1);
   lua_replace(L, page.holder);
   lua_settop(L, page.holder);
 }

@@ -19,8 +19,8 @@ namespace {
 constexpr std::int64_t kRegexMemory = std::int64_t{2} << 20;
 constexpr std::string_view kPatternCharacters = "^$*+?.([%-";
 
-// Compiled expressions are kept per page (by kind and text) up to this many of each kind; a
-// compile is charged to the page's memory, a reuse is free.
+// Compiled expressions are kept per page (by kind and text, OpenPatternCaches) up to this many of
+// each kind; a compile is charged to the page's memory, a reuse is free.
 constexpr int kCachedPatterns = 64;
 constexpr std::size_t kLiteralCharge = 1024;
 constexpr std::size_t kRegexCharge = 16 * 1024;
@@ -47,7 +47,11 @@ void NewCache(lua_State* L, const void* key) {
 re2::RE2& Compile(lua_State* L, std::string_view pattern, bool literal) {
   const void* cacheKey = literal ? &kLiteralCache : &kRegexCache;
   luaL_checkstack(L, 4, nullptr);
-  lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey);
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey) != LUA_TTABLE) {  // the page's first
+    lua_pop(L, 1);
+    NewCache(L, cacheKey);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, cacheKey);
+  }
   lua_pushlstring(L, pattern.data(), pattern.size());
   if (lua_rawget(L, -2) == LUA_TUSERDATA) {
     lua_remove(L, -2);
@@ -333,9 +337,9 @@ void OpenTextMatching(lua_State* L) {
   lua_newtable(L);
   lua_pushcfunction(L, CollectRegex);
   lua_setfield(L, -2, "__gc");
+  lua_pushliteral(L, "locked");
+  lua_setfield(L, -2, "__metatable");
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kRegexKey);
-  NewCache(L, &kLiteralCache);
-  NewCache(L, &kRegexCache);
 
   static const luaL_Reg plain[] = {{"find", PlainFind},
                                    {"match", PlainMatch},
@@ -353,6 +357,17 @@ void OpenTextMatching(lua_State* L) {
                                    {nullptr, nullptr}};
   luaL_newlib(L, regex);
   lua_setglobal(L, "regex");
+}
+
+void OpenPatternCaches(lua_State* L) {
+  // Made on the page's first pattern: most pages match none.
+  for (const void* key : {&kLiteralCache, &kRegexCache}) {
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+  }
+  PageRun& run = RunOf(L);
+  run.cachedLiterals = 0;
+  run.cachedRegexes = 0;
 }
 
 }  // namespace hx::scripting

@@ -56,6 +56,7 @@ const hx::ClassInfo& TestControl::Describe() const {
           .Get("Tag", &TestControl::Tag)
           .Let("Tag", &TestControl::Tag)
           .Set("Tag", &TestControl::Tag)
+          .Get("Instances", &TestControl::Instances)
           .Method("Greet", &TestControl::Greet)
           .Method("Fail", &TestControl::Fail)
           .Method("OnStartPage", &TestControl::OnStartPage)

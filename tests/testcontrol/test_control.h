@@ -4,6 +4,7 @@
 // without them: a text and a number property, a method with an optional argument, a failing
 // method, and a render of three pieces through the frame.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,13 @@ namespace hxtest {
 
 class HX_API TestControl : public hx::Object {
  public:
+  TestControl() { ++instances_; }
+  TestControl(const TestControl&) = delete;
+  TestControl& operator=(const TestControl&) = delete;
+  ~TestControl() override { --instances_; }
+  // How many test controls are alive in the process, so a test sees when one is released.
+  std::int32_t Instances() const { return instances_; }
+
   const std::string& Caption() const { return caption_; }
   void Caption(std::string value) { caption_ = std::move(value); }
   std::int32_t Width() const { return width_; }
@@ -40,6 +48,7 @@ class HX_API TestControl : public hx::Object {
   const hx::ClassInfo& Describe() const override;
 
  private:
+  static inline std::atomic<std::int32_t> instances_{0};
   hx::frame::PageFrame frame_;
   std::string caption_;
   std::int32_t width_ = 0;
