@@ -4,7 +4,8 @@
 // coroutine); BM_EmptyScriptPage_ColdState shows what a new state costs besides. A script is
 // compiled once and stays loaded on the thread, as in the host. The Folders page runs at open
 // depths 1, 3 and 6 beside a page that adds a whole tree of 10,000 nodes: the lazy page's time
-// follows the open branches, not the million folders of its hierarchy.
+// follows the open branches, not the million folders of its hierarchy. Each *_ScriptWithoutControls
+// runs a demo script with its controls stood in for, which leaves the script's own Lua.
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +112,35 @@ void BM_MonthViewPage_Cpp(benchmark::State& state) {
   CppPage(state, "/monthview", kMonthViewQuery, hx::host::demo::MonthViewPage);
 }
 
+// The same scripts with every control replaced by a stand-in that answers any property, method
+// or index with itself and takes any assignment: what is left is the page's own Lua (its
+// settings, links, texts and Writes) and the stand-in's metamethod calls. It shows how much of a
+// script page's time no faster control or binding can take away.
+constexpr const char* kControlsStoodIn = R"lua(
+local standIn = {}
+setmetatable(standIn, {
+  __index = function() return standIn end, __newindex = function() end,
+  __call = function() return standIn end, __add = function() return 0 end,
+  __idiv = function() return 0 end})
+Server.CreateObject = function() return standIn end
+local encode = Server.HTMLEncode
+Server.HTMLEncode = function(text) return text == standIn and "" or encode(text) end
+)lua";
+
+void ScriptWithoutControls(benchmark::State& state, const std::string& page, const char* file,
+                           const QueryParameters& query) {
+  ScriptPage(state, page, file, std::string(kControlsStoodIn) + SiteFile(file), query);
+}
+void BM_TreeViewPage_ScriptWithoutControls(benchmark::State& state) {
+  ScriptWithoutControls(state, "/treeview", "treeview.lua", kTreeViewQuery);
+}
+void BM_ListViewPage_ScriptWithoutControls(benchmark::State& state) {
+  ScriptWithoutControls(state, "/listview", "listview.lua", kListViewQuery);
+}
+void BM_MonthViewPage_ScriptWithoutControls(benchmark::State& state) {
+  ScriptWithoutControls(state, "/monthview", "monthview.lua", kMonthViewQuery);
+}
+
 // An empty page: what a page costs by itself on the thread's state (its globals, its copies of
 // the libraries, its coroutine).
 void BM_EmptyScriptPage(benchmark::State& state) {
@@ -213,6 +243,9 @@ BENCHMARK(BM_ListViewPage_Script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonthViewPage_Script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonthViewPage_Cpp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeViewPage_ScriptWithoutControls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListViewPage_ScriptWithoutControls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonthViewPage_ScriptWithoutControls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyScriptPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyScriptPage_ColdState)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldersPage_Script)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
