@@ -112,15 +112,16 @@ void BM_MonthViewPage_Cpp(benchmark::State& state) {
   CppPage(state, "/monthview", kMonthViewQuery, hx::host::demo::MonthViewPage);
 }
 
-// The same scripts with every control replaced by a stand-in that answers any property, method
-// or index with itself and takes any assignment: what is left is the page's own Lua (its
-// settings, links, texts and Writes) and the stand-in's metamethod calls. It shows how much of a
-// script page's time no faster control or binding can take away.
+// The same scripts with every control replaced by a stand-in: a table that answers any member
+// with itself (keeping it as a field, so that later reads are plain table reads), takes any
+// assignment as a field, and returns itself when called. What is left is the page's own Lua (its
+// settings, links, texts and Writes) and about one Lua call per control call. It shows how much
+// of a script page's time no faster control or binding can take away.
 constexpr const char* kControlsStoodIn = R"lua(
 local standIn = {}
 setmetatable(standIn, {
-  __index = function() return standIn end, __newindex = function() end,
-  __call = function() return standIn end, __add = function() return 0 end,
+  __index = function(self, name) rawset(self, name, self) return self end,
+  __call = function(self) return self end, __add = function() return 0 end,
   __idiv = function() return 0 end})
 Server.CreateObject = function() return standIn end
 local encode = Server.HTMLEncode
