@@ -5,15 +5,8 @@
 namespace hx::tree {
 namespace {
 
-// The treap priority of a node, mixed from its address: nodes never move.
 std::uint64_t PriorityOf(const NodeFields& f) {
-  auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&f));
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ULL;
-  x ^= x >> 33;
-  return x;
+  return frame::TreapPriority(&f);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ bool HasMetatable(lua_State* L, int index, const void* metatable) {
 }
 
 ObjectBox* ToObject(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA || !HasMetatable(L, index, RunOf(L).objectMetatable)) {
+  if (lua_type(L, index) != LUA_TUSERDATA ||
+      !HasMetatable(L, index, RunOf(L).home->objectMetatable)) {
     return nullptr;
   }
   // A userdata of an earlier page holds no object any more.
@@ -114,7 +115,7 @@ struct Members {
 // libraries never change).
 const Members& MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex) {
   luaL_checkstack(L, 4, nullptr);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).membersRef);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).home->membersRef);
   if (lua_rawgetp(L, -1, &info) == LUA_TNIL) {
     lua_pop(L, 1);
     lua_newtable(L);
@@ -380,7 +381,7 @@ void PushVariant(lua_State* L, const hx::Variant& value) {
   Charge(L, kObjectCharge);
   void* memory = lua_newuserdatauv(L, sizeof(ObjectBox), 1);
   new (memory) ObjectBox{object};
-  lua_rawgeti(L, LUA_REGISTRYINDEX, run.objectMetatableRef);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, run.home->objectMetatableRef);
   lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);
   lua_rawsetp(L, -3, object.get());
@@ -408,7 +409,8 @@ void RaiseAutomationError(lua_State* L, std::int32_t number, const std::string& 
 
 bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::string& description,
                          std::string& where) {
-  if (lua_type(L, index) != LUA_TUSERDATA || !HasMetatable(L, index, RunOf(L).errorMetatable)) {
+  if (lua_type(L, index) != LUA_TUSERDATA ||
+      !HasMetatable(L, index, RunOf(L).home->errorMetatable)) {
     return false;
   }
   const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, index));
@@ -427,14 +429,14 @@ void OpenBinding(lua_State* L) {
                                             {"__tostring", ErrorToString},
                                             {"__gc", ErrorCollect},
                                             {nullptr, nullptr}};
-  PageRun& run = RunOf(L);
-  run.objectMetatable = NewMetatable(L, &kObjectKey, objectFunctions);
-  run.errorMetatable = NewMetatable(L, &kErrorKey, errorFunctions);
+  LuaHome& home = *RunOf(L).home;
+  home.objectMetatable = NewMetatable(L, &kObjectKey, objectFunctions);
+  home.errorMetatable = NewMetatable(L, &kErrorKey, errorFunctions);
   // Kept at integer keys of the registry, which are read from its array part.
   lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectKey);
-  run.objectMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  home.objectMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_newtable(L);
-  run.membersRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  home.membersRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushlightuserdata(L, const_cast<char*>(&kNothing));
   lua_setglobal(L, "Nothing");
   lua_pushlightuserdata(L, const_cast<char*>(&kEmpty));

@@ -873,10 +873,6 @@ bool BuildHome(LuaHome& home, PageRun& run, const std::string& name, ScriptOutco
   lua_gc(L, LUA_GCRESTART);
   lua_gc(L, LUA_GCGEN, 0, 0);
   home.builtBytes = home.settledBytes = home.luaBytes;
-  home.objectMetatable = run.objectMetatable;
-  home.errorMetatable = run.errorMetatable;
-  home.objectMetatableRef = run.objectMetatableRef;
-  home.membersRef = run.membersRef;
   return true;
 }
 
@@ -921,10 +917,6 @@ ScriptOutcome RunChunk(const CompiledScript& script, const hx::Loader& loader,
   int status = LUA_OK;
   if (healthy) {
     run.startBytes = home.luaBytes;
-    run.objectMetatable = home.objectMetatable;
-    run.errorMetatable = home.errorMetatable;
-    run.objectMetatableRef = home.objectMetatableRef;
-    run.membersRef = home.membersRef;
     lua_pushcfunction(L, StartPage);
     lua_pushlightuserdata(L, const_cast<CompiledScript*>(&script));
     status = lua_pcall(L, 1, 1, 0);

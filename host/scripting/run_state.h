@@ -129,13 +129,8 @@ struct PageRun {
   std::size_t pendingCharge = 0;
   int cachedLiterals = 0;
   int cachedRegexes = 0;
-  const void* objectMetatable = nullptr;
-  const void* errorMetatable = nullptr;
-  // Registry references of the binding: the objects' metatable, the userdata made for each
-  // object, and what each member name means on each class.
-  int objectMetatableRef = LUA_NOREF;
+  // The userdata made for each object the page reached (registry reference).
   int objectsRef = LUA_NOREF;
-  int membersRef = LUA_NOREF;
   // The shared data's tables in the page (shared_data.cpp), made on the first read.
   int sharedTablesRef = LUA_NOREF;
   // A function whose one upvalue holds the page's globals: every chunk the page runs shares it

@@ -32,6 +32,18 @@ namespace hx::frame {
 
 enum class Placement { End, Before, After };
 
+// A treap priority mixed from a node's address (nodes never move): any well-mixed value keeps a
+// treap balanced in expectation.
+inline std::uint64_t TreapPriority(const void* node) {
+  auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
 // A whole number as the text std::to_string gives it, without an allocation: the key of the
 // collections that store each element under its Index.
 class NumberKey {
@@ -261,17 +273,7 @@ class KeyedCollection {
     }
   }
 
-  // A slot's treap priority, mixed from its address (slots never move): any well-mixed value
-  // keeps the treap balanced in expectation.
-  static std::uint64_t Priority(const Slot* slot) {
-    auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(slot));
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return x;
-  }
+  static std::uint64_t Priority(const Slot* slot) { return TreapPriority(slot); }
 
   // Replaces `from` by `to` in from's parent (or at the root).
   void Replace(Slot* from, Slot* to) {
