@@ -1,6 +1,5 @@
 #include "sub_item_entries.h"
 
-#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,18 +67,12 @@ void SubItemEntries::PrepareWalk() const {
 
 std::size_t SubItemEntries::PositionOf(const Variant& indexKey) const {
   const Variant value = indexKey.Resolved();
-  if (value.IsMissing()) throw AutomationError(ErrorCode::ArgumentNotOptional);
-  if (value.IsText()) {
-    const std::string& key = *value.Get<std::string>();
-    for (std::size_t at = 0; at < count_; ++at) {
-      if (frame::KeysEqual(IndexedKey(*inPlace_[at]), key)) return at;
-    }
-    throw AutomationError(ErrorCode::NotFound, key);
+  const frame::ItemArgument named = frame::ReadItemArgument(value, count_);
+  if (!named.key) return named.position;
+  for (std::size_t at = 0; at < count_; ++at) {
+    if (frame::KeysEqual(IndexedKey(*inPlace_[at]), *named.key)) return at;
   }
-  // Any number is a position, also one beyond 32 bits: it is just out of range.
-  const double position = std::nearbyint(value.ToDouble());
-  if (!(position >= 1 && position <= count_)) throw AutomationError(ErrorCode::OutOfRange);
-  return static_cast<std::size_t>(position) - 1;
+  throw AutomationError(ErrorCode::NotFound, *named.key);
 }
 
 }  // namespace hx::list

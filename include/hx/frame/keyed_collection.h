@@ -32,6 +32,23 @@ namespace hx::frame {
 
 enum class Placement { End, Before, After };
 
+// What an Item argument names, read from its resolved value: a text names a key; any number a
+// 1-based position, also one beyond 32 bits, which is just out of range. ArgumentNotOptional
+// when the argument is missing, OutOfRange for a position outside 1..count.
+struct ItemArgument {
+  const std::string* key = nullptr;  // in the value read
+  std::size_t position = 0;          // 0-based, when no key
+};
+inline ItemArgument ReadItemArgument(const Variant& value, std::size_t count) {
+  if (value.IsMissing()) throw AutomationError(ErrorCode::ArgumentNotOptional);
+  if (value.IsText()) return {value.Get<std::string>(), 0};
+  const double position = std::nearbyint(value.ToDouble());
+  if (!(position >= 1 && position <= static_cast<double>(count))) {
+    throw AutomationError(ErrorCode::OutOfRange);
+  }
+  return {nullptr, static_cast<std::size_t>(position) - 1};
+}
+
 // A treap priority mixed from a node's address (nodes never move): any well-mixed value keeps a
 // treap balanced in expectation.
 inline std::uint64_t TreapPriority(const void* node) {
@@ -379,17 +396,11 @@ class KeyedCollection {
 
   Slot* SlotOf(const Variant& indexKey) const {
     const Variant value = indexKey.Resolved();
-    if (value.IsMissing()) throw AutomationError(ErrorCode::ArgumentNotOptional);
-    if (value.IsText()) {
-      const std::string& key = *value.Get<std::string>();
-      Slot* slot = FindSlot(key, KeyHash(key));
-      if (!slot) throw AutomationError(ErrorCode::NotFound, key);
-      return slot;
-    }
-    // Any number is a position, also one beyond 32 bits: it is just out of range.
-    const double position = std::nearbyint(value.ToDouble());
-    if (!(position >= 1 && position <= Count())) throw AutomationError(ErrorCode::OutOfRange);
-    return const_cast<Slot*>(SlotAt(static_cast<std::size_t>(position) - 1));
+    const ItemArgument named = ReadItemArgument(value, static_cast<std::size_t>(Count()));
+    if (!named.key) return const_cast<Slot*>(SlotAt(named.position));
+    Slot* slot = FindSlot(*named.key, KeyHash(*named.key));
+    if (!slot) throw AutomationError(ErrorCode::NotFound, *named.key);
+    return slot;
   }
 
   std::size_t PositionOfKey(std::string_view key) const {
