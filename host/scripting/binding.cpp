@@ -189,14 +189,16 @@ std::string_view MemberName(lua_State* L, int index) {
   return {name, length};
 }
 
-// A property read without arguments gives its value; a method (or a property that takes
-// arguments) gives a function bound to the object, made once per object and name.
+// A property whose getter takes no arguments gives its value; a method, or a property whose
+// getter takes any (even optional ones, as Item's), gives a function bound to the object, made
+// once per object and name: x.Item(1) then reads like x(1), and x.Item() is the get without
+// arguments.
 int ObjectIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
   const Members& members = MembersOf(L, box.ref->Describe(), 2);
   const hx::MemberInfo* get = members.get;
-  if (get && get->required == 0) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3, get);
+  if (get && get->arity == 0) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3, get);
   const hx::MemberInfo* method = get ? get : members.method;
   // Neither: the read itself reports the unknown member.
   if (!method) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3);
