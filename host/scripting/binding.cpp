@@ -296,10 +296,12 @@ int Each(lua_State* L) {
 
 int ErrorIndex(lua_State* L) {
   const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
-  const char* key = lua_tostring(L, 2);
-  if (key && std::string_view(key) == "number") {
+  std::size_t length = 0;
+  const char* text = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+  const std::string_view key = text ? std::string_view(text, length) : std::string_view();
+  if (key == "number") {
     lua_pushinteger(L, box.number);
-  } else if (key && std::string_view(key) == "description") {
+  } else if (key == "description") {
     lua_pushlstring(L, box.description.data(), box.description.size());
   } else {
     lua_pushnil(L);
@@ -307,10 +309,13 @@ int ErrorIndex(lua_State* L) {
   return 1;
 }
 
+// Pushed whole: a description may hold a NUL (a name the page gave), where "%s" would end.
 int ErrorToString(lua_State* L) {
   const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
-  lua_pushfstring(L, "%sError %d: %s", box.where.c_str(), static_cast<int>(box.number),
-                  box.description.c_str());
+  lua_pushlstring(L, box.where.data(), box.where.size());
+  lua_pushfstring(L, "Error %d: ", static_cast<int>(box.number));
+  lua_pushlstring(L, box.description.data(), box.description.size());
+  lua_concat(L, 3);
   return 1;
 }
 

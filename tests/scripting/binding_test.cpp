@@ -92,6 +92,39 @@ TEST(BindingTestControl, Errors) {
   }
 }
 
+// A name a page gives may hold a NUL: the error's description, its text and the page's failure
+// keep what follows it.
+TEST(BindingErrors, TextsKeepWhatFollowsANul) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    const char* script;
+    std::string error;  // "Error 429: description"
+  } cases[] = {
+      {"unknown programmatic identifier", "Server.CreateObject('HXTREE.ASPTreeView\\0x')",
+       "Error 429: Cannot create object: no loaded library registers 'HXTREE.ASPTreeView\0x'"s},
+      {"unknown member", "local x = Server.CreateObject('HXTEST.TestControl')['Wi\\0dth']",
+       "Error 438: Object doesn't support this property or method: TestControl.Wi\0dth"s},
+      {"unknown key", "Server.CreateObject('HXTREE.ASPTreeView').Nodes('k\\0ey')",
+       "Error 35601: Element not found: k\0ey"s},
+  };
+  for (const auto& c : cases) {
+    const std::string description = c.error.substr(c.error.find(": ") + 2);
+    const auto caught = hxtest::RunPage(
+        std::string("local ok, err = pcall(function() ") + c.script +
+        " end)\n"
+        "Response.Write(err.description, '|', tostring(err), '|', tostring(err['number\\0x']))");
+    EXPECT_EQ(caught.body, description + "|page.lua:1: " + c.error + "|nil") << c.what;
+    const auto failed = hxtest::RunPage(c.script);
+    EXPECT_EQ(failed.outcome.description, description) << c.what;
+    EXPECT_EQ(failed.outcome.message, "page.lua:1: " + c.error) << c.what;
+  }
+  // RE2 names the part of a pattern it refuses.
+  const auto refused = hxtest::RunPage("regex.find('x', 'a\\0(')");
+  EXPECT_EQ(refused.outcome.status, Status::Failed);
+  EXPECT_NE(refused.outcome.message.find("a\0("s), std::string::npos) << refused.outcome.message;
+}
+
 TEST(BindingTreeView, MemberAccess) {
   ExpectPages(
       {
