@@ -50,6 +50,13 @@ void WriteAll(int descriptor, std::string_view data) {
 
 }  // namespace
 
+std::string EscapeLogText(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  AppendEscaped(escaped, text);
+  return escaped;
+}
+
 ErrorLog::ErrorLog(int descriptor) : descriptor_(descriptor) {
   thread_ = std::thread([this] { Run(); });
 }

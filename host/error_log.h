@@ -20,6 +20,11 @@ namespace hx::host {
 
 enum class Severity { Info, Warning, Error };
 
+// A message as the log writes it: control bytes, DEL and the backslash as \xHH, so that no text
+// can end its line and start a forged one. For every place that shows a message (an error
+// answer) as well as the log.
+std::string EscapeLogText(std::string_view text);
+
 class ErrorLog {
  public:
   using Clock = std::chrono::steady_clock;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "error_log.h"
 #include "hx/error.h"
 #include "hx/escape.h"
 #include "hx/text.h"
@@ -28,6 +29,12 @@ std::optional<std::string> ScriptFileName(std::string_view path) {
     if (!nameCharacter) return std::nullopt;
   }
   return std::string(path.substr(1)) + ".lua";
+}
+
+// A failure's text for the error answer: its control bytes as the log writes them (a name a page
+// gave may hold any byte, a NUL too), then encoded for the markup.
+std::string AnswerText(std::string_view text) {
+  return HtmlEscape(EscapeLogText(text));
 }
 
 HttpReply FromPage(HttpReply reply) {
@@ -109,7 +116,7 @@ HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
     // The markup written so far is dropped: the reader sees the error and nothing else.
     return ErrorReply(
         500, "Page Error",
-        "Error " + std::to_string(error.Number()) + ": " + HtmlEscape(error.Description()));
+        "Error " + std::to_string(error.Number()) + ": " + AnswerText(error.Description()));
   } catch (...) {
     page.EndAfterFailure();
     return ErrorReply(500, "Internal Server Error", "The page could not be produced.");
@@ -144,13 +151,13 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::
   // message may name the site's internals, so it shows only when asked for.
   std::string message;
   if (outcome.automation) {
-    message = "Error " + std::to_string(outcome.number) + ": " + HtmlEscape(outcome.description);
+    message = "Error " + std::to_string(outcome.number) + ": " + AnswerText(outcome.description);
   } else if (outcome.status == Status::Failed) {
     message = "The page script failed.";
   } else {
-    message = HtmlEscape(outcome.description);
+    message = AnswerText(outcome.description);
   }
-  if (options_.showErrors) message += "</p><pre>" + HtmlEscape(line) + "</pre><p>";
+  if (options_.showErrors) message += "</p><pre>" + AnswerText(line) + "</pre><p>";
   return ErrorReply(500, "Page Error", message);
 }
 

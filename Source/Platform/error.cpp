@@ -1,6 +1,7 @@
 #include "hx/error.h"
 
 #include <array>
+#include <utility>
 
 namespace hx {
 namespace {
@@ -39,6 +40,10 @@ const ErrorText& Lookup(ErrorCode code) {
   return kErrors.front();
 }
 
+std::shared_ptr<const std::string> Shared(std::string text) {
+  return std::make_shared<const std::string>(std::move(text));
+}
+
 }  // namespace
 
 std::int32_t ErrorNumber(ErrorCode code) {
@@ -49,11 +54,14 @@ std::string_view ErrorDescription(ErrorCode code) {
 }
 
 AutomationError::AutomationError(ErrorCode code)
-    : std::runtime_error(std::string(ErrorDescription(code))), code_(code) {}
+    : AutomationError(code, Shared(std::string(ErrorDescription(code)))) {}
 
 AutomationError::AutomationError(ErrorCode code, std::string_view detail)
-    : std::runtime_error(std::string(ErrorDescription(code)) + ": " + std::string(detail)),
-      code_(code) {}
+    : AutomationError(code,
+                      Shared(std::string(ErrorDescription(code)) + ": " + std::string(detail))) {}
+
+AutomationError::AutomationError(ErrorCode code, std::shared_ptr<const std::string> description)
+    : std::runtime_error(*description), code_(code), description_(std::move(description)) {}
 
 AutomationError::~AutomationError() = default;
 

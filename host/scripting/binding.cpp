@@ -189,14 +189,16 @@ std::string_view MemberName(lua_State* L, int index) {
   return {name, length};
 }
 
-// A property read without arguments gives its value; a method (or a property that takes
-// arguments) gives a function bound to the object, made once per object and name.
+// A property whose getter takes no arguments gives its value; a method, or a property whose
+// getter takes any (even optional ones, as Item's), gives a function bound to the object, made
+// once per object and name: x.Item(1) then reads like x(1), and x.Item() is the get without
+// arguments.
 int ObjectIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
   const Members& members = MembersOf(L, box.ref->Describe(), 2);
   const hx::MemberInfo* get = members.get;
-  if (get && get->required == 0) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3, get);
+  if (get && get->arity == 0) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3, get);
   const hx::MemberInfo* method = get ? get : members.method;
   // Neither: the read itself reports the unknown member.
   if (!method) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3);
@@ -294,10 +296,12 @@ int Each(lua_State* L) {
 
 int ErrorIndex(lua_State* L) {
   const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
-  const char* key = lua_tostring(L, 2);
-  if (key && std::string_view(key) == "number") {
+  std::size_t length = 0;
+  const char* text = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+  const std::string_view key = text ? std::string_view(text, length) : std::string_view();
+  if (key == "number") {
     lua_pushinteger(L, box.number);
-  } else if (key && std::string_view(key) == "description") {
+  } else if (key == "description") {
     lua_pushlstring(L, box.description.data(), box.description.size());
   } else {
     lua_pushnil(L);
@@ -305,10 +309,13 @@ int ErrorIndex(lua_State* L) {
   return 1;
 }
 
+// Pushed whole: a description may hold a NUL (a name the page gave), where "%s" would end.
 int ErrorToString(lua_State* L) {
   const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
-  lua_pushfstring(L, "%sError %d: %s", box.where.c_str(), static_cast<int>(box.number),
-                  box.description.c_str());
+  lua_pushlstring(L, box.where.data(), box.where.size());
+  lua_pushfstring(L, "Error %d: ", static_cast<int>(box.number));
+  lua_pushlstring(L, box.description.data(), box.description.size());
+  lua_concat(L, 3);
   return 1;
 }
 

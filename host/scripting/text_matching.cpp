@@ -43,6 +43,17 @@ void NewCache(lua_State* L, const void* key) {
   lua_rawsetp(L, LUA_REGISTRYINDEX, key);
 }
 
+// RE2's reason names the refused part of the pattern, which may hold a NUL: pushed whole, not
+// through "%s".
+[[noreturn]] void RaiseRegexError(lua_State* L, const std::string& reason) {
+  luaL_where(L, 1);
+  lua_pushliteral(L, "regular expression: ");
+  lua_pushlstring(L, reason.data(), reason.size());
+  lua_concat(L, 3);
+  lua_error(L);
+  __builtin_unreachable();
+}
+
 // The compiled pattern as a userdata pushed on the stack (so Lua owns it through any error).
 re2::RE2& Compile(lua_State* L, std::string_view pattern, bool literal) {
   const void* cacheKey = literal ? &kLiteralCache : &kRegexCache;
@@ -74,7 +85,7 @@ re2::RE2& Compile(lua_State* L, std::string_view pattern, bool literal) {
     if (!ok) run.text = box->re->error();
   });
   if (failure != Failure::None) RaiseFailure(L, failure);
-  if (!ok) luaL_error(L, "regular expression: %s", run.text.c_str());
+  if (!ok) RaiseRegexError(L, run.text);
   int& cached = literal ? run.cachedLiterals : run.cachedRegexes;
   if (++cached > kCachedPatterns) {  // full: start a new cache
     cached = 1;

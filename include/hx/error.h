@@ -4,6 +4,7 @@
 /// Errors: the codes, their script-visible numbers and descriptions, and AutomationError.
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,11 +50,16 @@ class HX_API AutomationError : public std::runtime_error {
   ErrorCode Code() const { return code_; }
   /// The number a script sees.
   std::int32_t Number() const { return ErrorNumber(code_); }
-  /// The description with its detail, as what() gives it.
-  std::string_view Description() const { return what(); }
+  /// The description with its detail. what() gives the same text as a C string, which ends at
+  /// the first NUL a detail (a name from a script) may hold; this keeps every byte.
+  std::string_view Description() const { return *description_; }
 
  private:
+  AutomationError(ErrorCode code, std::shared_ptr<const std::string> description);
+
   ErrorCode code_;
+  // Shared, so that copying the error cannot fail.
+  std::shared_ptr<const std::string> description_;
 };
 
 }  // namespace hx

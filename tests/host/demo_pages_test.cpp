@@ -158,6 +158,37 @@ TEST(ScriptSite, EditedScriptIsServedWithoutRestart) {
   std::filesystem::remove_all(folder);
 }
 
+// A name a page gave may hold any byte: the error answer shows the whole description, its
+// control bytes as the log writes them, from a script page as from a C++ page. The log gets the
+// line as it stands (the error log escapes it).
+TEST(ScriptSite, ErrorAnswersShowTheWholeDescription) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("hx-nul-site-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "page.lua") << "Server.CreateObject('HX\\0x\\n')";
+  hx::Loader loader;
+  std::vector<std::string> logged;
+  hx::host::Site site(loader, folder,
+                      {{}, true, [&](const std::string& line) { logged.push_back(line); }});
+  site.Add({"/cpp", "", {}, [](hx::host::Page&) {
+              throw hx::AutomationError(hx::ErrorCode::NotFound, std::string("k\0\x7F", 3));
+            }});
+  const std::string refused = "Error 429: Cannot create object: no loaded library registers ";
+  const HttpReply script = site.Handle({"GET", "/page"});
+  EXPECT_NE(script.body.find("<p>" + refused + "&#39;HX\\x00x\\x0A&#39;</p>"), std::string::npos)
+      << script.body;
+  EXPECT_NE(
+      script.body.find("<pre>/page: page.lua:1: " + refused + "&#39;HX\\x00x\\x0A&#39;</pre>"),
+      std::string::npos)
+      << script.body;
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "/page: page.lua:1: " + refused + std::string("'HX\0x\n'", 7));
+  const HttpReply cpp = site.Handle({"GET", "/cpp"});
+  EXPECT_NE(cpp.body.find("<p>Error 35601: Element not found: k\\x00\\x7F</p>"), std::string::npos)
+      << cpp.body;
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(DemoPages, EveryPageAnswers) {
   for (const char* target :
        {"/", "/treeview", "/listview", "/monthview", "/day?MV=2/29/2024", "/folders"}) {

@@ -121,6 +121,25 @@ TEST_F(LateBinding, HiddenMembersAreCallable) {
   EXPECT_TRUE(onStart->hidden);
 }
 
+// A name from a script may hold a NUL: the description keeps what follows it.
+TEST_F(LateBinding, DescriptionsKeepTheWholeName) {
+  using namespace std::string_literals;
+  try {
+    loader.Create("HXTEST.TestControl\0x"s);
+    ADD_FAILURE() << "created";
+  } catch (const hx::AutomationError& e) {
+    EXPECT_EQ(e.Description(),
+              "Cannot create object: no loaded library registers 'HXTEST.TestControl\0x'"s);
+  }
+  try {
+    Call("Wi\0dth"s, InvokeKind::Get);
+    ADD_FAILURE() << "read";
+  } catch (const hx::AutomationError& e) {
+    EXPECT_EQ(e.Description(),
+              "Object doesn't support this property or method: TestControl.Wi\0dth"s);
+  }
+}
+
 TEST(Loader, NamesWhatItCannotFind) {
   hx::Loader loader;
   try {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "hx/object.h"
 #include "script_test_support.h"
 
 namespace {
@@ -87,6 +92,39 @@ TEST(BindingTestControl, Errors) {
   }
 }
 
+// A name a page gives may hold a NUL: the error's description, its text and the page's failure
+// keep what follows it.
+TEST(BindingErrors, TextsKeepWhatFollowsANul) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    const char* script;
+    std::string error;  // "Error 429: description"
+  } cases[] = {
+      {"unknown programmatic identifier", "Server.CreateObject('HXTREE.ASPTreeView\\0x')",
+       "Error 429: Cannot create object: no loaded library registers 'HXTREE.ASPTreeView\0x'"s},
+      {"unknown member", "local x = Server.CreateObject('HXTEST.TestControl')['Wi\\0dth']",
+       "Error 438: Object doesn't support this property or method: TestControl.Wi\0dth"s},
+      {"unknown key", "Server.CreateObject('HXTREE.ASPTreeView').Nodes('k\\0ey')",
+       "Error 35601: Element not found: k\0ey"s},
+  };
+  for (const auto& c : cases) {
+    const std::string description = c.error.substr(c.error.find(": ") + 2);
+    const auto caught = hxtest::RunPage(
+        std::string("local ok, err = pcall(function() ") + c.script +
+        " end)\n"
+        "Response.Write(err.description, '|', tostring(err), '|', tostring(err['number\\0x']))");
+    EXPECT_EQ(caught.body, description + "|page.lua:1: " + c.error + "|nil") << c.what;
+    const auto failed = hxtest::RunPage(c.script);
+    EXPECT_EQ(failed.outcome.description, description) << c.what;
+    EXPECT_EQ(failed.outcome.message, "page.lua:1: " + c.error) << c.what;
+  }
+  // RE2 names the part of a pattern it refuses.
+  const auto refused = hxtest::RunPage("regex.find('x', 'a\\0(')");
+  EXPECT_EQ(refused.outcome.status, Status::Failed);
+  EXPECT_NE(refused.outcome.message.find("a\0("s), std::string::npos) << refused.outcome.message;
+}
+
 TEST(BindingTreeView, MemberAccess) {
   ExpectPages(
       {
@@ -160,6 +198,208 @@ TEST(BindingListView, MemberAccess) {
            "lv.Width = 2^31 + 0.0 - 2^31 + 5 Response.Write(lv.Width)", "5"},
       },
       "local lv = Server.CreateObject('HXLIST.ASPListView')\n");
+}
+
+// Every member whose getter takes an argument, on an object of every class the loaded controls
+// make: read from a page it is a function bound to the object, as a method is, which gives what
+// a late-bound get with the same arguments gives (and, for the default member, what calling the
+// object gives). Getters without arguments are read as values.
+namespace argument_getters {
+
+// A valid argument for each such getter, by name: one added later fails below until it has one.
+struct SampleArgument {
+  const char* member;
+  const char* lua;
+  hx::Variant value;
+};
+const SampleArgument kSampleArguments[] = {{"Item", "1", hx::Variant(1)}};
+
+// The request every page and its twin objects see: RequestedKeys holds one key.
+constexpr const char* kQuery = "sNode=a";
+
+struct Sample {
+  hx::ObjectRef object;  // the twin of the page's o[i]
+  std::string lua;       // "o[3]"
+};
+
+// Reaches an object of every class from the loaded controls: each control, each object its
+// getters without arguments give, and the element each collection's Add makes with every
+// argument left out (so that its first element exists). `page` gets the statements that make
+// the same objects in the same order, so that the page's o[i] matches samples[i - 1].
+struct ObjectWalk {
+  std::shared_ptr<hx::MemoryContext> context = std::make_shared<hx::MemoryContext>();
+  std::vector<Sample> samples;
+  std::string page = "local o = {}\n";
+  std::set<std::string> classes;
+
+  ObjectWalk() {
+    context->SetQuery(kQuery);
+    for (const auto& entry : hxtest::ScriptLoader().Classes()) {
+      hx::ObjectRef control = hxtest::ScriptLoader().Create(entry.programmaticId);
+      const hx::Variant started{hx::ObjectRef(context)};
+      hx::Invoke(*control, "OnStartPage", hx::InvokeKind::Method, std::span(&started, 1));
+      Visit(control, std::string("Server.CreateObject('") + entry.programmaticId + "')");
+    }
+  }
+
+  void Visit(const hx::ObjectRef& object, const std::string& made) {
+    const hx::ClassInfo& info = object->Describe();
+    if (!classes.insert(info.name).second) return;
+    samples.push_back({object, "o[" + std::to_string(samples.size() + 1) + "]"});
+    const std::string self = samples.back().lua;
+    page += self + " = " + made + "\n";
+    for (const auto& member : info.members) {
+      const bool getter = member.kind == hx::InvokeKind::Get && member.arity == 0;
+      const bool filler =
+          member.kind == hx::InvokeKind::Method && member.name == "Add" && member.required == 0;
+      if (!getter && !filler) continue;
+      hx::Variant value;
+      try {
+        value = member.call(*object, {});
+      } catch (const hx::AutomationError&) {
+        continue;
+      }
+      const std::string step = self + (getter ? "." + member.name : ".Add()");
+      hx::ObjectRef reached = value.IsObject() ? value.ToObject() : nullptr;
+      if (reached && !classes.contains(reached->Describe().name)) {
+        Visit(reached, step);
+      } else if (filler) {
+        page += step + "\n";
+      }
+    }
+  }
+
+  // A value as the page's `show` writes it: a sample by its place, any other object as its text.
+  std::string Shown(const hx::Variant& value) const {
+    switch (value.Type()) {
+      case hx::VarType::Empty:
+        return "Empty";
+      case hx::VarType::Missing:
+      case hx::VarType::Null:
+        return "nil";
+      case hx::VarType::Bool:
+        return value.ToBool() ? "true" : "false";
+      case hx::VarType::Object:
+        break;
+      default:
+        return value.ToText();
+    }
+    const hx::ObjectRef object = value.ToObject();
+    if (!object) return "Nothing";
+    for (const auto& sample : samples) {
+      if (sample.object == object) return sample.lua;
+    }
+    try {
+      return hx::InvokeDefault(*object).ToText();
+    } catch (const hx::AutomationError&) {
+      return object->Describe().name + " object";
+    }
+  }
+
+  // A late-bound get as the page's `outcome` writes it.
+  std::string Outcome(const Sample& sample, const std::string& member,
+                      std::span<const hx::Variant> args) const {
+    try {
+      return Shown(hx::Invoke(*sample.object, member, hx::InvokeKind::Get, args));
+    } catch (const hx::AutomationError& error) {
+      return "error " + std::to_string(error.Number());
+    }
+  }
+};
+
+// What each line of the page is made of.
+constexpr const char* kPageFunctions = R"lua(
+local function show(v)
+  if v == nil then return 'nil' end
+  if v == Empty then return 'Empty' end
+  if v == Nothing then return 'Nothing' end
+  for i = 1, #o do
+    if o[i] == v then return 'o[' .. i .. ']' end
+  end
+  return tostring(v)
+end
+local function outcome(f)
+  local ok, v = pcall(f)
+  if ok then return show(v) end
+  return 'error ' .. tostring(type(v) == 'userdata' and v.number or v)
+end
+-- A getter with arguments: how it reads, called with the argument (dot and colon), without.
+local function getter(label, x, name, arg, default)
+  local parts = {label, outcome(function() return type(x[name]) end),
+                 outcome(function() return x[name](arg) end),
+                 outcome(function() return x[name](x, arg) end),
+                 outcome(function() return x[name]() end)}
+  if default then
+    parts[#parts + 1] = outcome(function() return x(arg) end)
+    parts[#parts + 1] = outcome(function() return x() end)
+  end
+  Response.Write(table.concat(parts, ' '), '\n')
+end
+-- Getters without arguments: those that read as a function.
+local function values(label, x, names)
+  local functions = {}
+  for _, name in ipairs(names) do
+    local ok, v = pcall(function() return x[name] end)
+    if ok and type(v) == 'function' then functions[#functions + 1] = name end
+  end
+  Response.Write(label, ' values:', table.concat(functions, ','), '\n')
+end
+)lua";
+
+}  // namespace argument_getters
+
+TEST(BindingEveryClass, GettersWithArgumentsReadAsBoundFunctions) {
+  using namespace argument_getters;
+  const ObjectWalk walk;
+  std::string page = walk.page + kPageFunctions;
+  std::vector<std::string> expected;
+  for (const auto& sample : walk.samples) {
+    const hx::ClassInfo& info = sample.object->Describe();
+    std::string plain;
+    for (const auto& member : info.members) {
+      if (member.kind != hx::InvokeKind::Get) continue;
+      const std::string label = info.name + "." + member.name;
+      if (member.arity == 0) {
+        plain += (plain.empty() ? "'" : ", '") + member.name + "'";
+        continue;
+      }
+      const auto argument =
+          std::find_if(std::begin(kSampleArguments), std::end(kSampleArguments),
+                       [&](const SampleArgument& a) { return member.name == a.member; });
+      if (argument == std::end(kSampleArguments)) {
+        ADD_FAILURE() << label << " takes arguments: give it a valid one in kSampleArguments";
+        continue;
+      }
+      const std::string with = walk.Outcome(sample, member.name, std::span(&argument->value, 1));
+      const std::string none = walk.Outcome(sample, member.name, {});
+      EXPECT_EQ(with.rfind("error", 0), std::string::npos)
+          << label << "(" << argument->lua << ") is no valid call: " << with;
+      std::string line = label + " function " + with + " " + with + " " + none;
+      if (member.isDefault) line += " " + with + " " + none;
+      expected.push_back(line);
+      page += "getter('" + label + "', " + sample.lua + ", '" + member.name + "', " +
+              argument->lua + (member.isDefault ? ", true" : "") + ")\n";
+    }
+    expected.push_back(info.name + " values:");
+    page += "values('" + info.name + "', " + sample.lua + ", {" + plain + "})\n";
+  }
+  // Every class of the libraries with such getters is reached: the collections and their items.
+  for (const char* name :
+       {"ASPNodes", "ASPRequestedKeys", "ASPListItems", "ASPListSubItems", "ASPColumnHeaders",
+        "ASPNode", "ASPListItem", "ASPListSubItem", "ASPColumnHeader", "TestControl"}) {
+    EXPECT_TRUE(walk.classes.contains(name)) << name;
+  }
+#ifdef HX_MONTH_LIBRARY
+  EXPECT_TRUE(walk.classes.contains("ASPMonthView"));
+#endif
+
+  const auto run = hxtest::RunPage(page, kQuery);
+  ASSERT_EQ(run.outcome.status, Status::Done) << run.outcome.message << "\n" << page;
+  std::vector<std::string> lines;
+  std::istringstream body(run.body);
+  for (std::string line; std::getline(body, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), expected.size()) << run.body;
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
 }
 
 TEST(PageObjects, RequestAndServer) {

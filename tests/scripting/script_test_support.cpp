@@ -8,6 +8,9 @@ const hx::Loader& ScriptLoader() {
     for (const char* library : {HX_TEST_CONTROL_LIBRARY, HX_LIST_LIBRARY, HX_TREE_LIBRARY}) {
       made->Load(library);
     }
+#ifdef HX_MONTH_LIBRARY
+    made->Load(HX_MONTH_LIBRARY);
+#endif
     return made;
   }();
   return *loader;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs page scripts against an in-memory page context with the test control and the ListView and
-// TreeView libraries loaded.
+// TreeView libraries loaded (and the MonthView library, where it is built).
 
 #include <memory>
 #include <string>
