@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     siteOptions.scriptLimits.time = std::chrono::seconds(options->scriptTimeoutSeconds);
     siteOptions.scriptLimits.memory = std::size_t{options->scriptMemoryMb} << 20;
     siteOptions.showErrors = options->showErrors;
+    siteOptions.log = [&log](const std::string& line) { log.Write(Severity::Error, line); };
     Site site(loader, options->site, siteOptions);
 
     Metrics metrics(HX_VERSION);

@@ -519,3 +519,28 @@ TEST(HostProgram, OperationsAreOffByDefaultAndTheLogOnStandardOutputIsAlone) {
   ASSERT_TRUE(entry) << lines[0];
   EXPECT_EQ(entry->request, "GET / HTTP/1.1");
 }
+
+// What a failing page raises is one line of the error log, time stamp and level first, its
+// control bytes escaped: a page cannot write a line of its own nor an escape sequence.
+TEST(HostProgram, FailingPageMessageIsOneEscapedLogLine) {
+  TempFolder site;
+  std::ofstream(site / "forge.lua")
+      << "error('x\\nFAKE 2026-01-01T00:00:00.000+0000 hxhost error: forged\\r\\27[31m')";
+  Host host({"--site", site / "", "--drain-delay", "0"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/forge")).status, 500);
+  host.Signal(SIGTERM);
+  ASSERT_EQ(host.Wait(), 0) << host.Errors();
+  const std::string errors = host.Errors();
+  EXPECT_EQ(errors.find_first_of("\r\x1b"), std::string::npos) << errors;
+  static const std::regex logLine(
+      R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{4} hxhost (info|warning|error): .*$)");
+  bool found = false;
+  for (const auto& line : Lines(errors)) {
+    EXPECT_TRUE(std::regex_match(line, logLine)) << line;
+    found = found || line.ends_with(
+                         " hxhost error: /forge: forge.lua:1: x\\x0AFAKE "
+                         "2026-01-01T00:00:00.000+0000 hxhost error: forged\\x0D\\x1B[31m");
+  }
+  EXPECT_TRUE(found) << errors;
+}
