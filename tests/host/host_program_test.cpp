@@ -188,6 +188,61 @@ TEST(HostProgram, StartUpFailuresSayWhatFailed) {
   EXPECT_EQ(first.Wait(), 0);
 }
 
+// A page whose message handler loops once its time is up holds no thread: with one such request
+// on every thread, each gets the time limit's 500, the host answers on, and SIGTERM ends it.
+TEST(HostProgram, LoopingMessageHandlersGetTheTimeLimitOnEveryThread) {
+  TempFolder site;
+  std::ofstream(site / "loop.lua") << "xpcall(error, function() while true do end end)";
+  std::ofstream(site / "index.lua") << "Response.Write('served')";
+  constexpr int kThreads = 4;
+  Host host({"--site", site / "", "--threads", std::to_string(kThreads), "--script-timeout", "1",
+             "--drain-delay", "0"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  std::vector<hxtest::RawReply> replies(kThreads);
+  std::vector<std::thread> clients;
+  for (auto& reply : replies) {
+    clients.emplace_back([&] { reply = hxtest::Exchange(host.Port(), hxtest::Get("/loop")); });
+  }
+  for (auto& client : clients) client.join();
+  for (const auto& reply : replies) {
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_NE(reply.body.find("The page ran past its time limit."), std::string::npos)
+        << reply.body;
+  }
+  EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/")).body, "served");
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.Wait(), 0) << host.Errors();
+}
+
+// A request thread that never returns (a control blocked in C++, beyond the time limit's reach)
+// cannot keep the host from stopping: after the drain it exits 1, naming the request.
+TEST(HostProgram, DrainEndsTheProcessWhenARequestThreadNeverReturns) {
+  TempFolder site;
+  TempFolder libraries;
+  const std::string held = site / "held";
+  std::ofstream(site / "hold.lua")
+      << "Server.CreateObject('HXHOLD.HoldingControl').Hold('" << held << "')";
+  std::filesystem::create_symlink(HX_HOLDING_LIBRARY, libraries / "libhxlist.so");
+  Host host({"--site", site / "", "--libraries", libraries / "", "--drain-delay", "0",
+             "--drain-timeout", "1"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  const int client = hxtest::Connect(host.Port());
+  ASSERT_GE(client, 0);
+  const std::string request = hxtest::Get("/hold?x=1");
+  ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+  for (auto waited = 0ms; waited < 10s && !std::filesystem::exists(held); waited += 10ms) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(std::filesystem::exists(held)) << host.Errors();
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.Wait(), 1) << host.Errors();
+  EXPECT_NE(host.Errors().find(" hxhost error: the request for /hold still holds its thread after "
+                               "1 s of drain; exiting without waiting for it\n"),
+            std::string::npos)
+      << host.Errors();
+  ::close(client);
+}
+
 }  // namespace
 
 // ---- Running in production: the access log, the signals, the metrics and health paths ----
