@@ -132,6 +132,11 @@ void ErrorLog::ReportFormatted(Severity severity, const char* format, va_list ar
   Report(severity, format, text);
 }
 
+void ErrorLog::Flush() noexcept {
+  const std::lock_guard lock(mutex_);
+  WriteHeld(Clock::now(), true);
+}
+
 void ErrorLog::WriteHeld(Clock::time_point now, bool all) noexcept {
   for (auto entry = kinds_.begin(); entry != kinds_.end();) {
     Kind& kind = entry->second;

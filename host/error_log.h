@@ -41,6 +41,8 @@ class ErrorLog {
   void Report(Severity severity, std::string_view kind, std::string_view text) noexcept;
   // libmicrohttpd's messages, a printf format and its arguments; the format is the kind.
   void ReportFormatted(Severity severity, const char* format, va_list arguments) noexcept;
+  // Writes the counts still pending now (for a process that ends without its destructors).
+  void Flush() noexcept;
 
   // The line as written: "2025-03-04T10:11:12.345+0100 hxhost error: text".
   static std::string Line(std::chrono::system_clock::time_point when, Severity severity,

@@ -117,6 +117,10 @@ struct ConnectionState {
   bool fromFile = false;
   bool fromPage = false;
   bool requestOpen = false;  // its request line is read and its answer not yet reported
+  // Set while the handler runs for the request, under the mutex, so that another thread may read
+  // the target meanwhile (a drain that timed out names the requests that hold their threads).
+  std::mutex handlerMutex;
+  bool inHandler = false;
 
   // Guarded by the HeadWatch's mutex.
   int socket = -1;
@@ -194,6 +198,16 @@ class HeadWatch {
   std::size_t Open() noexcept {
     const std::lock_guard lock(mutex_);
     return open_;
+  }
+
+  std::vector<std::string> PathsInHandler() {
+    std::vector<std::string> paths;
+    const std::lock_guard lock(mutex_);
+    for (ConnectionState* state = first_; state; state = state->next) {
+      const std::lock_guard handler(state->handlerMutex);
+      if (state->inHandler) paths.emplace_back(SplitTarget(state->target).path);
+    }
+    return paths;
   }
 
   // Shuts down every kept-alive connection that waits for its next request with nothing sent
@@ -450,9 +464,28 @@ struct HttpServer::Callbacks {
     // Answering once the whole request is read keeps the connection open for the next one,
     // unless the server is draining.
     state->answered = true;
-    HttpReply reply = server.Answer(method, state->target);
+    HttpReply reply = [&] {
+      const InHandler running(*state);
+      return server.Answer(method, state->target);
+    }();
     return Queue(server, connection, reply, server.draining_.load(), *state);
   }
+
+  // Marks the connection's request as in the handler while it lives.
+  class InHandler {
+   public:
+    explicit InHandler(ConnectionState& state) : state_(state) { Set(true); }
+    InHandler(const InHandler&) = delete;
+    InHandler& operator=(const InHandler&) = delete;
+    ~InHandler() { Set(false); }
+
+   private:
+    void Set(bool running) {
+      const std::lock_guard lock(state_.handlerMutex);
+      state_.inHandler = running;
+    }
+    ConnectionState& state_;
+  };
 
   // Copies what the access log shows of the head; libmicrohttpd's own copy lives in the
   // connection's memory only while the request is read.
@@ -786,6 +819,10 @@ bool HttpServer::Drain(std::chrono::milliseconds timeout) {
   }
   for (; next < accepted.size(); ++next) ::close(accepted[next].socket);
   return headWatch_->Open() == 0;
+}
+
+std::vector<std::string> HttpServer::PathsInHandler() const {
+  return headWatch_->PathsInHandler();
 }
 
 // The daemon stops first: its CLOSED notifications still need the watch.

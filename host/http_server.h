@@ -196,6 +196,10 @@ class HttpServer {
   // Returns once no connection is open, true, or when the timeout has passed, false.
   bool Drain(std::chrono::milliseconds timeout);
 
+  // The paths of the requests whose handler has not returned yet. After a drain that timed out:
+  // the pages that hold their threads, which the destructor would wait for.
+  std::vector<std::string> PathsInHandler() const;
+
  private:
   struct Callbacks;
   // 405 for a method other than GET and HEAD, 400 for a request whose length is given twice or

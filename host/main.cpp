@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     siteOptions.scriptLimits.time = std::chrono::seconds(options->scriptTimeoutSeconds);
     siteOptions.scriptLimits.memory = std::size_t{options->scriptMemoryMb} << 20;
     siteOptions.showErrors = options->showErrors;
+    siteOptions.log = [&log](const std::string& line) { log.Write(Severity::Error, line); };
     Site site(loader, options->site, siteOptions);
 
     Metrics metrics(HX_VERSION);
@@ -141,6 +143,18 @@ int main(int argc, char** argv) {
     };
     plan.enterLameDuck = [&operations] { operations.EnterLameDuck(); };
     ServeUntilStopped(hostSignals, server, plan, log);
+    // A request thread still in its page after the drain would keep the server from stopping
+    // (its destructor waits for its threads): the host ends without it, saying what held it.
+    if (const auto held = server.PathsInHandler(); !held.empty()) {
+      for (const auto& path : held) {
+        log.Write(Severity::Error, "the request for " + path + " still holds its thread after " +
+                                       std::to_string(options->drainTimeoutSeconds) +
+                                       " s of drain; exiting without waiting for it");
+      }
+      if (accessLog) accessLog->Flush();
+      log.Flush();
+      std::_Exit(1);
+    }
     // The server's threads are done with the observer once it is stopped; then the last lines.
   } catch (const std::bad_alloc&) {
     log.Write(Severity::Error, "cannot allocate memory");

@@ -1,5 +1,6 @@
 #include "site.h"
 
+#include <chrono>
 #include <iostream>
 #include <optional>
 
@@ -145,7 +146,7 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::
   if (options_.log) {
     options_.log(line);
   } else {
-    std::cerr << "hxhost: " + line + "\n";
+    std::cerr << ErrorLog::Line(std::chrono::system_clock::now(), Severity::Error, line);
   }
   // The markup written so far is dropped: the reader sees the error and nothing else. A Lua
   // message may name the site's internals, so it shows only when asked for.

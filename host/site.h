@@ -34,7 +34,7 @@ struct SiteOptions {
   hx::scripting::ScriptLimits scriptLimits;
   // Shows a failed script's page name, line and message on its 500 page, not only in the log.
   bool showErrors = false;
-  // Receives one line per failed script page; empty: standard error.
+  // Receives one line per failed script page; empty: standard error, as the error log writes it.
   std::function<void(const std::string&)> log;
 };
 

@@ -61,8 +61,8 @@ void ArmAtEveryInstruction(PageRun& run, lua_State* L) {
 
 // After the deadline (or the memory limit) the page's coroutine is left at its next instruction
 // by yielding out of it; where it cannot yield (another coroutine, a C function's callback) the
-// hook raises an error, which no pcall of the page catches, and fires again at the next
-// instruction.
+// hook raises an error, which no pcall of the page catches and for which no message handler of
+// the page runs (GuardMessageHandler), and fires again at the next instruction.
 void Hook(lua_State* L, lua_Debug*) {
   PageRun& run = RunOf(L);
   if (run.stop == Stop::None && std::chrono::steady_clock::now() < run.deadline) {
@@ -109,9 +109,24 @@ int ProtectedCall(lua_State* L) {
   return FinishProtectedCall(L, status, 0);
 }
 
+// The message handler xpcall installs in place of the page's own (upvalue 1). Lua runs it where
+// the error is raised, and for a stopped page that is the hook, where no hook fires again: there
+// the error goes on untouched, so a stopped page stays stopped whatever handler it installed.
+// stack: error -> message
+int GuardMessageHandler(lua_State* L) {
+  if (RunOf(L).stop != Stop::None) return 1;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, 1, 1);
+  return 1;
+}
+
 int ProtectedCallWithHandler(lua_State* L) {
   const int n = lua_gettop(L);
   luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_pushvalue(L, 2);
+  lua_pushcclosure(L, GuardMessageHandler, 1);
+  lua_replace(L, 2);
   lua_pushboolean(L, 1);
   lua_pushvalue(L, 1);
   lua_rotate(L, 3, 2);

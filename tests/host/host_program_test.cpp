@@ -188,6 +188,61 @@ TEST(HostProgram, StartUpFailuresSayWhatFailed) {
   EXPECT_EQ(first.Wait(), 0);
 }
 
+// A page whose message handler loops once its time is up holds no thread: with one such request
+// on every thread, each gets the time limit's 500, the host answers on, and SIGTERM ends it.
+TEST(HostProgram, LoopingMessageHandlersGetTheTimeLimitOnEveryThread) {
+  TempFolder site;
+  std::ofstream(site / "loop.lua") << "xpcall(error, function() while true do end end)";
+  std::ofstream(site / "index.lua") << "Response.Write('served')";
+  constexpr int kThreads = 4;
+  Host host({"--site", site / "", "--threads", std::to_string(kThreads), "--script-timeout", "1",
+             "--drain-delay", "0"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  std::vector<hxtest::RawReply> replies(kThreads);
+  std::vector<std::thread> clients;
+  for (auto& reply : replies) {
+    clients.emplace_back([&] { reply = hxtest::Exchange(host.Port(), hxtest::Get("/loop")); });
+  }
+  for (auto& client : clients) client.join();
+  for (const auto& reply : replies) {
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_NE(reply.body.find("The page ran past its time limit."), std::string::npos)
+        << reply.body;
+  }
+  EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/")).body, "served");
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.Wait(), 0) << host.Errors();
+}
+
+// A request thread that never returns (a control blocked in C++, beyond the time limit's reach)
+// cannot keep the host from stopping: after the drain it exits 1, naming the request.
+TEST(HostProgram, DrainEndsTheProcessWhenARequestThreadNeverReturns) {
+  TempFolder site;
+  TempFolder libraries;
+  const std::string held = site / "held";
+  std::ofstream(site / "hold.lua")
+      << "Server.CreateObject('HXHOLD.HoldingControl').Hold('" << held << "')";
+  std::filesystem::create_symlink(HX_HOLDING_LIBRARY, libraries / "libhxlist.so");
+  Host host({"--site", site / "", "--libraries", libraries / "", "--drain-delay", "0",
+             "--drain-timeout", "1"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  const int client = hxtest::Connect(host.Port());
+  ASSERT_GE(client, 0);
+  const std::string request = hxtest::Get("/hold?x=1");
+  ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+  for (auto waited = 0ms; waited < 10s && !std::filesystem::exists(held); waited += 10ms) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(std::filesystem::exists(held)) << host.Errors();
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.Wait(), 1) << host.Errors();
+  EXPECT_NE(host.Errors().find(" hxhost error: the request for /hold still holds its thread after "
+                               "1 s of drain; exiting without waiting for it\n"),
+            std::string::npos)
+      << host.Errors();
+  ::close(client);
+}
+
 }  // namespace
 
 // ---- Running in production: the access log, the signals, the metrics and health paths ----
@@ -518,4 +573,29 @@ TEST(HostProgram, OperationsAreOffByDefaultAndTheLogOnStandardOutputIsAlone) {
   const auto entry = ParseCombined(lines[0]);
   ASSERT_TRUE(entry) << lines[0];
   EXPECT_EQ(entry->request, "GET / HTTP/1.1");
+}
+
+// What a failing page raises is one line of the error log, time stamp and level first, its
+// control bytes escaped: a page cannot write a line of its own nor an escape sequence.
+TEST(HostProgram, FailingPageMessageIsOneEscapedLogLine) {
+  TempFolder site;
+  std::ofstream(site / "forge.lua")
+      << "error('x\\nFAKE 2026-01-01T00:00:00.000+0000 hxhost error: forged\\r\\27[31m')";
+  Host host({"--site", site / "", "--drain-delay", "0"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/forge")).status, 500);
+  host.Signal(SIGTERM);
+  ASSERT_EQ(host.Wait(), 0) << host.Errors();
+  const std::string errors = host.Errors();
+  EXPECT_EQ(errors.find_first_of("\r\x1b"), std::string::npos) << errors;
+  static const std::regex logLine(
+      R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{4} hxhost (info|warning|error): .*$)");
+  bool found = false;
+  for (const auto& line : Lines(errors)) {
+    EXPECT_TRUE(std::regex_match(line, logLine)) << line;
+    found = found || line.ends_with(
+                         " hxhost error: /forge: forge.lua:1: x\\x0AFAKE "
+                         "2026-01-01T00:00:00.000+0000 hxhost error: forged\\x0D\\x1B[31m");
+  }
+  EXPECT_TRUE(found) << errors;
 }

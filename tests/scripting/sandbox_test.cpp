@@ -138,6 +138,66 @@ TEST(Sandbox, TimeLimitCannotBeCaught) {
   }
 }
 
+// Lua runs a message handler where the error is raised: for the time limit's error that is the
+// hook, where no hook fires again. A stopped page stays stopped whatever handler it installed.
+TEST(Sandbox, MessageHandlersCannotOutrunTheTimeLimit) {
+  const char* pages[] = {
+      // Running when the deadline comes, and so called again for the time limit's error.
+      "xpcall(error, function() while true do end end)",
+      "while true do xpcall(error, function(e) while true do end end) end",
+      // The body in a coroutine, which the hook cannot leave by yielding.
+      "coroutine.wrap(function()\n"
+      "  xpcall(function() while true do end end, function() while true do end end)\n"
+      "end)()",
+      "xpcall(error, function(e) return xpcall(error, function() while true do end end) end)",
+      "xpcall(error, function(e) while true do pcall(error, e) end end)",
+      "while true do xpcall(error, function(e) error(e) end) end",
+      "xpcall(function() xpcall(error, function() while true do end end) end,\n"
+      "       function() while true do end end)",
+      // Handlers that run Lua through C, and handlers installed inside C's callbacks.
+      "xpcall(error, function() ('aaa'):gsub('a', function() while true do end end) end)",
+      "xpcall(error, function() table.sort({3, 2, 1}, function() while true do end end) end)",
+      "xpcall(error, function()\n"
+      "  return setmetatable({}, {__index = function() while true do end end}).x\n"
+      "end)",
+      "('aaa'):gsub('a', function() xpcall(error, function() while true do end end) end)",
+      "table.sort({3, 2, 1}, function(a, b)\n"
+      "  xpcall(error, function() while true do end end) return a < b\n"
+      "end)",
+      "local x = setmetatable({}, {__index = function()\n"
+      "  xpcall(error, function() while true do end end)\n"
+      "end}).x",
+      "local function loop() local a, b = xpcall(loop, loop) error(b) end loop()",
+  };
+  for (const char* page : pages) {
+    const auto run = hxtest::RunPage(page, "", Quick());
+    EXPECT_EQ(run.outcome.status, Status::TimedOut) << page << ": " << run.outcome.message;
+    const auto next = hxtest::RunPage("Response.Write('served')", "", Quick());
+    EXPECT_EQ(next.body, "served") << "after " << page;
+  }
+}
+
+// C code that calls pcall itself (table.sort with pcall as its order) runs no Lua instruction
+// between the calls, where the hook would stop the page again: unless pcall passes a stopped
+// page's error on, the sort goes on calling the page's functions after the limit.
+TEST(Sandbox, StoppedPageRunsNothingMoreFromC) {
+  const struct {
+    const char* stopper;
+    Status status;
+  } cases[] = {
+      {"function() while true do end end", Status::TimedOut},
+      {"function() local s = 'x' while true do s = s .. s end end", Status::OutOfMemory},
+  };
+  for (const auto& c : cases) {
+    const std::string page = std::string("local stop = ") + c.stopper +
+                             "\nResponse.Write('before')\n"
+                             "local w = Response.Write table.sort({w, w, w, stop}, pcall)";
+    const auto run = hxtest::RunPage(page, "", Quick());
+    EXPECT_EQ(run.outcome.status, c.status) << c.stopper << ": " << run.outcome.message;
+    EXPECT_EQ(run.body, "before") << c.stopper;
+  }
+}
+
 TEST(Sandbox, MemoryLimitCannotBeCaught) {
   const char* bombs[] = {
       "local s = 'x' while true do s = s .. s end",
