@@ -303,8 +303,9 @@ class HX_API ASPTreeView : public Object {
   ///@}
 
   /// Adds what assistive technology and style sheets need to the same markup: names and
-  /// aria-expanded on the toggle links, ALT on every image, the selected node marked with
-  /// aria-current and the class hx-selected, the tree a named navigation landmark (the words
+  /// aria-expanded on the toggle links, ALT on every image (on an image that is a toggle link's
+  /// only content, the toggle's name, so that a text browser shows it), the selected node marked
+  /// with aria-current and the class hx-selected, the tree a named navigation landmark (the words
   /// from CurrentTreeTexts). False, the default, writes the markup exactly as without it.
   ///@{
   void AccessibleMarkup(bool value);
