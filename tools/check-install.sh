@@ -28,7 +28,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" >/dev/null
 step "install into $prefix"
 cmake --install build/release --prefix "$prefix" >/dev/null
-for file in lib/libhxlist.so.0.2 lib/libhxtree.so.0.2 lib/libhxmont.so.0.2 \
+for file in lib/libhxlist.so.0.3 lib/libhxtree.so.0.3 lib/libhxmont.so.0.3 \
   lib/libhxplatform.a lib/libhxloader.a include/hx/treeview.h \
   lib/cmake/HalvexWebControls/HalvexWebControlsConfig.cmake lib/pkgconfig/halvex-tree.pc \
   share/halvex/images/tv_plus.gif share/halvex/images/folder16.gif bin/hxhost share/halvex/style.css; do
@@ -38,16 +38,16 @@ step "installed headers"
 bash tests/checks/check_installed_headers.sh "${CXX:-c++}" "$prefix" >/dev/null ||
   fail "the installed headers hold more than the public interface"
 soname=$(readelf -d "$prefix/lib/libhxtree.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[[ $soname == libhxtree.so.0.2 ]] || fail "libhxtree's SONAME is '$soname', not libhxtree.so.0.2"
+[[ $soname == libhxtree.so.0.3 ]] || fail "libhxtree's SONAME is '$soname', not libhxtree.so.0.3"
 
 # While the version is 0.x only the same minor matches.
 step "find_package version check"
 mkdir -p "$work/version"
-for wanted in 0.1 0.3; do
+for wanted in 0.2 0.4; do
   printf 'cmake_minimum_required(VERSION 3.25)\nproject(v LANGUAGES CXX)\nfind_package(HalvexWebControls %s REQUIRED)\n' \
     "$wanted" >"$work/version/CMakeLists.txt"
   if cmake -S "$work/version" -B "$work/version/build-$wanted" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
-    fail "find_package(HalvexWebControls $wanted) accepted version 0.2.0"
+    fail "find_package(HalvexWebControls $wanted) accepted version 0.3.0"
   fi
 done
 
@@ -108,7 +108,7 @@ grep -q -- -Werror "$work/sub/build/build.ninja" && fail "-Werror reached the co
   fail "print_calendar through add_subdirectory writes another calendar"
 
 step "installed hxhost"
-"$prefix/bin/hxhost" --version | grep -qx "hxhost 0.2.0" || fail "hxhost --version is not 'hxhost 0.2.0'"
+"$prefix/bin/hxhost" --version | grep -qx "hxhost 0.3.0" || fail "hxhost --version is not 'hxhost 0.3.0'"
 cp -a "$prefix" "$work/moved" # the defaults follow the program, wherever the tree lands
 "$work/moved/bin/hxhost" --port 0 >"$work/host.out" 2>&1 &
 host_pid=$!

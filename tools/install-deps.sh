@@ -14,7 +14,7 @@ packages=(
   libmicrohttpd-dev libcpp-httplib-dev liblua5.4-dev libre2-dev libicu-dev
   unicode-data
   nginx wrk prometheus systemd
-  chromium
+  chromium lynx
   debootstrap
   doxygen
 )

@@ -63,4 +63,23 @@ std::string NormaliseImagePath(std::string path) {
   return path;
 }
 
+std::string WithoutParameters(std::string_view query,
+                              const std::function<bool(std::string_view name)>& own) {
+  const std::size_t firstAmp = query.find('&');
+  std::string kept(query.substr(0, firstAmp));
+  if (firstAmp == std::string_view::npos) return kept;
+  query.remove_prefix(firstAmp + 1);
+  while (true) {
+    const std::size_t amp = query.find('&');
+    const std::string_view parameter = query.substr(0, amp);
+    if (!own(parameter.substr(0, parameter.find('=')))) {
+      kept += '&';
+      kept += parameter;
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return kept;
+}
+
 }  // namespace hx::frame

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "hx/frame/page_frame.h"
 #include "hx/text.h"
 
 namespace hx::list {
@@ -52,8 +53,7 @@ std::string NormalisedQueryString(std::string text) {
 }
 
 std::string WithoutStateParameters(std::string_view query, std::string_view stateName) {
-  const auto own = [&](std::string_view parameter) {
-    const std::string_view name = parameter.substr(0, parameter.find('='));
+  return frame::WithoutParameters(query, [&](std::string_view name) {
     if (name.size() <= stateName.size() ||
         !EqualsIgnoringCase(name.substr(0, stateName.size()), stateName)) {
       return false;
@@ -61,23 +61,7 @@ std::string WithoutStateParameters(std::string_view query, std::string_view stat
     const std::string_view suffix = name.substr(stateName.size());
     return EqualsIgnoringCase(suffix, "Sort") || EqualsIgnoringCase(suffix, "Order") ||
            EqualsIgnoringCase(suffix, "Page");
-  };
-  // The text before the first "&" (none after normalisation) is kept as it is.
-  const std::size_t firstAmp = query.find('&');
-  std::string kept(query.substr(0, firstAmp));
-  if (firstAmp == std::string_view::npos) return kept;
-  query.remove_prefix(firstAmp + 1);
-  while (true) {
-    const std::size_t amp = query.find('&');
-    const std::string_view parameter = query.substr(0, amp);
-    if (!own(parameter)) {
-      kept += '&';
-      kept += parameter;
-    }
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
-  }
-  return kept;
+  });
 }
 
 std::int32_t PageCount(std::int32_t itemCount, std::int32_t pageSize) {

@@ -1,6 +1,7 @@
 #include "hx/monthview.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "calendar_renderer.h"
@@ -10,6 +11,7 @@
 #include "hx/frame/readable_colour.h"
 #include "hx/registration.h"
 #include "hx/server_dates.h"
+#include "hx/text.h"
 #include "month_dates.h"
 #include "month_grid.h"
 
@@ -54,6 +56,13 @@ void RequireOrdered(const std::optional<Date>& min, const std::optional<Date>& m
 
 Variant DateOrEmpty(const std::optional<Date>& date) {
   return date ? Variant(*date) : Variant();
+}
+
+// Every link writes its own MV first; a second one in the page's text would leave the next
+// request with two dates. The name is read ignoring letter case, as the request reads it.
+std::string WithoutMV(std::string_view queryString) {
+  return frame::WithoutParameters(
+      queryString, [](std::string_view name) { return EqualsIgnoringCase(name, "MV"); });
 }
 
 // The month words come from the date setting like the month names, so they are in one language;
@@ -298,7 +307,7 @@ void ASPMonthView::RenderCalendar() {
       .titleBackColor = state_->titleBackColor,
       .monthBackColor = state_->monthBackColor,
       .dhtml = state_->dhtml,
-      .queryString = state_->queryString,
+      .queryString = WithoutMV(state_->queryString),
       .showToday = state_->showToday,
   };
   look.weekdayForeColor = look.titleBackColor;

@@ -104,16 +104,29 @@ class NodeLineWriter {
     Put(" aria-current=\"true\"");
   }
 
-  // aria-expanded and the name "Open Text" or "Close Text", in the accessible markup.
+  // aria-expanded and aria-label="Open Text" or "Close Text", in the accessible markup.
   void AppendToggleState() {
     if (!accessible_) return;
-    const TreeTexts& words = CurrentTreeTexts();
     Put(f_.expanded ? "aria-expanded=\"true\" aria-label=\""
                     : "aria-expanded=\"false\" aria-label=\"");
+    AppendToggleName();
+    Put("\" ");
+  }
+
+  // ALT="Open Text" or "Close Text" on an image that is a toggle link's only content: the
+  // link's text then names it for every reader, a text browser or images off included.
+  void AppendToggleAlt() {
+    Put("ALT=\"");
+    AppendToggleName();
+    Put("\"");
+  }
+
+  // The words of CurrentTreeTexts and the node's Text, as attribute text.
+  void AppendToggleName() {
+    const TreeTexts& words = CurrentTreeTexts();
     AppendEscapedHtml(out_, f_.expanded ? words.close : words.open);
     Put(" ");
     AppendTextOfMarkup(f_.text);
-    Put("\" ");
   }
 
   // A node's Text is markup: its tags are left out of an attribute, and a quote cannot end it.
@@ -165,10 +178,19 @@ class NodeLineWriter {
     Put("\" >");
   }
 
+  // What an image's ALT says in the accessible markup: nothing (decorative), or the name of the
+  // toggle whose link holds the image alone.
+  enum class Alt { Empty, ToggleName };
+
   // A 16 by 20 image of the ImagePath folder.
-  void AppendImage(std::string_view file) {
+  void AppendImage(std::string_view file, Alt alt = Alt::Empty) {
     Put("<IMG ");
-    AppendDecorativeAlt();
+    if (accessible_ && alt == Alt::ToggleName) {
+      AppendToggleAlt();
+      Put(" ");
+    } else {
+      AppendDecorativeAlt();
+    }
     Put("ALIGN=ABSMIDDLE SRC=\"")
         .append(tree_.imagePath)
         .append(file)
@@ -182,7 +204,7 @@ class NodeLineWriter {
     Put(" HREF=\"");
     AppendToggleAddress();
     Put("\" >");
-    AppendImage(file);
+    AppendImage(file, Alt::ToggleName);
     Put("</A>");
   }
 
@@ -247,6 +269,8 @@ class NodeLineWriter {
     Put("<IMG ALIGN=ABSMIDDLE ");
     if (altShown_) {
       Put("ALT=\"").append(f_.toolTipText).append("\"");
+    } else if (accessible_ && pictureInToggle_) {
+      AppendToggleAlt();
     } else if (accessible_) {
       Put("ALT=\"\"");
     }

@@ -118,7 +118,7 @@ Variant ASPTreeView::Show() {
   return Variant();
 }
 
-std::shared_ptr<ASPRequestedKeys> ASPTreeView::RequestedKeys() const {
+std::vector<std::string> ASPTreeView::RequestedKeys() const {
   hx::Request& request = state_->frame.Request();
   std::vector<std::string> keys;
   std::unordered_set<std::string> seen;
@@ -128,7 +128,7 @@ std::shared_ptr<ASPRequestedKeys> ASPTreeView::RequestedKeys() const {
   };
   take(request.QueryString("sNode"));
   for (std::string& value : request.QueryStringValues("Node")) take(std::move(value));
-  return std::make_shared<ASPRequestedKeys>(std::move(keys));
+  return keys;
 }
 
 const std::string& ASPTreeView::StateQuery() const {
@@ -183,7 +183,10 @@ const ClassInfo& ASPTreeView::Describe() const {
           .Method("Show", &ASPTreeView::Show)
           .Method("ViewSource", &ASPTreeView::ViewSource)
           .Let("QueryString", &ASPTreeView::QueryString)
-          .Get("RequestedKeys", &ASPTreeView::RequestedKeys)
+          .Get("RequestedKeys",
+               [](const ASPTreeView& self) {
+                 return std::make_shared<ASPRequestedKeys>(self.RequestedKeys());
+               })
           .Get("StateQuery", &ASPTreeView::StateQuery)
           .Method("LinkFor", &ASPTreeView::LinkFor)
           .Let("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)

@@ -96,7 +96,9 @@ class HX_API ASPMonthView : public Object {
   void DHTML(std::string value);
   ///@}
   /// Query-string text written after the date in every link; write only. A render puts "&" in
-  /// front when it does not start with one.
+  /// front when it does not start with one, and leaves out every MV parameter in it (its name
+  /// read ignoring letter case), since each link writes its own MV: a text without MV is written
+  /// as it is, one that holds MV loses only that.
   void QueryString(std::string value);
 
   // Beyond the classic members; at their defaults the calendar is written exactly as before.

@@ -205,8 +205,9 @@ class HX_API ASPNodes : public Object {
   std::unique_ptr<State> state_;
 };
 
-/// The keys a request may open or select, from ASPTreeView::RequestedKeys: the sNode text, then
-/// every Node value in the order received; texts met before (exactly) and empty ones left out.
+/// The keys a request may open or select, as a late-bound caller reads ASPTreeView's
+/// RequestedKeys member: the sNode text, then every Node value in the order received; texts met
+/// before (exactly) and empty ones left out.
 class HX_API ASPRequestedKeys : public Object {
  public:
   /// The texts, in order.
@@ -302,8 +303,9 @@ class HX_API ASPTreeView : public Object {
   ///@}
 
   /// Adds what assistive technology and style sheets need to the same markup: names and
-  /// aria-expanded on the toggle links, ALT on every image, the selected node marked with
-  /// aria-current and the class hx-selected, the tree a named navigation landmark (the words
+  /// aria-expanded on the toggle links, ALT on every image (on an image that is a toggle link's
+  /// only content, the toggle's name, so that a text browser shows it), the selected node marked
+  /// with aria-current and the class hx-selected, the tree a named navigation landmark (the words
   /// from CurrentTreeTexts). False, the default, writes the markup exactly as without it.
   ///@{
   void AccessibleMarkup(bool value);
@@ -333,8 +335,13 @@ class HX_API ASPTreeView : public Object {
   void QueryString(std::string value);
 
   /// The keys this request may open or select (the sNode text, then the Node values), read from
-  /// the Request; needs OnStartPage, not the nodes. See the class notes on lazy building.
-  std::shared_ptr<ASPRequestedKeys> RequestedKeys() const;
+  /// the Request; needs OnStartPage, not the nodes. See the class notes on lazy building. The
+  /// keys come by value, so a loop may read them straight from the call:
+  ///
+  ///     for (const std::string& key : tree->RequestedKeys()) { ... }
+  ///
+  /// A late-bound caller reads the member as an ASPRequestedKeys collection.
+  std::vector<std::string> RequestedKeys() const;
   /// The query text the last render's toggle links carry ("?Node=...", percent-encoded, then the
   /// QueryString); empty before a render.
   const std::string& StateQuery() const;

@@ -273,11 +273,11 @@ TEST_F(DemoPages, FoldersListLinkKeepsTheTreeOpen) {
   for (std::size_t at = 0; at != std::string::npos && at < opened.size();) {
     const std::size_t slash = opened.find("%2F", at);
     ancestor = opened.substr(0, slash);
-    EXPECT_NE(
-        // The demo's accessible markup gives the minus image an empty ALT.
-        body.find("sNode=" + ancestor +
-                  "&Exp=N\" ><IMG ALT=\"\" ALIGN=ABSMIDDLE SRC=\"images/tv_minus"),
-        std::string::npos)
+    // The demo's accessible markup names the minus image after its toggle.
+    EXPECT_TRUE(std::regex_search(
+        body,
+        std::regex("sNode=" + ancestor +
+                   "&Exp=N\" ><IMG ALT=\"Close [^\"]+\" ALIGN=ABSMIDDLE SRC=\"images/tv_minus")))
         << ancestor << "\n"
         << body;
     at = slash == std::string::npos ? slash : slash + 3;

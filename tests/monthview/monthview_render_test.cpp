@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -390,6 +392,46 @@ TEST_F(MonthViewRender, QueryStringGetsOneAmpersandOverTwoShows) {
   Show();
   EXPECT_TRUE(Contains(Body(), "?MV=9/15/1999&b=2\""));
   EXPECT_FALSE(Contains(Body(), "&&"));
+}
+
+// The calendar's own MV in a QueryString is left out, its name read ignoring letter case as the
+// request reads it: every link carries one date, the one it names. The rest stays as written.
+TEST_F(MonthViewRender, QueryStringLeavesOutTheCalendarsOwnMV) {
+  const struct {
+    const char* queryString;
+    const char* carried;  // what every link carries after its date
+  } cases[] = {
+      {"MV=1/1/2020&x=1", "&x=1"},
+      {"&mv=1/1/2020&x=1", "&x=1"},
+      {"x=1&Mv=1/1/2020&y=2", "&x=1&y=2"},
+      {"&x=1&mV=1/1/2020&y=2", "&x=1&y=2"},
+      {"x=1&MV=1/1/2020", "&x=1"},
+      {"&x=1&mv=", "&x=1"},
+      {"x=1&MV", "&x=1"},
+      {"MV=1/1/2020&MV=2/2/2020&x=1&Mv=3/3/2020", "&x=1"},
+      {"MVX=1&MV=1/1/2020&XMV=2", "&MVX=1&XMV=2"},
+      {"&MVX=1", "&MVX=1"},
+      {"MV=1/1/2020", ""},
+      {"&Mv=1/1/2020", ""},
+      {"x=1&&y=2&", "&x=1&&y=2&"},
+  };
+  page->SetQuery("MV=3/15/2024");
+  view->RedirectURL("day.asp");  // the day links, the arrows and the neighbours' cells alike
+  const std::regex link(R"re(HREF="(?:calendar|day)\.asp\?MV=[0-9]+/[0-9]+/[0-9]+([^"]*)")re");
+  for (const auto& c : cases) {
+    view->QueryString(c.queryString);
+    Show();
+    const std::string body = Body();
+    EXPECT_TRUE(Contains(body, std::string("HREF=\"calendar.asp?MV=2/15/2024") + c.carried + "\""))
+        << c.queryString;
+    std::set<std::string> carried;
+    std::size_t links = 0;
+    for (std::sregex_iterator at(body.begin(), body.end(), link), end; at != end; ++at, ++links) {
+      carried.insert((*at)[1].str());
+    }
+    EXPECT_EQ(carried, std::set<std::string>{c.carried}) << c.queryString;
+    EXPECT_EQ(links, Count(body, "HREF=")) << c.queryString;
+  }
 }
 
 TEST_F(MonthViewRender, DayLinkSpacingWithAndWithoutTargetAndDHTML) {

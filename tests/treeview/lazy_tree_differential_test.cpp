@@ -235,7 +235,7 @@ class LazyTreeDifferential : public ::testing::Test {
 
     treetest::Page lazy(query);
     Configure(lazy.tree, settings);
-    std::vector<std::string> open = *lazy.tree.RequestedKeys();
+    std::vector<std::string> open = lazy.tree.RequestedKeys();
     if (!settings.ensureVisible.empty()) open.push_back(settings.ensureVisible);
     hx::host::demo::AddOpenBranches(
         h, open, [&](const std::string&, const std::string& key, bool expandable) {

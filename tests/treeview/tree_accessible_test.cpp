@@ -39,10 +39,10 @@ TEST(TreeAccessible, TogglesImagesAndTheSelectedLink) {
       Render(page),
       (Pieces{
           R"(<NOBR><SPAN  role="navigation" aria-label="Tree" >)",
-          // Open, with children: the minus link is named and expanded; the picture without a
-          // tool tip is decorative.
+          // Open, with children: the minus link is named and expanded, its image's ALT names it
+          // for readers without ARIA; the picture without a tool tip is decorative.
           R"(<A aria-expanded="true" aria-label="Close A"  HREF="tree.asp?Node=a1&sNode=a&Exp=N" >)"
-          R"(<IMG ALT="" ALIGN=ABSMIDDLE SRC="img/tv_minusdotst.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
+          R"(<IMG ALT="Close A" ALIGN=ABSMIDDLE SRC="img/tv_minusdotst.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
           R"(<IMG ALIGN=ABSMIDDLE ALT="" SRC="img/f.gif" WIDTH=16 HEIGHT=16 BORDER=0>&nbsp;A<BR>)",
           // The selected leaf: its link carries the hook class and aria-current; its picture
           // keeps the tool tip as ALT.
@@ -57,7 +57,7 @@ TEST(TreeAccessible, TogglesImagesAndTheSelectedLink) {
           R"(&nbsp;A2<BR>)",
           // Closed, with children.
           R"(<A aria-expanded="false" aria-label="Open B"  HREF="tree.asp?Node=a1&sNode=b&Exp=Y" >)"
-          R"(<IMG ALT="" ALIGN=ABSMIDDLE SRC="img/tv_plusdotsb.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
+          R"(<IMG ALT="Open B" ALIGN=ABSMIDDLE SRC="img/tv_plusdotsb.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
           R"(&nbsp;B<BR>)",
           R"(</SPAN></NOBR>)",
       }));
@@ -76,11 +76,12 @@ TEST(TreeAccessible, SelectedWithoutLinkGetsASpanAndNamesLeaveMarkupOut) {
       (Pieces{
           R"(<NOBR><SPAN Class="menu" role="navigation" aria-label="Tree" >)",
           R"(<A aria-expanded="false" aria-label="Open A" NAME="a" HREF="tree.asp?Node=b&sNode=a&Exp=Y#a" >)"
-          R"(<IMG ALT="" ALIGN=ABSMIDDLE SRC="img/tv_plusdotst.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
+          R"(<IMG ALT="Open A" ALIGN=ABSMIDDLE SRC="img/tv_plusdotst.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
           R"(&nbsp;A<BR>)",
           R"(<A aria-expanded="true" aria-label="Close B & &quot;b&quot; x" NAME="b" )"
           R"(HREF="tree.asp?Node=b&sNode=b&Exp=N#b" >)"
-          R"(<IMG ALT="" ALIGN=ABSMIDDLE SRC="img/tv_minusdotsb.gif" WIDTH=16 HEIGHT=20 BORDER=0></A>)"
+          R"(<IMG ALT="Close B & &quot;b&quot; x" ALIGN=ABSMIDDLE SRC="img/tv_minusdotsb.gif" )"
+          R"(WIDTH=16 HEIGHT=20 BORDER=0></A>)"
           R"(&nbsp;<SPAN Class="hx-selected" aria-current="true">B & "b" <I>x</I></SPAN><BR>)",
           R"(<IMG ALT="" ALIGN=ABSMIDDLE SRC="img/tv_space.gif" WIDTH=16 HEIGHT=20 BORDER=0>)"
           R"(<IMG ALT="" ALIGN=ABSMIDDLE SRC="img/tv_dotsb.gif" WIDTH=16 HEIGHT=20 BORDER=0>)"
@@ -111,8 +112,8 @@ TEST(TreeAccessible, TextAndPictureToggles) {
         }));
   }
   {
-    // Style 1: the toggle wraps the picture alone (named, ALT empty); the selected text
-    // without URL gets the SPAN.
+    // Style 1: the toggle wraps the picture alone (named, and the picture's ALT is the name
+    // instead of the tool tip); the selected text without URL gets the SPAN.
     Page page({{"sNode", "r"}, {"Exp", "Y"}});
     Build(page.Nodes(), {{"", "r", "Root"}, {"r", "k", "Kid"}});
     page.Nodes().Item("r")->Image("f.gif");
@@ -125,7 +126,7 @@ TEST(TreeAccessible, TextAndPictureToggles) {
             R"(<NOBR><SPAN  role="navigation" aria-label="Tree" >)",
             R"(<A  aria-expanded="true" aria-label="Close Root"  )"
             R"(HREF="tree.asp?Node=r&sNode=r&Exp=N" >)"
-            R"(<IMG ALIGN=ABSMIDDLE ALT="" SRC="img/f.gif" WIDTH=16 HEIGHT=16 BORDER=0></A>)"
+            R"(<IMG ALIGN=ABSMIDDLE ALT="Close Root" SRC="img/f.gif" WIDTH=16 HEIGHT=16 BORDER=0></A>)"
             R"(&nbsp;<SPAN Class="hx-selected" aria-current="true">Root</SPAN><BR>)",
             R"(<IMG ALT="" ALIGN=ABSMIDDLE SRC="img/tv_space.gif" WIDTH=16 HEIGHT=20 BORDER=0>)"
             R"(&nbsp;Kid<BR>)",
@@ -161,8 +162,8 @@ std::string WithoutAdditions(std::string piece) {
       std::regex(R"( aria-current="true")"),
       std::regex(R"(Class="hx-selected")"),
       std::regex(R"( hx-selected")"),
-      std::regex(R"(<IMG ALT="" )"),
-      std::regex(R"(<IMG ALIGN=ABSMIDDLE ALT="")"),
+      std::regex(R"(<IMG ALT="[^"]*" )"),
+      std::regex(R"(<IMG ALIGN=ABSMIDDLE ALT="(?:(?:Open|Close) [^"]*)?")"),
   };
   static const char* const replacements[] = {
       "", "", "$1<BR>", "", "", "\"", "<IMG ", "<IMG ALIGN=ABSMIDDLE ",

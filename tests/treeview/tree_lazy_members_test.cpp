@@ -16,6 +16,12 @@ std::vector<std::string> Keys(const hx::ASPRequestedKeys& keys) {
   return keys;
 }
 
+// What a page script reads as tree.RequestedKeys: a collection object of its own.
+std::shared_ptr<hx::ASPRequestedKeys> KeysByName(hx::ASPTreeView& tree) {
+  const hx::Variant keys = hx::Invoke(tree, "RequestedKeys", hx::InvokeKind::Get);
+  return std::dynamic_pointer_cast<hx::ASPRequestedKeys>(keys.ToObject());
+}
+
 TEST(RequestedKeys, SNodeThenNodeValuesEachOnce) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> query;
@@ -32,7 +38,9 @@ TEST(RequestedKeys, SNodeThenNodeValuesEachOnce) {
   };
   for (const Case& c : cases) {
     Page page(c.query);
-    const auto keys = page.tree.RequestedKeys();
+    EXPECT_EQ(page.tree.RequestedKeys(), c.keys);
+    const auto keys = KeysByName(page.tree);
+    ASSERT_TRUE(keys);
     EXPECT_EQ(Keys(*keys), c.keys);
     ASSERT_EQ(keys->Count(), static_cast<std::int32_t>(c.keys.size()));
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
@@ -52,7 +60,17 @@ TEST(RequestedKeys, NeedTheRequestNotTheNodes) {
   EXPECT_EQ(FailureOf([&] { unbound.RequestedKeys(); }), hx::ErrorCode::ObjectNotSet);
   Page page({{"sNode", "k"}, {"Exp", "N"}});
   EXPECT_EQ(page.Nodes().Count(), 0);
-  EXPECT_EQ(Keys(*page.tree.RequestedKeys()), std::vector<std::string>{"k"});
+  EXPECT_EQ(page.tree.RequestedKeys(), std::vector<std::string>{"k"});
+  EXPECT_EQ(Keys(*KeysByName(page.tree)), std::vector<std::string>{"k"});
+}
+
+// The README's loop, reading the keys straight from the call: they live as long as the loop.
+TEST(RequestedKeys, LoopStraightOverTheCall) {
+  Page page({{"sNode", "projects/apollo/reports-of-the-year"}, {"Node", "projects"}});
+  const hx::ASPTreeView* tree = &page.tree;
+  std::vector<std::string> read;
+  for (const std::string& key : tree->RequestedKeys()) read.push_back(key);
+  EXPECT_EQ(read, (std::vector<std::string>{"projects/apollo/reports-of-the-year", "projects"}));
 }
 
 // A folder whose children were not added: drawn as a parent in every style.

@@ -60,4 +60,10 @@ std::string PageNameFromUrl(std::string_view url);
 // A non-empty image folder gets a "/" appended when it does not end in one.
 std::string NormaliseImagePath(std::string path);
 
+// A control's QueryString without the parameters its links write themselves: every "&"-separated
+// parameter whose name (the text before "=") `own` picks is left out. The text before the first
+// "&" and every other parameter stay as written.
+std::string WithoutParameters(std::string_view query,
+                              const std::function<bool(std::string_view name)>& own);
+
 }  // namespace hx::frame
