@@ -8,6 +8,9 @@ const hx::Loader& ScriptLoader() {
     for (const char* library : {HX_TEST_CONTROL_LIBRARY, HX_LIST_LIBRARY, HX_TREE_LIBRARY}) {
       made->Load(library);
     }
+#ifdef HX_MONT_LIBRARY
+    made->Load(HX_MONT_LIBRARY);
+#endif
     return made;
   }();
   return *loader;

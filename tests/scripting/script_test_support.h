@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs page scripts against an in-memory page context with the test control and the ListView and
-// TreeView libraries loaded.
+// Runs page scripts against an in-memory page context with the test control and the ListView,
+// TreeView and (when built) MonthView libraries loaded.
 
 #include <memory>
 #include <string>
