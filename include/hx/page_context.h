@@ -41,6 +41,20 @@ class HX_API Request : public Object {
   const ClassInfo& Describe() const override;
 };
 
+/// What a control's OnStartPage is given: the page's response and request.
+class HX_API ScriptingContext : public Object {
+ public:
+  ~ScriptingContext() override;
+  /// Either may fail with an AutomationError; OnStartPage passes that on.
+  ///@{
+  virtual std::shared_ptr<hx::Response> Response() = 0;
+  virtual std::shared_ptr<hx::Request> Request() = 0;
+  ///@}
+
+  /// Response and Request, for late-bound callers.
+  const ClassInfo& Describe() const override;
+};
+
 /// An optional part of a page context, for a host that limits what one page may hold: a
 /// ScriptingContext that also derives from CaptureBudget is asked before a control's ViewSource
 /// holds more markup, as a host that meters Response.Write sees every piece Show writes. A
@@ -55,20 +69,6 @@ class HX_API CaptureBudget {
   virtual bool Reserve(std::size_t bytes) = 0;
   /// The control let go of `bytes` it reserved (its capture was replaced, or the page ended).
   virtual void Release(std::size_t bytes) noexcept = 0;
-};
-
-/// What a control's OnStartPage is given: the page's response and request.
-class HX_API ScriptingContext : public Object {
- public:
-  ~ScriptingContext() override;
-  /// Either may fail with an AutomationError; OnStartPage passes that on.
-  ///@{
-  virtual std::shared_ptr<hx::Response> Response() = 0;
-  virtual std::shared_ptr<hx::Request> Request() = 0;
-  ///@}
-
-  /// Response and Request, for late-bound callers.
-  const ClassInfo& Describe() const override;
 };
 
 }  // namespace hx
