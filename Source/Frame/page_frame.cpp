@@ -1,17 +1,28 @@
 #include "hx/frame/page_frame.h"
 
+#include <algorithm>
+
 namespace hx::frame {
 
 void PageFrame::Bind(std::shared_ptr<ScriptingContext> context, bool takeRequest) {
+  DropCapture();
   context_ = std::move(context);
   if (!context_) throw AutomationError(ErrorCode::ObjectNotSet, "ScriptingContext");
+  budget_ = dynamic_cast<CaptureBudget*>(context_.get());
   response_ = context_->Response();
   if (takeRequest) request_ = context_->Request();
 }
 
+void PageFrame::DropContext() {
+  DropCapture();
+  context_.reset();
+}
+
 void PageFrame::EmitFirst(std::string_view piece) {
   if (captureMode_) {
-    captureBuffer_.assign(piece);
+    GiveBack(bufferCharge_);
+    std::string().swap(captureBuffer_);
+    Capture(piece);
     return;
   }
   if (!response_) throw AutomationError(ErrorCode::ObjectNotSet, "Response");
@@ -20,11 +31,48 @@ void PageFrame::EmitFirst(std::string_view piece) {
 
 void PageFrame::Emit(std::string_view piece) {
   if (captureMode_) {
-    captureBuffer_.append(piece);
+    Capture(piece);
     return;
   }
   if (!response_) throw AutomationError(ErrorCode::ObjectNotSet, "Response");
   response_->Write(piece);
+}
+
+// With a budget the buffer grows (doubling) only by what the budget allowed, so the allocation
+// that would pass the page's limit is never made; the budget also hears of every piece, so a
+// page stopped while the render runs is answered at once.
+void PageFrame::Capture(std::string_view piece) {
+  if (budget_) {
+    const std::size_t needed = captureBuffer_.size() + piece.size();
+    const std::size_t capacity = captureBuffer_.capacity();
+    const std::size_t grown = needed > capacity ? std::max(needed, 2 * capacity) : 0;
+    ReserveCapture(grown > bufferCharge_ ? grown - bufferCharge_ : 0);
+    if (grown > 0) {
+      bufferCharge_ = grown;
+      captureBuffer_.reserve(grown);
+    }
+  }
+  captureBuffer_.append(piece);
+}
+
+void PageFrame::ReserveCapture(std::size_t bytes) {
+  if (budget_ && !budget_->Reserve(bytes)) {
+    throw AutomationError(ErrorCode::OutOfMemory, "ViewSource");
+  }
+}
+
+void PageFrame::GiveBack(std::size_t& charge) noexcept {
+  if (budget_ && charge > 0) budget_->Release(charge);
+  charge = 0;
+}
+
+// Settles with the budget before the context goes: the buffer and the last copy are given
+// back, and the buffer let go of, so nothing of one page's markup stays for another.
+void PageFrame::DropCapture() noexcept {
+  GiveBack(bufferCharge_);
+  GiveBack(copyCharge_);
+  std::string().swap(captureBuffer_);
+  budget_ = nullptr;
 }
 
 std::string PageFrame::ViewSource(const std::function<void()>& show) {
@@ -33,7 +81,11 @@ std::string PageFrame::ViewSource(const std::function<void()>& show) {
     explicit CaptureScope(bool& m) : mode(m) { mode = true; }
     ~CaptureScope() { mode = false; }
   } scope(captureMode_);
+  // The copy the last ViewSource returned is its caller's by now.
+  GiveBack(copyCharge_);
   show();
+  ReserveCapture(captureBuffer_.size());
+  copyCharge_ = captureBuffer_.size();
   return captureBuffer_;
 }
 

@@ -31,6 +31,7 @@ constexpr std::array kErrors{
     ErrorText{ErrorCode::DuplicateKey, 457,
               "This key is already associated with an element of this collection"},
     ErrorText{ErrorCode::NotFound, 35601, "Element not found"},
+    ErrorText{ErrorCode::OutOfMemory, 7, "Out of memory"},
 };
 
 const ErrorText& Lookup(ErrorCode code) {

@@ -7,6 +7,7 @@ namespace hx {
 Response::~Response() = default;
 Request::~Request() = default;
 ScriptingContext::~ScriptingContext() = default;
+CaptureBudget::~CaptureBudget() = default;
 
 const ClassInfo& Response::Describe() const {
   static const ClassInfo info =

@@ -337,7 +337,35 @@ class MeteredResponse : public hx::Response {
   std::shared_ptr<hx::Response> inner_;
 };
 
-class MeteredContext : public hx::ScriptingContext {
+// StopPage without a Lua state, for C++ code inside a C function.
+void StopRun(PageRun& run, Stop why) {
+  if (run.stop == Stop::None) run.stop = why;
+  if (run.page) ArmAtEveryInstruction(run, nullptr);
+}
+
+// The page's time is up: the timer's signal has come, or, on a thread without a timer, the clock
+// says so. Cheap enough to ask for every piece a control captures.
+bool TimeIsUp(const PageRun& run) {
+  return run.timed ? DeadlinePassed() : std::chrono::steady_clock::now() >= run.deadline;
+}
+
+// A control's capture of its markup (ViewSource): asked before every piece and charged before
+// it grows. A refusal takes nothing, so what the page was charged never passes its limit; a
+// page out of time is refused too, which ends a render that would run on in C++ past the
+// deadline.
+bool TryReserve(PageRun& run, std::size_t bytes) {
+  if (run.stop == Stop::None && TimeIsUp(run)) StopRun(run, Stop::Time);
+  if (run.stop != Stop::None) return false;
+  if (PageBytes(run) + run.chargedBytes + bytes > run.memoryLimit) {
+    StopRun(run, Stop::Memory);
+    return false;
+  }
+  run.chargedBytes += bytes;
+  run.peakCharge = std::max(run.peakCharge, run.chargedBytes);
+  return true;
+}
+
+class MeteredContext : public hx::ScriptingContext, public hx::CaptureBudget {
  public:
   MeteredContext(PageRun& run, std::shared_ptr<hx::ScriptingContext> inner)
       : run_(run), inner_(std::move(inner)) {}
@@ -346,6 +374,10 @@ class MeteredContext : public hx::ScriptingContext {
     return response_;
   }
   std::shared_ptr<hx::Request> Request() override { return inner_->Request(); }
+  bool Reserve(std::size_t bytes) override { return TryReserve(run_, bytes); }
+  void Release(std::size_t bytes) noexcept override {
+    run_.chargedBytes -= std::min(bytes, run_.chargedBytes);
+  }
 
  private:
   PageRun& run_;
@@ -800,9 +832,9 @@ void CheckStillRunning(lua_State* L) {
 
 bool TryCharge(PageRun& run, std::size_t bytes) {
   run.chargedBytes += bytes;
+  run.peakCharge = std::max(run.peakCharge, run.chargedBytes);
   if (PageBytes(run) + run.chargedBytes <= run.memoryLimit) return true;
-  if (run.stop == Stop::None) run.stop = Stop::Memory;
-  if (run.page) ArmAtEveryInstruction(run, nullptr);
+  StopRun(run, Stop::Memory);
   return false;
 }
 
@@ -978,6 +1010,7 @@ ScriptOutcome RunChunk(const CompiledScript& script, const hx::Loader& loader,
     }
   }
   EndControls(run, outcome);
+  outcome.peakCharge = run.peakCharge;
   if (warm && healthy && run.stop == Stop::None) {
     lua_settop(L, 0);
     run.page = nullptr;

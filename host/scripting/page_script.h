@@ -74,6 +74,9 @@ struct ScriptOutcome {
   std::string description;
   // Where and what, for the log: "treeview.lua:12: Error 5: ..." or the Lua message.
   std::string message;
+  // The most the page was charged at once besides Lua's own memory: the texts it handed to the
+  // controls, Response's pieces (a refused one too), the markup the controls' ViewSource held.
+  std::size_t peakCharge = 0;
 };
 
 // What a data module returned, frozen: read-only, shared by every page that reads it.

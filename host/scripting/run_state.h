@@ -113,6 +113,7 @@ struct PageRun {
   std::size_t memoryLimit = 0;
   std::size_t startBytes = 0;    // what the state held when the page started
   std::size_t chargedBytes = 0;  // what the page handed to or made through the controls
+  std::size_t peakCharge = 0;    // the most chargedBytes has been
   std::chrono::steady_clock::time_point deadline;
   lua_State* page = nullptr;  // the coroutine the page runs in
   bool timed = false;         // the thread's timer keeps the deadline (page_timer.h)

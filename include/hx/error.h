@@ -30,6 +30,7 @@ enum class ErrorCode : std::int32_t {
   CannotLoadLibrary,    ///< a library file that cannot be opened or read
   DuplicateKey,         ///< a key the collection already holds
   NotFound,             ///< a key the collection does not hold
+  OutOfMemory,          ///< more memory than the page may hold
 };
 
 /// The error number a script sees for a code.

@@ -4,6 +4,7 @@
 /// The page context: the only host operations a control uses. A page host implements these for
 /// real requests; MemoryContext (hx/memory_page.h) implements them in memory for tests.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,22 @@ class HX_API ScriptingContext : public Object {
 
   /// Response and Request, for late-bound callers.
   const ClassInfo& Describe() const override;
+};
+
+/// An optional part of a page context, for a host that limits what one page may hold: a
+/// ScriptingContext that also derives from CaptureBudget is asked before a control's ViewSource
+/// holds more markup, as a host that meters Response.Write sees every piece Show writes. A
+/// control looks for it once, in OnStartPage; a context without it is charged nothing.
+class HX_API CaptureBudget {
+ public:
+  virtual ~CaptureBudget();
+  /// Asked before every piece a control's ViewSource captures, and before the copy it returns:
+  /// `bytes` is the memory about to be taken (0 when the piece fits in what the capture holds).
+  /// False refuses, and nothing is taken: ViewSource fails with OutOfMemory. A host answers
+  /// false also once the page is stopped (its time is up), which ends a render that runs long.
+  virtual bool Reserve(std::size_t bytes) = 0;
+  /// The control let go of `bytes` it reserved (its capture was replaced, or the page ended).
+  virtual void Release(std::size_t bytes) noexcept = 0;
 };
 
 }  // namespace hx

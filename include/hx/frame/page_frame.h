@@ -5,6 +5,7 @@
 // code is compiled privately into each control library; the controls hold it by value, so its
 // layout stands here.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,22 +17,27 @@ namespace hx::frame {
 
 class PageFrame {
  public:
-  // OnStartPage's first steps: keep the context, take Response and (takeRequest) Request from
-  // it, in that order. A failure asking for either is passed on and the later steps do not run.
+  // OnStartPage's first steps: keep the context (and its capture budget, when it has one), take
+  // Response and (takeRequest) Request from it, in that order. A failure asking for either is
+  // passed on and the later steps do not run.
   void Bind(std::shared_ptr<ScriptingContext> context, bool takeRequest);
 
-  // OnEndPage drops these in the order each control gives.
-  void DropContext() { context_.reset(); }
+  // OnEndPage drops these in the order each control gives. Dropping the context gives back to
+  // its budget what the capture held, and lets go of the capture.
+  void DropContext();
   void DropResponse() { response_.reset(); }
   void DropRequest() { request_.reset(); }
 
-  // The first piece of a render: replaces the capture buffer in capture mode, else one Write.
+  // The first piece of a render: replaces the capture buffer in capture mode (the old one is let
+  // go of, and given back to the budget), else one Write.
   void EmitFirst(std::string_view piece);
   // Every later piece: appended to the capture buffer in capture mode, else one Write.
   void Emit(std::string_view piece);
 
   // Runs the control's Show in capture mode and returns what it emitted. Capture mode ends on
-  // every exit; a failure of Show is passed on.
+  // every exit; a failure of Show is passed on. With a budget, every piece captured is asked
+  // for first, with the capacity the buffer grows by, and so is the copy returned, which stays
+  // charged until the next ViewSource; a refusal fails the render with OutOfMemory.
   std::string ViewSource(const std::function<void()>& show);
 
   // Sets PageName from the server variable "URL"; fails with ObjectNotSet without Request.
@@ -46,11 +52,19 @@ class PageFrame {
   std::shared_ptr<hx::Request> AskRequest() const;
 
  private:
+  void Capture(std::string_view piece);
+  void ReserveCapture(std::size_t bytes);
+  void GiveBack(std::size_t& charge) noexcept;
+  void DropCapture() noexcept;
+
   std::shared_ptr<ScriptingContext> context_;
+  CaptureBudget* budget_ = nullptr;  // the context's, when it has one
   std::shared_ptr<hx::Response> response_;
   std::shared_ptr<hx::Request> request_;
   bool captureMode_ = false;
   std::string captureBuffer_;
+  std::size_t bufferCharge_ = 0;  // what the budget holds for the buffer's capacity
+  std::size_t copyCharge_ = 0;    // and for the copy the last ViewSource returned
   std::string pageName_;
 };
 
