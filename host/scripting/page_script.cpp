@@ -321,22 +321,6 @@ void OpenLibraries(lua_State* L) {
   lua_pop(L, 1);
 }
 
-// The page's Response as the controls and the script write to it: every text counts against the
-// page's memory, so neither a loop of Writes nor one of Show calls can fill the host's memory.
-class MeteredResponse : public hx::Response {
- public:
-  MeteredResponse(PageRun& run, std::shared_ptr<hx::Response> inner)
-      : run_(run), inner_(std::move(inner)) {}
-  void Write(std::string_view text) override {
-    if (!TryCharge(run_, text.size())) throw std::bad_alloc();
-    inner_->Write(text);
-  }
-
- private:
-  PageRun& run_;
-  std::shared_ptr<hx::Response> inner_;
-};
-
 // StopPage without a Lua state, for C++ code inside a C function.
 void StopRun(PageRun& run, Stop why) {
   if (run.stop == Stop::None) run.stop = why;
@@ -364,6 +348,25 @@ bool TryReserve(PageRun& run, std::size_t bytes) {
   run.peakCharge = std::max(run.peakCharge, run.chargedBytes);
   return true;
 }
+
+// The page's Response as the controls and the script write to it: every text counts against the
+// page's memory, so neither a loop of Writes nor one of Show calls can fill the host's memory.
+class MeteredResponse : public hx::Response {
+ public:
+  MeteredResponse(PageRun& run, std::shared_ptr<hx::Response> inner)
+      : run_(run), inner_(std::move(inner)) {}
+  // A page out of time is refused too, so that a Show writing piece after piece in C++ ends at
+  // the deadline, not when the memory limit at last stops it.
+  void Write(std::string_view text) override {
+    if (run_.stop == Stop::None && TimeIsUp(run_)) StopRun(run_, Stop::Time);
+    if (run_.stop != Stop::None || !TryCharge(run_, text.size())) throw std::bad_alloc();
+    inner_->Write(text);
+  }
+
+ private:
+  PageRun& run_;
+  std::shared_ptr<hx::Response> inner_;
+};
 
 class MeteredContext : public hx::ScriptingContext, public hx::CaptureBudget {
  public:

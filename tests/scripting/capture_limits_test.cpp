@@ -59,18 +59,22 @@ TEST(CaptureLimits, ViewSourceIsChargedAsItsMarkupGrows) {
 }
 
 // A List view of millions of rows: with the memory limit far away, the time limit ends the
-// render while it builds, not after.
-TEST(CaptureLimits, ViewSourceEndsAtTheTimeLimit) {
+// render while it builds, not after; written straight to the response as well as captured.
+TEST(CaptureLimits, RenderEndsAtTheTimeLimit) {
   hx::scripting::ScriptLimits limits;
   limits.time = 50ms;
   limits.memory = std::size_t{256} << 20;
-  const auto run = hxtest::RunPage(
-      "local c = Server.CreateObject('HXLIST.ASPListView') c.View = 2 c.Height = 128000000\n"
-      "for i = 1, 3 do c.ListItems.Add(nil, 'k' .. i, 'item ' .. i) end\n"
-      "local ok = pcall(c.ViewSource) Response.Write('built')",
-      "", limits);
-  EXPECT_EQ(run.outcome.status, Status::TimedOut) << run.outcome.message;
-  EXPECT_EQ(run.body, "");
+  for (const char* render : {"c.ViewSource", "c.Show"}) {
+    const auto run = hxtest::RunPage(
+        "local c = Server.CreateObject('HXLIST.ASPListView') c.View = 2 c.Height = 128000000\n"
+        "for i = 1, 3 do c.ListItems.Add(nil, 'k' .. i, 'item ' .. i) end\n"
+        "local ok = pcall(" +
+            std::string(render) + ") Response.Write('built')",
+        "", limits);
+    EXPECT_EQ(run.outcome.status, Status::TimedOut) << render << ": " << run.outcome.message;
+    // Show's pieces written before the deadline stay in the response (the host discards them).
+    EXPECT_FALSE(run.body.find("built") != std::string::npos) << render;
+  }
 }
 
 }  // namespace
