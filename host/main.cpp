@@ -44,9 +44,38 @@ std::filesystem::path BesideProgram(std::initializer_list<const char*> relativeF
   return (base / *relativeFolders.begin()).lexically_normal();
 }
 
-}  // namespace
+// What a failure that stops the host says. Creating a thread throws std::system_error, with
+// EAGAIN or ENOMEM when its stack finds no room (a tight address-space limit).
+std::string FailureText(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure)) return "cannot allocate memory";
+  const auto* system = dynamic_cast<const std::system_error*>(&failure);
+  const int code = system ? system->code().value() : 0;
+  if (code == EAGAIN || code == ENOMEM) {
+    return std::string("cannot start a thread: cannot allocate (") + failure.what() + ")";
+  }
+  return failure.what();
+}
 
-int main(int argc, char** argv) {
+// Says why the host stops: through the error log, or straight to standard error when the log
+// itself did not start. Making the text may fail for lack of memory too.
+void ReportFailure(const std::exception& failure, hx::host::ErrorLog* log) noexcept {
+  using hx::host::Severity;
+  try {
+    const std::string text = FailureText(failure);
+    if (log) {
+      log->Write(Severity::Error, text);
+    } else {
+      const std::string line =
+          hx::host::ErrorLog::Line(std::chrono::system_clock::now(), Severity::Error, text);
+      std::fputs(line.c_str(), stderr);
+    }
+  } catch (...) {
+    std::fputs("hxhost error: cannot allocate memory\n", stderr);
+  }
+}
+
+// The host from the command line to its stop; throws what fails before its error log runs.
+int Run(int argc, char** argv) {
   using namespace hx::host;
   // Before any thread starts: the threads inherit this mask, so the signals reach only the wait.
   const sigset_t hostSignals = BlockHostSignals();
@@ -156,17 +185,21 @@ int main(int argc, char** argv) {
       std::_Exit(1);
     }
     // The server's threads are done with the observer once it is stopped; then the last lines.
-  } catch (const std::bad_alloc&) {
-    log.Write(Severity::Error, "cannot allocate memory");
-    return 1;
-  } catch (const std::system_error& failure) {
-    const int code = failure.code().value();
-    log.Write(Severity::Error, std::string(failure.what()) +
-                                   (code == EAGAIN || code == ENOMEM ? " (cannot allocate)" : ""));
-    return 1;
   } catch (const std::exception& failure) {
-    log.Write(Severity::Error, failure.what());
+    ReportFailure(failure, &log);
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& failure) {
+    // Before the error log runs: its own thread could not start, or an allocation failed.
+    ReportFailure(failure, nullptr);
+    return 1;
+  }
 }

@@ -169,7 +169,7 @@ std::string Usage(const std::filesystem::path& defaultSite,
          "  --bind ADDRESS            numeric IPv4 or IPv6 address to listen on (default " +
          server.bindAddress +
          ")\n"
-         "  --site DIR                folder of the static files (default " +
+         "  --site DIR                folder of the page scripts and static files (default " +
          defaultSite.string() +
          ")\n"
          "  --libraries DIR           folder of libhxlist.so, libhxtree.so, libhxmont.so, "

@@ -51,16 +51,19 @@ for wanted in 0.2 0.4; do
   fi
 done
 
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+# The pkg-config build in the form the README and the Makefiles give, with the path on make's
+# command line and nowhere in the environment; in a copy of the example's folder, so the source
+# tree stays clean.
+unset PKG_CONFIG_PATH
 for example in print_calendar tree_to_html embed_httplib; do
   step "$example through find_package"
   cmake -S "examples/$example" -B "$work/cmake/$example" -G Ninja \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$work/cmake/$example" >/dev/null
   step "$example through pkg-config"
-  mkdir -p "$work/pkg/$example"
-  make -s -C "$work/pkg/$example" -f "$source_dir/examples/$example/Makefile" \
-    VPATH="$source_dir/examples/$example" >/dev/null
+  mkdir -p "$work/pkg"
+  cp -r "examples/$example" "$work/pkg/"
+  make -s -C "$work/pkg/$example" PKG_CONFIG_PATH="$prefix/lib/pkgconfig" >/dev/null
 done
 
 # The same output from either build, and what a reader expects in it.

@@ -34,9 +34,23 @@ using hxtest::ReadFile;
 // One hxhost run of the program under test.
 class Host : public hxtest::HostProcess {
  public:
-  explicit Host(std::vector<std::string> arguments)
-      : HostProcess(HX_HOST_PROGRAM, std::move(arguments)) {}
+  explicit Host(std::vector<std::string> arguments, std::vector<Limit> limits = {})
+      : HostProcess(HX_HOST_PROGRAM, std::move(arguments), std::move(limits)) {}
 };
+
+// AddressSanitizer reserves terabytes of address space before main, so the host it is built
+// into cannot start under an address-space limit at all. The test is built as the host is.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // A folder of its own under /tmp, removed with everything in it.
 class TempFolder {
@@ -241,6 +255,31 @@ TEST(HostProgram, DrainEndsTheProcessWhenARequestThreadNeverReturns) {
             std::string::npos)
       << host.Errors();
   ::close(client);
+}
+
+// A thread whose stack finds no room ends the start with the cannot-allocate message and status
+// 1, not an abort; the first to start is the error log's own.
+TEST(HostProgram, ThreadsWithoutRoomEndTheStartWithCannotAllocate) {
+  struct Case {
+    const char* name;
+    Host::Limit limit;
+    bool applies;
+  };
+  const Case cases[] = {
+      {"address space of 55,000 KiB", {RLIMIT_AS, rlim_t{55000} << 10}, !kAddressSanitizer},
+      // A thread's stack is as large as the stack limit: beyond the address space, none maps,
+      // and thread creation fails as under a tight address-space limit.
+      {"stack limit of 2^60 bytes", {RLIMIT_STACK, rlim_t{1} << 60}, true},
+  };
+  for (const Case& c : cases) {
+    if (!c.applies) continue;
+    SCOPED_TRACE(c.name);
+    Host host({"--threads", "1"}, {c.limit});
+    EXPECT_EQ(host.Wait(), 1);  // -1 when a signal (the abort) ended it
+    EXPECT_NE(host.Errors().find("hxhost error: cannot start a thread: cannot allocate ("),
+              std::string::npos)
+        << host.Errors();
+  }
 }
 
 }  // namespace

@@ -21,13 +21,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs the program with its arguments in a child; -1 when it could not fork.
-pid_t Spawn(std::vector<std::string> arguments, int out, const std::string& errors) {
+// Runs the program with its arguments in a child under the limits; -1 when it could not fork.
+// A limit that cannot be set ends the child with status 126.
+pid_t Spawn(std::vector<std::string> arguments, int out, const std::string& errors,
+            const std::vector<HostProcess::Limit>& limits = {}) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (out >= 0) ::dup2(out, 1);
   const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (err >= 0) ::dup2(err, 2);
+  for (const auto& limit : limits) {
+    const rlimit value{limit.value, limit.value};
+    if (::setrlimit(limit.resource, &value) != 0) ::_exit(126);
+  }
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -48,7 +54,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 }  // namespace
 
-HostProcess::HostProcess(const std::string& program, std::vector<std::string> arguments) {
+HostProcess::HostProcess(const std::string& program, std::vector<std::string> arguments,
+                         std::vector<Limit> limits) {
   static int counter = 0;
   const bool logOnOutput = std::find(arguments.begin(), arguments.end(), "-") != arguments.end();
   arguments.insert(arguments.begin(), {program, "--port", "0"});
@@ -57,7 +64,7 @@ HostProcess::HostProcess(const std::string& program, std::vector<std::string> ar
   errors_ = base + ".err";
   output_ = base + ".out";
   const int out = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  pid_ = Spawn(arguments, out, errors_);
+  pid_ = Spawn(arguments, out, errors_, limits);
   if (out >= 0) ::close(out);
   // "hxhost: serving http://127.0.0.1:PORT/ ..." or the host's end.
   const auto deadline = std::chrono::steady_clock::now() + 20s;

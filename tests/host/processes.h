@@ -3,6 +3,7 @@
 // Programs that host tests start: the hxhost program and the nginx front of deploy/nginx.conf,
 // each on loopback, each stopped when its object goes.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -17,7 +18,14 @@ namespace hxtest {
 // in files.
 class HostProcess {
  public:
-  HostProcess(const std::string& program, std::vector<std::string> arguments);
+  // A limit (setrlimit) the program starts under.
+  struct Limit {
+    int resource = RLIMIT_AS;
+    rlim_t value = RLIM_INFINITY;
+  };
+
+  HostProcess(const std::string& program, std::vector<std::string> arguments,
+              std::vector<Limit> limits = {});
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
   ~HostProcess();
