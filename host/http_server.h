@@ -4,6 +4,10 @@
 // open by a slow client costs a socket and a little memory, never a thread. The layer enforces
 // the request-head limits and the head deadline, answers only GET and HEAD, and hands each
 // complete request to one handler.
+//
+// Its parts live in http/: reply.cpp (an answer made and queued), head_deadline.cpp (the thread
+// that enforces the head deadline), file_cache.cpp (shared files' answers), connection_glue.cpp
+// (libmicrohttpd's callbacks, the refusals) and listening.cpp (start, drain and stop).
 
 #include <atomic>
 #include <chrono>
@@ -201,7 +205,7 @@ class HttpServer {
   std::vector<std::string> PathsInHandler() const;
 
  private:
-  struct Callbacks;
+  struct Callbacks;  // libmicrohttpd's callbacks (http/connection_glue.h)
   // 405 for a method other than GET and HEAD, 400 for a request whose length is given twice or
   // coded or an HTTP/1.1 request without Host, 413 for a request with a body, 414 or 431 for a
   // head beyond the limits.
