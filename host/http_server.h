@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "http/status.h"
+
 struct MHD_Connection;
 struct MHD_Daemon;
 struct MHD_Response;
@@ -151,7 +153,7 @@ class SharedFile {
 };
 
 struct HttpReply {
-  unsigned status = 200;
+  unsigned status = kOk;
   std::string contentType = "text/html; charset=utf-8";
   std::string body;
   // A static file instead of the body: the reply owns the descriptor.
@@ -171,6 +173,8 @@ struct HttpReply {
 
 // A small complete page for an error answer; the texts are written as they stand.
 HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view message);
+// The same, titled by the status's reason phrase.
+HttpReply ErrorReply(HttpStatus status, std::string_view message);
 
 using Handler = std::function<HttpReply(const HttpRequest&)>;
 

@@ -13,6 +13,7 @@
 #include "error_log.h"
 #include "http/head_deadline.h"
 #include "http/reply.h"
+#include "hx/text.h"
 #include "request_target.h"
 
 namespace hx::host {
@@ -61,23 +62,14 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 MHD_Result ReadHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
   auto& fields = *static_cast<HeadFields*>(cls);
   const std::string_view name = TrimBlanks(key);
   fields.count += 1;
   fields.bytes += std::strlen(key) + (value ? std::strlen(value) : 0);
-  if (EqualIgnoringCase(name, MHD_HTTP_HEADER_CONTENT_LENGTH)) fields.contentLengths += 1;
-  if (EqualIgnoringCase(name, MHD_HTTP_HEADER_TRANSFER_ENCODING)) fields.transferEncoding = true;
-  if (EqualIgnoringCase(name, MHD_HTTP_HEADER_HOST)) fields.host = true;
+  if (EqualsIgnoringCase(name, MHD_HTTP_HEADER_CONTENT_LENGTH)) fields.contentLengths += 1;
+  if (EqualsIgnoringCase(name, MHD_HTTP_HEADER_TRANSFER_ENCODING)) fields.transferEncoding = true;
+  if (EqualsIgnoringCase(name, MHD_HTTP_HEADER_HOST)) fields.host = true;
   return MHD_YES;
 }
 
@@ -295,12 +287,12 @@ std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::st
                                              std::string_view version,
                                              const ConnectionState& state) const {
   if (method != "GET" && method != "HEAD") {
-    HttpReply reply = ErrorReply(405, "Method Not Allowed", "This server answers GET and HEAD.");
+    HttpReply reply = ErrorReply(kMethodNotAllowed, "This server answers GET and HEAD.");
     reply.headers.emplace_back("Allow", "GET, HEAD");
     return reply;
   }
   if (state.targetTooLong) {
-    return ErrorReply(414, "URI Too Long", "The request address is longer than this server takes.");
+    return ErrorReply(kUriTooLong, "The request address is longer than this server takes.");
   }
   HeadFields fields;
   MHD_get_connection_values(connection, MHD_HEADER_KIND, &ReadHeader, &fields);
@@ -308,19 +300,19 @@ std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::st
   // on where the request ends: the bytes one of them takes for a body, the other runs as a
   // second request. Pages take no body, so any transfer coding is refused the same way.
   if (fields.contentLengths > 1 || fields.transferEncoding) {
-    return ErrorReply(400, "Bad Request", "The request's length is given more than once or coded.");
+    return ErrorReply(kBadRequest, "The request's length is given more than once or coded.");
   }
   if (version != MHD_HTTP_VERSION_1_0 && !fields.host) {
-    return ErrorReply(400, "Bad Request", "An HTTP/1.1 request names its Host.");
+    return ErrorReply(kBadRequest, "An HTTP/1.1 request names its Host.");
   }
   // Pages take no body: one announced is refused before it is read.
   const char* length =
       MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
   if (length && std::string_view(length) != "0") {
-    return ErrorReply(413, "Content Too Large", "This server takes no request body.");
+    return ErrorReply(kContentTooLarge, "This server takes no request body.");
   }
   if (fields.count > limits_.maxHeaders || fields.bytes > limits_.maxHeaderBytes) {
-    return ErrorReply(431, "Request Header Fields Too Large",
+    return ErrorReply(kRequestHeaderFieldsTooLarge,
                       "The request carries more header fields than this server takes.");
   }
   return std::nullopt;
@@ -330,7 +322,7 @@ HttpReply HttpServer::Answer(std::string_view method, std::string_view target) c
   try {
     return handler_(HttpRequest{method, target});
   } catch (...) {
-    return ErrorReply(500, "Internal Server Error", "The server could not answer this request.");
+    return ErrorReply(kInternalServerError, "The server could not answer this request.");
   }
 }
 

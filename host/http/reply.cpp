@@ -50,6 +50,10 @@ HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view m
   return reply;
 }
 
+HttpReply ErrorReply(HttpStatus status, std::string_view message) {
+  return ErrorReply(status, ReasonPhrase(status), message);
+}
+
 namespace http {
 
 MHD_Response* ResponseOf(const std::shared_ptr<const std::string>& contents) {
