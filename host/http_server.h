@@ -5,9 +5,10 @@
 // the request-head limits and the head deadline, answers only GET and HEAD, and hands each
 // complete request to one handler.
 //
-// Its parts live in http/: reply.cpp (an answer made and queued), head_deadline.cpp (the thread
-// that enforces the head deadline), file_cache.cpp (shared files' answers), connection_glue.cpp
-// (libmicrohttpd's callbacks, the refusals) and listening.cpp (start, drain and stop).
+// Its parts live in http/: status.cpp (the statuses' reason phrases), reply.cpp (an answer made
+// and queued), head_deadline.cpp (the thread that enforces the head deadline), file_cache.cpp
+// (shared files' answers), connection_glue.cpp (libmicrohttpd's callbacks, the refusals) and
+// listening.cpp (start, drain and stop).
 
 #include <atomic>
 #include <chrono>
