@@ -4,6 +4,11 @@
 // open by a slow client costs a socket and a little memory, never a thread. The layer enforces
 // the request-head limits and the head deadline, answers only GET and HEAD, and hands each
 // complete request to one handler.
+//
+// Its parts live in http/: status.cpp (the statuses' reason phrases), reply.cpp (an answer made
+// and queued), head_deadline.cpp (the thread that enforces the head deadline), file_cache.cpp
+// (shared files' answers), connection_glue.cpp (libmicrohttpd's callbacks, the refusals) and
+// listening.cpp (start, drain and stop).
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +21,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "http/status.h"
 
 struct MHD_Connection;
 struct MHD_Daemon;
@@ -147,7 +154,7 @@ class SharedFile {
 };
 
 struct HttpReply {
-  unsigned status = 200;
+  unsigned status = kOk;
   std::string contentType = "text/html; charset=utf-8";
   std::string body;
   // A static file instead of the body: the reply owns the descriptor.
@@ -167,6 +174,8 @@ struct HttpReply {
 
 // A small complete page for an error answer; the texts are written as they stand.
 HttpReply ErrorReply(unsigned status, std::string_view title, std::string_view message);
+// The same, titled by the status's reason phrase.
+HttpReply ErrorReply(HttpStatus status, std::string_view message);
 
 using Handler = std::function<HttpReply(const HttpRequest&)>;
 
@@ -201,7 +210,7 @@ class HttpServer {
   std::vector<std::string> PathsInHandler() const;
 
  private:
-  struct Callbacks;
+  struct Callbacks;  // libmicrohttpd's callbacks (http/connection_glue.h)
   // 405 for a method other than GET and HEAD, 400 for a request whose length is given twice or
   // coded or an HTTP/1.1 request without Host, 413 for a request with a body, 414 or 431 for a
   // head beyond the limits.

@@ -22,7 +22,7 @@ HttpReply Operations::Handle(const HttpRequest& request) const {
     reply.contentType = "text/plain; charset=utf-8";
     reply.headers.emplace_back("Cache-Control", "no-store");
     if (lameDuck_) {
-      reply.status = 503;
+      reply.status = kServiceUnavailable;
       reply.body = "stopping\n";
     } else {
       reply.body = "ok\n";

@@ -35,108 +35,289 @@ std::string Text(const std::string& text, T& value) {
   return {};
 }
 
-// Every option that takes a value. read stores it and returns empty text, or returns what the
-// option wants instead.
-struct ValueOption {
-  const char* name;
-  std::string (*read)(HostOptions& options, const std::string& value);
+// Sets a switch.
+std::string Set(bool& value) {
+  value = true;
+  return {};
+}
+
+// What the help shows as the defaults: a fresh HostOptions's (its limits named for short), and
+// the program's own folders.
+struct HelpDefaults {
+  const HostOptions& options;
+  const Limits& limits;
+  std::filesystem::path site;
+  std::filesystem::path libraries;
 };
 
-const ValueOption kValueOptions[] = {
-    {"port",
-     [](HostOptions& o, const std::string& v) { return Number(v, o.server.port, 0, 65535); }},
-    {"bind", [](HostOptions& o, const std::string& v) { return Text(v, o.server.bindAddress); }},
-    {"site", [](HostOptions& o, const std::string& v) { return Text(v, o.site); }},
-    {"libraries", [](HostOptions& o, const std::string& v) { return Text(v, o.libraries); }},
-    {"locale",
-     [](HostOptions& o, const std::string& v) {
-       if (v.empty()) return std::string("a locale such as de-DE");
-       return Text(v, o.locale);
-     }},
-    {"date-format", [](HostOptions& o, const std::string& v) { return Text(v, o.dateFormat); }},
-    {"month-names", [](HostOptions& o, const std::string& v) { return Text(v, o.monthNames); }},
-    {"today", [](HostOptions& o, const std::string& v) { return Text(v, o.today); }},
-    {"threads",
-     [](HostOptions& o, const std::string& v) { return Number(v, o.server.threads, 1, 256); }},
-    {"drain-timeout",
-     [](HostOptions& o, const std::string& v) { return Number(v, o.drainTimeoutSeconds, 0); }},
-    {"instance-name",
-     [](HostOptions& o, const std::string& v) {
-       if (!IsToken(v)) return std::string("letters, digits and !#$%&'*+-.^_`|~ only");
-       return Text(v, o.server.instanceName);
-     }},
-    {"drain-delay",
-     [](HostOptions& o, const std::string& v) { return Number(v, o.drainDelaySeconds, 0); }},
-    {"access-log",
-     [](HostOptions& o, const std::string& v) {
-       if (v.empty()) return std::string("a file name or -");
-       return Text(v, o.accessLog);
-     }},
-    {"metrics-path",
-     [](HostOptions& o, const std::string& v) {
-       const std::string problem = PathProblem(v);
-       return problem.empty() ? Text(v, o.metricsPath) : problem;
-     }},
-    {"health-path",
-     [](HostOptions& o, const std::string& v) {
-       const std::string problem = PathProblem(v);
-       return problem.empty() ? Text(v, o.healthPath) : problem;
-     }},
-    {"user",
-     [](HostOptions& o, const std::string& v) {
-       if (v.empty()) return std::string("an account name");
-       return Text(v, o.user);
-     }},
-    {"max-connections",
-     [](HostOptions& o, const std::string& v) {
-       return Number(v, o.server.limits.maxConnections, 1);
-     }},
-    {"max-per-client",
-     [](HostOptions& o, const std::string& v) {
-       return Number(v, o.server.limits.maxConnectionsPerClient, 0);
-     }},
-    {"idle-timeout",
-     [](HostOptions& o, const std::string& v) {
-       return Number(v, o.server.limits.idleTimeoutSeconds, 1);
-     }},
-    {"head-timeout",
-     [](HostOptions& o, const std::string& v) {
-       return Number(v, o.server.limits.headTimeoutSeconds, 0);
-     }},
-    {"connection-memory",
-     [](HostOptions& o, const std::string& v) {
-       return Number(v, o.server.limits.connectionMemory, 4096);
-     }},
-    {"max-target",
-     [](HostOptions& o, const std::string& v) { return Number(v, o.server.limits.maxTarget, 1); }},
-    {"max-query",
-     [](HostOptions& o, const std::string& v) { return Number(v, o.server.limits.maxQuery, 0); }},
-    {"max-headers",
-     [](HostOptions& o, const std::string& v) { return Number(v, o.server.limits.maxHeaders, 1); }},
-    {"script-timeout",
-     [](HostOptions& o, const std::string& v) {
-       return Number(v, o.scriptTimeoutSeconds, 1, 3600);
-     }},
-    {"script-memory",
-     [](HostOptions& o, const std::string& v) { return Number(v, o.scriptMemoryMb, 1, 1u << 20); }},
-    {"max-header-bytes",
-     [](HostOptions& o, const std::string& v) {
-       return Number(v, o.server.limits.maxHeaderBytes, 1);
-     }},
+// One option of the command line, and what --help says of it.
+struct OptionEntry {
+  const char* name = nullptr;
+  // Printed before the option's line: a blank line, and the heading of the group it opens.
+  const char* heading = nullptr;
+  // What the help calls the option's value; null: a switch, which takes none.
+  const char* argument = nullptr;
+  // The option's lines in the help, "{}" standing for its default; the lines after the first
+  // stand under the first.
+  const char* help = nullptr;
+  // The default the help shows; null: none, or one written in the help itself.
+  std::string (*shownDefault)(const HelpDefaults& defaults) = nullptr;
+  // Stores the value (a switch gets empty text) and returns empty text, or returns what the
+  // option wants instead.
+  std::string (*read)(HostOptions& options, const std::string& value) = nullptr;
 };
 
-// getopt_long's answers for the options without a value; a value option answers
-// kFirstValueOption plus its place in kValueOptions.
-constexpr int kHelp = 'h';
-constexpr int kVersion = 256;
-constexpr int kShowErrors = 257;
-constexpr int kFirstValueOption = 258;
+// In the order of the help.
+const OptionEntry kOptions[] = {
+    {.name = "port",
+     .argument = "N",
+     .help = "TCP port (default {}; 0 picks a free one and prints it)",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.options.server.port); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.port, 0, 65535); }},
+    {.name = "bind",
+     .argument = "ADDRESS",
+     .help = "numeric IPv4 or IPv6 address to listen on (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return d.options.server.bindAddress; },
+     .read = [](HostOptions& o, const std::string& v) { return Text(v, o.server.bindAddress); }},
+    {.name = "site",
+     .argument = "DIR",
+     .help = "folder of the page scripts and static files (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return d.site.string(); },
+     .read = [](HostOptions& o, const std::string& v) { return Text(v, o.site); }},
+    {.name = "libraries",
+     .argument = "DIR",
+     .help = "folder of libhxlist.so, libhxtree.so, libhxmont.so, directly\n"
+             "or in ListView/, TreeView/, MonthView/ (default {})",
+     .shownDefault =
+         [](const HelpDefaults& d) {
+           return d.libraries.empty() ? std::string("beside this program") : d.libraries.string();
+         },
+     .read = [](HostOptions& o, const std::string& v) { return Text(v, o.libraries); }},
+    {.name = "locale",
+     .argument = "NAME",
+     .help = "the calendar's date text, month and weekday names, today\n"
+             "label and first day of the week from the CLDR data of a\n"
+             "locale such as de-DE, en-US, fr-FR, ja-JP (default: English,\n"
+             "M/d/yyyy); the options below take the place of its parts",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           if (v.empty()) return std::string("a locale such as de-DE");
+           return Text(v, o.locale);
+         }},
+    {.name = "date-format",
+     .argument = "PATTERN",
+     .help = "the server's short date: M/d/yyyy (default), MM/dd/yyyy,\n"
+             "d/M/yyyy, dd/MM/yyyy, dd.MM.yyyy, yyyy-MM-dd, ...",
+     .read = [](HostOptions& o, const std::string& v) { return Text(v, o.dateFormat); }},
+    {.name = "month-names",
+     .argument = "NAMES",
+     .help = "english (default), german, or twelve names separated by commas",
+     .read = [](HostOptions& o, const std::string& v) { return Text(v, o.monthNames); }},
+    {.name = "today",
+     .argument = "YYYY-MM-DD",
+     .help = "a fixed today for the calendar (default: the clock)",
+     .read = [](HostOptions& o, const std::string& v) { return Text(v, o.today); }},
+    {.name = "threads",
+     .argument = "N",
+     .help = "request threads (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.options.server.threads); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.threads, 1, 256); }},
+    {.name = "drain-timeout",
+     .argument = "SECONDS",
+     .help = "on SIGTERM or SIGINT, time for the requests in flight (default {})",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.options.drainTimeoutSeconds); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.drainTimeoutSeconds, 0); }},
+    {.name = "instance-name",
+     .argument = "NAME",
+     .help = "send NAME in every answer's X-Instance header, so the\n"
+             "process that answered shows behind a balancer (letters,\n"
+             "digits and !#$%&'*+-.^_`|~; default: no such header)",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           if (!IsToken(v)) return std::string("letters, digits and !#$%&'*+-.^_`|~ only");
+           return Text(v, o.server.instanceName);
+         }},
+    {.name = "drain-delay",
+     .argument = "SECONDS",
+     .help = "on SIGTERM, serve on this long with the health path\n"
+             "answering 503 before the drain (default {}; 0 for none)",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.options.drainDelaySeconds); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.drainDelaySeconds, 0); }},
+    {.name = "user",
+     .argument = "NAME",
+     .help = "run as this account once the port is bound and the\n"
+             "libraries are loaded (the site must be readable by it,\n"
+             "the access log's folder writable)",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           if (v.empty()) return std::string("an account name");
+           return Text(v, o.user);
+         }},
+    {.name = "access-log",
+     .heading = "\nOperations (all off by default):\n",
+     .argument = "FILE",
+     .help = "one line per answer, nginx's combined format and the\n"
+             "duration in microseconds; - for standard output;\n"
+             "SIGHUP reopens the file",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           if (v.empty()) return std::string("a file name or -");
+           return Text(v, o.accessLog);
+         }},
+    {.name = "metrics-path",
+     .argument = "PATH",
+     .help = "answer PATH with the metrics, Prometheus text format",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           const std::string problem = PathProblem(v);
+           return problem.empty() ? Text(v, o.metricsPath) : problem;
+         }},
+    {.name = "health-path",
+     .argument = "PATH",
+     .help = "answer PATH with 200 ok, 503 once stopping",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           const std::string problem = PathProblem(v);
+           return problem.empty() ? Text(v, o.healthPath) : problem;
+         }},
+    {.name = "max-connections",
+     .heading = "\nLimits (a slow or misbehaving client never holds a thread):\n",
+     .argument = "N",
+     .help = "open connections in all; further ones wait in the listen\n"
+             "queue (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.limits.maxConnections); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.maxConnections, 1); }},
+    {.name = "max-per-client",
+     .argument = "N",
+     .help = "open connections per client address, further ones are\n"
+             "closed at once; 0 for no cap\n"
+             "(default {}; behind a reverse proxy every client shares one address)",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.limits.maxConnectionsPerClient); },
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           return Number(v, o.server.limits.maxConnectionsPerClient, 0);
+         }},
+    {.name = "idle-timeout",
+     .argument = "SECONDS",
+     .help = "close a connection idle this long (default {})",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.limits.idleTimeoutSeconds); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.idleTimeoutSeconds, 1); }},
+    {.name = "head-timeout",
+     .argument = "SECONDS",
+     .help = "close a connection whose request head is not complete\n"
+             "this long after it opened or after its previous answer;\n"
+             "0 for no deadline (default {})",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.limits.headTimeoutSeconds); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.headTimeoutSeconds, 0); }},
+    {.name = "connection-memory",
+     .argument = "BYTES",
+     .help = "memory of one connection, request head included (default {})",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.limits.connectionMemory); },
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           return Number(v, o.server.limits.connectionMemory, 4096);
+         }},
+    {.name = "max-target",
+     .argument = "BYTES",
+     .help = "request path and query, else 414 (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.limits.maxTarget); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.maxTarget, 1); }},
+    {.name = "max-query",
+     .argument = "BYTES",
+     .help = "query string, else 414 (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.limits.maxQuery); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.maxQuery, 0); }},
+    {.name = "max-headers",
+     .argument = "N",
+     .help = "header fields, else 431 (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.limits.maxHeaders); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.maxHeaders, 1); }},
+    {.name = "max-header-bytes",
+     .argument = "BYTES",
+     .help = "header names and values together, else 431 (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.limits.maxHeaderBytes); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.maxHeaderBytes, 1); }},
+    {.name = "script-timeout",
+     .heading = "\nPage scripts:\n",
+     .argument = "SECONDS",
+     .help = "running time of one page (default {})",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.options.scriptTimeoutSeconds); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.scriptTimeoutSeconds, 1, 3600); }},
+    {.name = "script-memory",
+     .argument = "MB",
+     .help = "memory of one page, Lua's and what it makes through the\n"
+             "controls (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.options.scriptMemoryMb); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.scriptMemoryMb, 1, 1u << 20); }},
+    {.name = "show-errors",
+     .help = "show a failed script's page, line and message on its 500\n"
+             "page (always in the log)",
+     .read = [](HostOptions& o, const std::string&) { return Set(o.showErrors); }},
+    {.name = "help",
+     .heading = "\n",
+     .help = "this text",
+     .read = [](HostOptions& o, const std::string&) { return Set(o.help); }},
+    {.name = "version",
+     .help = "the version of this program",
+     .read = [](HostOptions& o, const std::string&) { return Set(o.version); }},
+};
+
+// getopt_long answers an option with kFirstOption plus its place in kOptions, and -h with 'h'.
+constexpr int kFirstOption = 256;
+
+const OptionEntry& EntryFor(int id) {
+  if (id == 'h') {
+    for (const OptionEntry& entry : kOptions) {
+      if (std::string_view(entry.name) == "help") return entry;
+    }
+  }
+  return kOptions[id - kFirstOption];
+}
 
 const option* OptionById(const std::vector<option>& table, int id) {
   for (const auto& entry : table) {
     if (entry.name && entry.val == id) return &entry;
   }
   return nullptr;
+}
+
+// The option's lines of the help: its name and its value's, then its text in a column of its
+// own with the default written in.
+std::string HelpLines(const OptionEntry& entry, const HelpDefaults& defaults) {
+  constexpr std::size_t kTextColumn = 28;
+  std::string text = entry.help;
+  if (entry.shownDefault) text.replace(text.find("{}"), 2, entry.shownDefault(defaults));
+  std::string lines = "  --" + std::string(entry.name);
+  if (entry.argument) lines += " " + std::string(entry.argument);
+  lines.append(lines.size() < kTextColumn ? kTextColumn - lines.size() : 1, ' ');
+  for (std::size_t start = 0;;) {
+    const auto end = text.find('\n', start);
+    lines += text.substr(start, end - start) + "\n";
+    if (end == std::string::npos) break;
+    lines.append(kTextColumn, ' ');
+    start = end + 1;
+  }
+  return lines;
 }
 
 // The message for an option getopt_long did not take: unknown, or a prefix of several.
@@ -158,108 +339,17 @@ std::string UnknownOption(const std::vector<option>& table, std::string_view arg
 
 std::string Usage(const std::filesystem::path& defaultSite,
                   const std::filesystem::path& defaultLibraries) {
-  const Limits limits;
-  const ServerOptions server;
-  return "Usage: hxhost [options]\n"
-         "Serves the Halvex Web Controls demo site.\n"
-         "\n"
-         "  --port N                  TCP port (default " +
-         std::to_string(server.port) +
-         "; 0 picks a free one and prints it)\n"
-         "  --bind ADDRESS            numeric IPv4 or IPv6 address to listen on (default " +
-         server.bindAddress +
-         ")\n"
-         "  --site DIR                folder of the page scripts and static files (default " +
-         defaultSite.string() +
-         ")\n"
-         "  --libraries DIR           folder of libhxlist.so, libhxtree.so, libhxmont.so, "
-         "directly\n"
-         "                            or in ListView/, TreeView/, MonthView/ (default " +
-         (defaultLibraries.empty() ? std::string("beside this program")
-                                   : defaultLibraries.string()) +
-         ")\n"
-         "  --locale NAME             the calendar's date text, month and weekday names, today\n"
-         "                            label and first day of the week from the CLDR data of a\n"
-         "                            locale such as de-DE, en-US, fr-FR, ja-JP (default: "
-         "English,\n"
-         "                            M/d/yyyy); the options below take the place of its parts\n"
-         "  --date-format PATTERN     the server's short date: M/d/yyyy (default), MM/dd/yyyy,\n"
-         "                            d/M/yyyy, dd/MM/yyyy, dd.MM.yyyy, yyyy-MM-dd, ...\n"
-         "  --month-names NAMES       english (default), german, or twelve names separated by "
-         "commas\n"
-         "  --today YYYY-MM-DD        a fixed today for the calendar (default: the clock)\n"
-         "  --threads N               request threads (default " +
-         std::to_string(server.threads) +
-         ")\n"
-         "  --drain-timeout SECONDS   on SIGTERM or SIGINT, time for the requests in flight "
-         "(default " +
-         std::to_string(HostOptions().drainTimeoutSeconds) +
-         ")\n"
-         "  --instance-name NAME      send NAME in every answer's X-Instance header, so the\n"
-         "                            process that answered shows behind a balancer (letters,\n"
-         "                            digits and !#$%&'*+-.^_`|~; default: no such header)\n"
-         "  --drain-delay SECONDS     on SIGTERM, serve on this long with the health path\n"
-         "                            answering 503 before the drain (default " +
-         std::to_string(HostOptions().drainDelaySeconds) +
-         "; 0 for none)\n"
-         "  --user NAME               run as this account once the port is bound and the\n"
-         "                            libraries are loaded (the site must be readable by it,\n"
-         "                            the access log's folder writable)\n"
-         "\n"
-         "Operations (all off by default):\n"
-         "  --access-log FILE         one line per answer, nginx's combined format and the\n"
-         "                            duration in microseconds; - for standard output;\n"
-         "                            SIGHUP reopens the file\n"
-         "  --metrics-path PATH       answer PATH with the metrics, Prometheus text format\n"
-         "  --health-path PATH        answer PATH with 200 ok, 503 once stopping\n"
-         "\n"
-         "Limits (a slow or misbehaving client never holds a thread):\n"
-         "  --max-connections N       open connections in all; further ones wait in the listen\n"
-         "                            queue (default " +
-         std::to_string(limits.maxConnections) +
-         ")\n"
-         "  --max-per-client N        open connections per client address, further ones are\n"
-         "                            closed at once; 0 for no cap\n"
-         "                            (default " +
-         std::to_string(limits.maxConnectionsPerClient) +
-         "; behind a reverse proxy every client shares one address)\n"
-         "  --idle-timeout SECONDS    close a connection idle this long (default " +
-         std::to_string(limits.idleTimeoutSeconds) +
-         ")\n"
-         "  --head-timeout SECONDS    close a connection whose request head is not complete\n"
-         "                            this long after it opened or after its previous answer;\n"
-         "                            0 for no deadline (default " +
-         std::to_string(limits.headTimeoutSeconds) +
-         ")\n"
-         "  --connection-memory BYTES memory of one connection, request head included (default " +
-         std::to_string(limits.connectionMemory) +
-         ")\n"
-         "  --max-target BYTES        request path and query, else 414 (default " +
-         std::to_string(limits.maxTarget) +
-         ")\n"
-         "  --max-query BYTES         query string, else 414 (default " +
-         std::to_string(limits.maxQuery) +
-         ")\n"
-         "  --max-headers N           header fields, else 431 (default " +
-         std::to_string(limits.maxHeaders) +
-         ")\n"
-         "  --max-header-bytes BYTES  header names and values together, else 431 (default " +
-         std::to_string(limits.maxHeaderBytes) +
-         ")\n"
-         "\n"
-         "Page scripts:\n"
-         "  --script-timeout SECONDS  running time of one page (default " +
-         std::to_string(HostOptions().scriptTimeoutSeconds) +
-         ")\n"
-         "  --script-memory MB        memory of one page, Lua's and what it makes through the\n"
-         "                            controls (default " +
-         std::to_string(HostOptions().scriptMemoryMb) +
-         ")\n"
-         "  --show-errors             show a failed script's page, line and message on its 500\n"
-         "                            page (always in the log)\n"
-         "\n"
-         "  --help                    this text\n"
-         "  --version                 the version of this program\n";
+  const HostOptions options;
+  const HelpDefaults defaults{options, options.server.limits, defaultSite, defaultLibraries};
+  std::string usage =
+      "Usage: hxhost [options]\n"
+      "Serves the Halvex Web Controls demo site.\n"
+      "\n";
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.heading) usage += entry.heading;
+    usage += HelpLines(entry, defaults);
+  }
+  return usage;
 }
 
 std::optional<HostOptions> ParseOptions(const std::vector<std::string>& arguments,
@@ -269,13 +359,10 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
   options.site = defaultSite;
 
   std::vector<option> table;
-  for (std::size_t i = 0; i < std::size(kValueOptions); ++i) {
-    table.push_back({kValueOptions[i].name, required_argument, nullptr,
-                     kFirstValueOption + static_cast<int>(i)});
+  for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+    table.push_back({kOptions[i].name, kOptions[i].argument ? required_argument : no_argument,
+                     nullptr, kFirstOption + static_cast<int>(i)});
   }
-  table.push_back({"help", no_argument, nullptr, kHelp});
-  table.push_back({"version", no_argument, nullptr, kVersion});
-  table.push_back({"show-errors", no_argument, nullptr, kShowErrors});
   table.push_back({nullptr, 0, nullptr, 0});
 
   // getopt_long permutes the pointers, so it gets copies; the program name comes first.
@@ -292,13 +379,7 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
   // ':' first: a missing value answers ':' rather than '?'.
   int id = 0;
   while ((id = getopt_long(argc, argv.data(), ":h", table.data(), nullptr)) != -1) {
-    if (id == kHelp) {
-      options.help = true;
-    } else if (id == kVersion) {
-      options.version = true;
-    } else if (id == kShowErrors) {
-      options.showErrors = true;
-    } else if (id == ':') {
+    if (id == ':') {
       const option* known = OptionById(table, optopt);
       error = (known ? "--" + std::string(known->name) : std::string(argv[optind - 1])) +
               " needs a value";
@@ -315,8 +396,8 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
       }
       return std::nullopt;
     } else {
-      const ValueOption& entry = kValueOptions[id - kFirstValueOption];
-      const std::string value = optarg;
+      const OptionEntry& entry = EntryFor(id);
+      const std::string value = entry.argument ? optarg : "";
       const std::string wanted = entry.read(options, value);
       if (!wanted.empty()) {
         error = "--" + std::string(entry.name) + " wants " + wanted + ", not '" + value + "'";

@@ -77,12 +77,12 @@ bool Site::Available(const PageEntry& page) const {
 HttpReply Site::Handle(const HttpRequest& request) const {
   const Target target = SplitTarget(request.target);
   if (!IsValidPath(target.path)) {
-    return ErrorReply(400, "Bad Request",
+    return ErrorReply(kBadRequest,
                       "The request path holds a character that may not stand in a URL path.");
   }
   auto query = DecodeQuery(target.query);
   if (!query) {
-    return ErrorReply(400, "Bad Request",
+    return ErrorReply(kBadRequest,
                       "The query string holds a malformed percent escape or text that is not "
                       "valid UTF-8.");
   }
@@ -95,7 +95,7 @@ HttpReply Site::Handle(const HttpRequest& request) const {
     }
   }
   if (auto file = files_.Serve(target.path)) return std::move(*file);
-  return ErrorReply(404, "Not Found", "This site has no page or file at that address.");
+  return ErrorReply(kNotFound, "This site has no page or file at that address.");
 }
 
 HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
@@ -103,7 +103,7 @@ HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
   if (!Available(entry)) {
     std::string missing;
     for (const auto& needed : entry.needs) missing += (missing.empty() ? "" : ", ") + needed;
-    return ErrorReply(503, "Not Built",
+    return ErrorReply(kServiceUnavailable, "Not Built",
                       "This page needs " + HtmlEscape(missing) +
                           ", which no loaded control library of this build registers.");
   }
@@ -116,11 +116,11 @@ HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
     page.EndAfterFailure();
     // The markup written so far is dropped: the reader sees the error and nothing else.
     return ErrorReply(
-        500, "Page Error",
+        kInternalServerError, "Page Error",
         "Error " + std::to_string(error.Number()) + ": " + AnswerText(error.Description()));
   } catch (...) {
     page.EndAfterFailure();
-    return ErrorReply(500, "Internal Server Error", "The page could not be produced.");
+    return ErrorReply(kInternalServerError, "The page could not be produced.");
   }
   HttpReply reply;
   reply.body = context->Buffer().TakeBody();
@@ -159,7 +159,7 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::
     message = AnswerText(outcome.description);
   }
   if (options_.showErrors) message += "</p><pre>" + AnswerText(line) + "</pre><p>";
-  return ErrorReply(500, "Page Error", message);
+  return ErrorReply(kInternalServerError, "Page Error", message);
 }
 
 }  // namespace hx::host

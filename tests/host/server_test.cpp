@@ -226,6 +226,35 @@ TEST_F(Server, BadRequestsGetClearAnswers) {
   }
 }
 
+// Each error page is titled by its status and the status's reason phrase, or by the site's own
+// word for a page that cannot run.
+TEST_F(Server, ErrorPagesAreTitledByTheirStatus) {
+  const struct {
+    std::string request;
+    std::string title;
+  } cases[] = {
+      {Get("/a<b>"), "400 Bad Request"},
+      {Get("/control", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n",
+       "400 Bad Request"},
+      {Get("/nowhere"), "404 Not Found"},
+      {"POST /control HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc",
+       "405 Method Not Allowed"},
+      {Get("/control", "Content-Length: 5\r\n") + "hello", "413 Content Too Large"},
+      {Get("/" + std::string(limits.maxTarget, 'a')), "414 URI Too Long"},
+      {Get("/control", HeaderFields(limits.maxHeaders + 1, 200)),
+       "431 Request Header Fields Too Large"},
+      {Get("/crashes"), "500 Internal Server Error"},
+      {Get("/throws"), "500 Page Error"},
+      {Get("/missing"), "503 Not Built"},
+  };
+  for (const auto& c : cases) {
+    const auto reply = Exchange(Port(), c.request);
+    EXPECT_NE(reply.body.find("<title>" + c.title + "</title>"), std::string::npos)
+        << c.request.substr(0, 80) << "\n"
+        << reply.body;
+  }
+}
+
 // Where a proxy in front and this server could disagree on where a request ends, the server
 // answers once with 400 and closes, so what follows never runs as a second request.
 TEST_F(Server, AmbiguousFramingGetsOne400AndTheConnectionClosed) {

@@ -1,0 +1,32 @@
+#include "http/status.h"
+
+namespace hx::host {
+namespace {
+
+struct Phrase {
+  HttpStatus status;
+  std::string_view text;
+};
+
+constexpr Phrase kPhrases[] = {
+    {kOk, "OK"},
+    {kBadRequest, "Bad Request"},
+    {kNotFound, "Not Found"},
+    {kMethodNotAllowed, "Method Not Allowed"},
+    {kContentTooLarge, "Content Too Large"},
+    {kUriTooLong, "URI Too Long"},
+    {kRequestHeaderFieldsTooLarge, "Request Header Fields Too Large"},
+    {kInternalServerError, "Internal Server Error"},
+    {kServiceUnavailable, "Service Unavailable"},
+};
+
+}  // namespace
+
+std::string_view ReasonPhrase(unsigned status) {
+  for (const Phrase& phrase : kPhrases) {
+    if (phrase.status == status) return phrase.text;
+  }
+  return {};
+}
+
+}  // namespace hx::host
