@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "run_state.h"
@@ -25,7 +26,25 @@ const char kErrorKey = 0;
 
 struct ObjectBox {
   hx::ObjectRef ref;
+  // The page stored an object in one of its members: its Tag may close a cycle.
+  bool holdsObject = false;
 };
+
+// Lets go of the box's object. A Tag can hold its own object or one that holds it back, a cycle
+// that outlives the page; the page made it, so the page's end breaks it. Raises no Lua error.
+void LetGo(ObjectBox& box) noexcept {
+  if (box.ref && box.holdsObject) {
+    if (const hx::MemberInfo* tag = box.ref->Describe().Find("Tag", hx::InvokeKind::Let)) {
+      const hx::Variant empty;
+      try {
+        tag->call(*box.ref, std::span(&empty, 1));
+      } catch (...) {
+        // Nothing to tell anyone: the page is over.
+      }
+    }
+  }
+  box.ref.reset();
+}
 
 struct ErrorBox {
   std::int32_t number = 0;
@@ -224,6 +243,7 @@ int ObjectNewIndex(lua_State* L) {
   const std::string_view name = MemberName(L, 2);
   const Members& members = MembersOf(L, box.ref->Describe(), 2);
   const bool byReference = IsObjectValue(L, 3) && members.set != nullptr;
+  if (ToObject(L, 3)) box.holdsObject = true;
   CallMember(L, *box.ref, name, byReference ? hx::InvokeKind::Set : hx::InvokeKind::Let, 3,
              byReference ? members.set : members.let);
   return 0;
@@ -255,8 +275,11 @@ int ObjectToString(lua_State* L) {
   return 1;
 }
 
+// With the object still held only when the state closes after a stopped page.
 int ObjectCollect(lua_State* L) {
-  static_cast<ObjectBox*>(lua_touserdata(L, 1))->~ObjectBox();
+  auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
+  LetGo(*box);
+  box->~ObjectBox();
   return 0;
 }
 
@@ -456,7 +479,7 @@ void ReleasePageObjects(lua_State* L) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, run.objectsRef);
   lua_pushnil(L);
   while (lua_next(L, -2)) {
-    static_cast<ObjectBox*>(lua_touserdata(L, -1))->ref.reset();
+    LetGo(*static_cast<ObjectBox*>(lua_touserdata(L, -1)));
     lua_pop(L, 1);
   }
   lua_pop(L, 1);

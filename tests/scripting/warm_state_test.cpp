@@ -96,6 +96,29 @@ TEST(WarmState, ControlsAreReleasedWithTheirPage) {
       "1");
 }
 
+// A Tag that holds its own object, or one holding it back, keeps nothing alive past the page,
+// however the page ends (a page stopped by a limit closes the state instead of finishing).
+TEST(WarmState, TagCyclesAreReleasedWithTheirPage) {
+  const char* cycles[] = {
+      "local c = Server.CreateObject('HXTEST.TestControl') c.Tag = c",
+      "local a = Server.CreateObject('HXTEST.TestControl')\n"
+      "local b = Server.CreateObject('HXTEST.TestControl') a.Tag = b b.Tag = a",
+      "local c = Server.CreateObject('HXTEST.TestControl') c.Tag = c error('late')",
+      "local c = Server.CreateObject('HXTEST.TestControl') c.Tag = c while true do end",
+      "local c = Server.CreateObject('HXTEST.TestControl') c.Tag = c local s = 'x'\n"
+      "while true do s = s .. s end",
+  };
+  hx::scripting::ScriptLimits limits;
+  limits.time = 200ms;
+  limits.memory = std::size_t{16} << 20;
+  for (const char* cycle : cycles) {
+    hxtest::RunPage(cycle, "", limits);
+    const auto next =
+        hxtest::RunPage("Response.Write(Server.CreateObject('HXTEST.TestControl').Instances)");
+    EXPECT_EQ(next.body, "1") << "after " << cycle << ": " << next.outcome.message;
+  }
+}
+
 // A coroutine left suspended with a pending __close: it is never resumed or closed as script
 // code after its page, whatever the collector does with it.
 TEST(WarmState, SuspendedCoroutineStaysWithItsPage) {
