@@ -46,11 +46,13 @@ void LetGo(ObjectBox& box) noexcept {
   box.ref.reset();
 }
 
+// An automation error's texts are its user values, Lua strings: they count against the page's
+// memory like any other, and go with the value without a finalizer (which Lua may skip).
 struct ErrorBox {
   std::int32_t number = 0;
-  std::string description;
-  std::string where;  // "page.lua:12: "
 };
+constexpr int kDescription = 1;
+constexpr int kWhere = 2;  // "page.lua:12: "
 
 bool HasMetatable(lua_State* L, int index, const void* metatable) {
   if (!lua_getmetatable(L, index)) return false;
@@ -321,7 +323,7 @@ int ErrorIndex(lua_State* L) {
   if (key && std::string_view(key) == "number") {
     lua_pushinteger(L, box.number);
   } else if (key && std::string_view(key) == "description") {
-    lua_pushlstring(L, box.description.data(), box.description.size());
+    lua_getiuservalue(L, 1, kDescription);
   } else {
     lua_pushnil(L);
   }
@@ -330,14 +332,11 @@ int ErrorIndex(lua_State* L) {
 
 int ErrorToString(lua_State* L) {
   const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
-  lua_pushfstring(L, "%sError %d: %s", box.where.c_str(), static_cast<int>(box.number),
-                  box.description.c_str());
+  lua_getiuservalue(L, 1, kWhere);
+  lua_pushfstring(L, "Error %d: ", static_cast<int>(box.number));
+  lua_getiuservalue(L, 1, kDescription);
+  lua_concat(L, 3);
   return 1;
-}
-
-int ErrorCollect(lua_State* L) {
-  static_cast<ErrorBox*>(lua_touserdata(L, 1))->~ErrorBox();
-  return 0;
 }
 
 const void* NewMetatable(lua_State* L, const void* key, const luaL_Reg* functions) {
@@ -411,21 +410,15 @@ void PushVariant(lua_State* L, const hx::Variant& value) {
   lua_remove(L, -2);
 }
 
-void RaiseAutomationError(lua_State* L, std::int32_t number, const std::string& text) {
+void RaiseAutomationError(lua_State* L, std::int32_t number, std::string_view text) {
   luaL_checkstack(L, 4, nullptr);
-  auto* box = new (lua_newuserdatauv(L, sizeof(ErrorBox), 0)) ErrorBox;
+  new (lua_newuserdatauv(L, sizeof(ErrorBox), 2)) ErrorBox{number};
   lua_rawgetp(L, LUA_REGISTRYINDEX, &kErrorKey);
   lua_setmetatable(L, -2);
-  box->number = number;
+  lua_pushlstring(L, text.data(), text.size());
+  lua_setiuservalue(L, -2, kDescription);
   luaL_where(L, 1);
-  const char* where = lua_tostring(L, -1);
-  try {
-    box->description = text;
-    box->where = where;
-  } catch (...) {
-    // Without memory for the texts the number still tells what failed.
-  }
-  lua_pop(L, 1);
+  lua_setiuservalue(L, -2, kWhere);
   lua_error(L);
   __builtin_unreachable();
 }
@@ -436,10 +429,21 @@ bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::str
       !HasMetatable(L, index, RunOf(L).home->errorMetatable)) {
     return false;
   }
-  const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, index));
-  number = box.number;
-  description = box.description;
-  where = box.where;
+  index = lua_absindex(L, index);
+  number = static_cast<const ErrorBox*>(lua_touserdata(L, index))->number;
+  description.clear();
+  where.clear();
+  if (!lua_checkstack(L, 1)) return true;
+  const auto read = [&](int slot, std::string& text) {
+    if (lua_getiuservalue(L, index, slot) == LUA_TSTRING) {
+      std::size_t length = 0;
+      const char* value = lua_tolstring(L, -1, &length);
+      text.assign(value, length);
+    }
+    lua_pop(L, 1);
+  };
+  read(kDescription, description);
+  read(kWhere, where);
   return true;
 }
 
@@ -448,10 +452,8 @@ void OpenBinding(lua_State* L) {
       {"__index", ObjectIndex}, {"__newindex", ObjectNewIndex}, {"__call", ObjectCall},
       {"__eq", ObjectEquals},   {"__tostring", ObjectToString}, {"__gc", ObjectCollect},
       {nullptr, nullptr}};
-  static const luaL_Reg errorFunctions[] = {{"__index", ErrorIndex},
-                                            {"__tostring", ErrorToString},
-                                            {"__gc", ErrorCollect},
-                                            {nullptr, nullptr}};
+  static const luaL_Reg errorFunctions[] = {
+      {"__index", ErrorIndex}, {"__tostring", ErrorToString}, {nullptr, nullptr}};
   LuaHome& home = *RunOf(L).home;
   home.objectMetatable = NewMetatable(L, &kObjectKey, objectFunctions);
   home.errorMetatable = NewMetatable(L, &kErrorKey, errorFunctions);
