@@ -131,10 +131,13 @@ struct Members {
   const hx::MemberInfo* set = nullptr;
 };
 
-// The members the name at `nameIndex` (a string) stands for on the class. The result lives in a
-// userdata of the thread's cache, which the state keeps until it closes (the classes of loaded
-// libraries never change).
-const Members& MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex) {
+// Names a class's cache keeps. The cache outlives the page, and a page may use any number of
+// names (made up, or in every letter case); the names past these are looked up each time.
+constexpr lua_Integer kCachedNames = 256;
+
+// The members the name at `nameIndex` (a string) stands for on the class, kept in the thread's
+// cache, which the state keeps until it closes (the classes of loaded libraries never change).
+Members MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex) {
   luaL_checkstack(L, 4, nullptr);
   lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).home->membersRef);
   if (lua_rawgetp(L, -1, &info) == LUA_TNIL) {
@@ -144,21 +147,31 @@ const Members& MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex)
     lua_rawsetp(L, -3, &info);
   }
   lua_pushvalue(L, nameIndex);
-  if (lua_rawget(L, -2) == LUA_TNIL) {
-    lua_pop(L, 1);
-    auto* members = static_cast<Members*>(lua_newuserdatauv(L, sizeof(Members), 0));
-    std::size_t length = 0;
-    const char* text = lua_tolstring(L, nameIndex, &length);
-    const std::string_view name(text, length);
-    *members =
-        Members{info.Find(name, hx::InvokeKind::Get), info.Find(name, hx::InvokeKind::Method),
-                info.Find(name, hx::InvokeKind::Let), info.Find(name, hx::InvokeKind::Set)};
-    lua_pushvalue(L, nameIndex);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
+  if (lua_rawget(L, -2) == LUA_TUSERDATA) {
+    const Members found = *static_cast<const Members*>(lua_touserdata(L, -1));
+    lua_pop(L, 3);
+    return found;
   }
-  const auto& members = *static_cast<const Members*>(lua_touserdata(L, -1));
-  lua_pop(L, 3);
+  lua_pop(L, 1);
+  std::size_t length = 0;
+  const char* text = lua_tolstring(L, nameIndex, &length);
+  const std::string_view name(text, length);
+  const Members members{info.Find(name, hx::InvokeKind::Get),
+                        info.Find(name, hx::InvokeKind::Method),
+                        info.Find(name, hx::InvokeKind::Let), info.Find(name, hx::InvokeKind::Set)};
+  // The count of names kept is the table's entry 0.
+  lua_rawgeti(L, -1, 0);
+  const lua_Integer cached = lua_tointeger(L, -1);
+  lua_pop(L, 1);
+  if (cached < kCachedNames) {
+    *static_cast<Members*>(lua_newuserdatauv(L, sizeof(Members), 0)) = members;
+    lua_pushvalue(L, nameIndex);
+    lua_insert(L, -2);
+    lua_rawset(L, -3);
+    lua_pushinteger(L, cached + 1);
+    lua_rawseti(L, -2, 0);
+  }
+  lua_pop(L, 2);
   return members;
 }
 
@@ -215,7 +228,7 @@ std::string_view MemberName(lua_State* L, int index) {
 int ObjectIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
-  const Members& members = MembersOf(L, box.ref->Describe(), 2);
+  const Members members = MembersOf(L, box.ref->Describe(), 2);
   const hx::MemberInfo* get = members.get;
   if (get && get->required == 0) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3, get);
   const hx::MemberInfo* method = get ? get : members.method;
@@ -243,7 +256,7 @@ int ObjectIndex(lua_State* L) {
 int ObjectNewIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
-  const Members& members = MembersOf(L, box.ref->Describe(), 2);
+  const Members members = MembersOf(L, box.ref->Describe(), 2);
   const bool byReference = IsObjectValue(L, 3) && members.set != nullptr;
   if (ToObject(L, 3)) box.holdsObject = true;
   CallMember(L, *box.ref, name, byReference ? hx::InvokeKind::Set : hx::InvokeKind::Let, 3,

@@ -162,6 +162,27 @@ TEST(WarmState, MemoryIsCountedPerPage) {
   EXPECT_LT(count(""), fresh + 64);
 }
 
+// The binding remembers what each member name means on a class for the pages after; made-up
+// names (or letter cases) without end must not grow the thread's state page after page. The
+// heap is read through the sanitizer runtime, which the test builds have.
+extern "C" [[gnu::weak]] std::size_t __sanitizer_get_current_allocated_bytes();
+
+TEST(WarmState, MadeUpMemberNamesDoNotGrowTheState) {
+  if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "no sanitizer runtime";
+  const auto page = [](int round) {
+    const auto run = hxtest::RunPage(
+        "local c = Server.CreateObject('HXTEST.TestControl') local p = Request.QueryString('p')\n"
+        "for i = 1, 20000 do pcall(function() return c[p .. i] end) end",
+        "p=r" + std::to_string(round));
+    EXPECT_EQ(run.outcome.status, Status::Done) << run.outcome.message;
+  };
+  for (int round = 0; round < 3; ++round) page(round);
+  const std::size_t before = __sanitizer_get_current_allocated_bytes();
+  for (int round = 3; round < 10; ++round) page(round);
+  const std::size_t after = __sanitizer_get_current_allocated_bytes();
+  EXPECT_LT(after, before + (std::size_t{2} << 20)) << (after - before) / 1024 << " KB more";
+}
+
 // A page stopped by a limit closes the state; the next page gets a new one, unaffected.
 TEST(WarmState, StoppedPageIsFollowedByANormalPage) {
   hx::scripting::ScriptLimits limits;
