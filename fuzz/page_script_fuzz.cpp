@@ -424,9 +424,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "status %d: %s\n", static_cast<int>(outcome.status),
                  outcome.message.c_str());
   }
-  // The grammar writes only pages that compile.
+  // The grammar writes only pages that compile. (A failed page's message may be empty: error('')
+  // called from a C function, a gsub callback, has no place to put in front.)
   Require(outcome.status != Status::CompileFailed);
-  if (outcome.status != Status::Done) Require(!outcome.message.empty());
   if (outcome.status == Status::TimedOut) {
     Require(outcome.message.find("time limit") != std::string::npos);
   }
