@@ -290,7 +290,7 @@ int ObjectToString(lua_State* L) {
   return 1;
 }
 
-// With the object still held only when the state closes after a stopped page.
+// A box that still holds its object here belongs to a page a limit stopped: its state is closing.
 int ObjectCollect(lua_State* L) {
   auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
   LetGo(*box);
