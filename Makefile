@@ -44,9 +44,13 @@ docs: deps
 
 # Each fuzzer (clang's libFuzzer, sanitizers on) for FUZZ_TIME seconds from its seeds in
 # fuzz/corpus/NAME; the inputs it finds are kept in build/fuzz/corpus/NAME and a crash input in
-# build/fuzz/artifacts/NAME/. The first finding stops the run with a non-zero status.
+# build/fuzz/artifacts/NAME/. The first finding stops the run with a non-zero status. An input
+# that runs longer than FUZZ_TIMEOUT seconds, or a process above FUZZ_RSS_MB megabytes, is a
+# finding too. FUZZERS=NAME runs only that one (a list: several).
 FUZZ_TIME ?= 60
-FUZZERS = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
+FUZZ_TIMEOUT ?= 25
+FUZZ_RSS_MB ?= 2048
+FUZZERS ?= $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
 
 .PHONY: fuzz
 fuzz: deps
@@ -55,5 +59,6 @@ fuzz: deps
 	set -e; for f in $(FUZZERS); do \
 	  mkdir -p build/fuzz/corpus/$$f build/fuzz/artifacts/$$f; \
 	  ./build/fuzz/fuzz/$$f build/fuzz/corpus/$$f fuzz/corpus/$$f -max_total_time=$(FUZZ_TIME) \
-	    -timeout=25 -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$$f/; \
+	    -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=$(FUZZ_RSS_MB) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/artifacts/$$f/; \
 	done

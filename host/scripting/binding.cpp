@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "run_state.h"
@@ -25,13 +26,33 @@ const char kErrorKey = 0;
 
 struct ObjectBox {
   hx::ObjectRef ref;
+  // The page stored an object in one of its members: its Tag may close a cycle.
+  bool holdsObject = false;
 };
 
+// Lets go of the box's object. A Tag can hold its own object or one that holds it back, a cycle
+// that outlives the page; the page made it, so the page's end breaks it. Raises no Lua error.
+void LetGo(ObjectBox& box) noexcept {
+  if (box.ref && box.holdsObject) {
+    if (const hx::MemberInfo* tag = box.ref->Describe().Find("Tag", hx::InvokeKind::Let)) {
+      const hx::Variant empty;
+      try {
+        tag->call(*box.ref, std::span(&empty, 1));
+      } catch (...) {
+        // Nothing to tell anyone: the page is over.
+      }
+    }
+  }
+  box.ref.reset();
+}
+
+// An automation error's texts are its user values, Lua strings: they count against the page's
+// memory like any other, and go with the value without a finalizer (which Lua may skip).
 struct ErrorBox {
   std::int32_t number = 0;
-  std::string description;
-  std::string where;  // "page.lua:12: "
 };
+constexpr int kDescription = 1;
+constexpr int kWhere = 2;  // "page.lua:12: "
 
 bool HasMetatable(lua_State* L, int index, const void* metatable) {
   if (!lua_getmetatable(L, index)) return false;
@@ -110,10 +131,13 @@ struct Members {
   const hx::MemberInfo* set = nullptr;
 };
 
-// The members the name at `nameIndex` (a string) stands for on the class. The result lives in a
-// userdata of the thread's cache, which the state keeps until it closes (the classes of loaded
-// libraries never change).
-const Members& MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex) {
+// Names a class's cache keeps. The cache outlives the page, and a page may use any number of
+// names (made up, or in every letter case); the names past these are looked up each time.
+constexpr lua_Integer kCachedNames = 256;
+
+// The members the name at `nameIndex` (a string) stands for on the class, kept in the thread's
+// cache, which the state keeps until it closes (the classes of loaded libraries never change).
+Members MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex) {
   luaL_checkstack(L, 4, nullptr);
   lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).home->membersRef);
   if (lua_rawgetp(L, -1, &info) == LUA_TNIL) {
@@ -123,21 +147,31 @@ const Members& MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex)
     lua_rawsetp(L, -3, &info);
   }
   lua_pushvalue(L, nameIndex);
-  if (lua_rawget(L, -2) == LUA_TNIL) {
-    lua_pop(L, 1);
-    auto* members = static_cast<Members*>(lua_newuserdatauv(L, sizeof(Members), 0));
-    std::size_t length = 0;
-    const char* text = lua_tolstring(L, nameIndex, &length);
-    const std::string_view name(text, length);
-    *members =
-        Members{info.Find(name, hx::InvokeKind::Get), info.Find(name, hx::InvokeKind::Method),
-                info.Find(name, hx::InvokeKind::Let), info.Find(name, hx::InvokeKind::Set)};
-    lua_pushvalue(L, nameIndex);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
+  if (lua_rawget(L, -2) == LUA_TUSERDATA) {
+    const Members found = *static_cast<const Members*>(lua_touserdata(L, -1));
+    lua_pop(L, 3);
+    return found;
   }
-  const auto& members = *static_cast<const Members*>(lua_touserdata(L, -1));
-  lua_pop(L, 3);
+  lua_pop(L, 1);
+  std::size_t length = 0;
+  const char* text = lua_tolstring(L, nameIndex, &length);
+  const std::string_view name(text, length);
+  const Members members{info.Find(name, hx::InvokeKind::Get),
+                        info.Find(name, hx::InvokeKind::Method),
+                        info.Find(name, hx::InvokeKind::Let), info.Find(name, hx::InvokeKind::Set)};
+  // The count of names kept is the table's entry 0.
+  lua_rawgeti(L, -1, 0);
+  const lua_Integer cached = lua_tointeger(L, -1);
+  lua_pop(L, 1);
+  if (cached < kCachedNames) {
+    *static_cast<Members*>(lua_newuserdatauv(L, sizeof(Members), 0)) = members;
+    lua_pushvalue(L, nameIndex);
+    lua_insert(L, -2);
+    lua_rawset(L, -3);
+    lua_pushinteger(L, cached + 1);
+    lua_rawseti(L, -2, 0);
+  }
+  lua_pop(L, 2);
   return members;
 }
 
@@ -196,7 +230,7 @@ std::string_view MemberName(lua_State* L, int index) {
 int ObjectIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
-  const Members& members = MembersOf(L, box.ref->Describe(), 2);
+  const Members members = MembersOf(L, box.ref->Describe(), 2);
   const hx::MemberInfo* get = members.get;
   if (get && get->arity == 0) return CallMember(L, *box.ref, name, hx::InvokeKind::Get, 3, get);
   const hx::MemberInfo* method = get ? get : members.method;
@@ -224,8 +258,9 @@ int ObjectIndex(lua_State* L) {
 int ObjectNewIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
-  const Members& members = MembersOf(L, box.ref->Describe(), 2);
+  const Members members = MembersOf(L, box.ref->Describe(), 2);
   const bool byReference = IsObjectValue(L, 3) && members.set != nullptr;
+  if (ToObject(L, 3)) box.holdsObject = true;
   CallMember(L, *box.ref, name, byReference ? hx::InvokeKind::Set : hx::InvokeKind::Let, 3,
              byReference ? members.set : members.let);
   return 0;
@@ -257,8 +292,11 @@ int ObjectToString(lua_State* L) {
   return 1;
 }
 
+// A box that still holds its object here belongs to a page a limit stopped: its state is closing.
 int ObjectCollect(lua_State* L) {
-  static_cast<ObjectBox*>(lua_touserdata(L, 1))->~ObjectBox();
+  auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
+  LetGo(*box);
+  box->~ObjectBox();
   return 0;
 }
 
@@ -302,7 +340,7 @@ int ErrorIndex(lua_State* L) {
   if (key == "number") {
     lua_pushinteger(L, box.number);
   } else if (key == "description") {
-    lua_pushlstring(L, box.description.data(), box.description.size());
+    lua_getiuservalue(L, 1, kDescription);
   } else {
     lua_pushnil(L);
   }
@@ -312,16 +350,11 @@ int ErrorIndex(lua_State* L) {
 // Pushed whole: a description may hold a NUL (a name the page gave), where "%s" would end.
 int ErrorToString(lua_State* L) {
   const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
-  lua_pushlstring(L, box.where.data(), box.where.size());
+  lua_getiuservalue(L, 1, kWhere);
   lua_pushfstring(L, "Error %d: ", static_cast<int>(box.number));
-  lua_pushlstring(L, box.description.data(), box.description.size());
+  lua_getiuservalue(L, 1, kDescription);
   lua_concat(L, 3);
   return 1;
-}
-
-int ErrorCollect(lua_State* L) {
-  static_cast<ErrorBox*>(lua_touserdata(L, 1))->~ErrorBox();
-  return 0;
 }
 
 const void* NewMetatable(lua_State* L, const void* key, const luaL_Reg* functions) {
@@ -395,21 +428,15 @@ void PushVariant(lua_State* L, const hx::Variant& value) {
   lua_remove(L, -2);
 }
 
-void RaiseAutomationError(lua_State* L, std::int32_t number, const std::string& text) {
+void RaiseAutomationError(lua_State* L, std::int32_t number, std::string_view text) {
   luaL_checkstack(L, 4, nullptr);
-  auto* box = new (lua_newuserdatauv(L, sizeof(ErrorBox), 0)) ErrorBox;
+  new (lua_newuserdatauv(L, sizeof(ErrorBox), 2)) ErrorBox{number};
   lua_rawgetp(L, LUA_REGISTRYINDEX, &kErrorKey);
   lua_setmetatable(L, -2);
-  box->number = number;
+  lua_pushlstring(L, text.data(), text.size());
+  lua_setiuservalue(L, -2, kDescription);
   luaL_where(L, 1);
-  const char* where = lua_tostring(L, -1);
-  try {
-    box->description = text;
-    box->where = where;
-  } catch (...) {
-    // Without memory for the texts the number still tells what failed.
-  }
-  lua_pop(L, 1);
+  lua_setiuservalue(L, -2, kWhere);
   lua_error(L);
   __builtin_unreachable();
 }
@@ -420,10 +447,21 @@ bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::str
       !HasMetatable(L, index, RunOf(L).home->errorMetatable)) {
     return false;
   }
-  const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, index));
-  number = box.number;
-  description = box.description;
-  where = box.where;
+  index = lua_absindex(L, index);
+  number = static_cast<const ErrorBox*>(lua_touserdata(L, index))->number;
+  description.clear();
+  where.clear();
+  if (!lua_checkstack(L, 1)) return true;
+  const auto read = [&](int slot, std::string& text) {
+    if (lua_getiuservalue(L, index, slot) == LUA_TSTRING) {
+      std::size_t length = 0;
+      const char* value = lua_tolstring(L, -1, &length);
+      text.assign(value, length);
+    }
+    lua_pop(L, 1);
+  };
+  read(kDescription, description);
+  read(kWhere, where);
   return true;
 }
 
@@ -432,10 +470,8 @@ void OpenBinding(lua_State* L) {
       {"__index", ObjectIndex}, {"__newindex", ObjectNewIndex}, {"__call", ObjectCall},
       {"__eq", ObjectEquals},   {"__tostring", ObjectToString}, {"__gc", ObjectCollect},
       {nullptr, nullptr}};
-  static const luaL_Reg errorFunctions[] = {{"__index", ErrorIndex},
-                                            {"__tostring", ErrorToString},
-                                            {"__gc", ErrorCollect},
-                                            {nullptr, nullptr}};
+  static const luaL_Reg errorFunctions[] = {
+      {"__index", ErrorIndex}, {"__tostring", ErrorToString}, {nullptr, nullptr}};
   LuaHome& home = *RunOf(L).home;
   home.objectMetatable = NewMetatable(L, &kObjectKey, objectFunctions);
   home.errorMetatable = NewMetatable(L, &kErrorKey, errorFunctions);
@@ -463,7 +499,7 @@ void ReleasePageObjects(lua_State* L) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, run.objectsRef);
   lua_pushnil(L);
   while (lua_next(L, -2)) {
-    static_cast<ObjectBox*>(lua_touserdata(L, -1))->ref.reset();
+    LetGo(*static_cast<ObjectBox*>(lua_touserdata(L, -1)));
     lua_pop(L, 1);
   }
   lua_pop(L, 1);

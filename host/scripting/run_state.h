@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -202,7 +203,7 @@ void ReleasePageObjects(lua_State* L);
 // the caller's C++ stack.
 void PushVariant(lua_State* L, const hx::Variant& value);
 // Raises the automation error as a Lua error: a value with `number` and `description`.
-[[noreturn]] void RaiseAutomationError(lua_State* L, std::int32_t number, const std::string& text);
+[[noreturn]] void RaiseAutomationError(lua_State* L, std::int32_t number, std::string_view text);
 
 // When the value at the index is an automation error raised by RaiseAutomationError: its
 // number, description and where it was raised. Reads only: no metamethod runs.

@@ -208,6 +208,10 @@ TEST(Sandbox, MemoryLimitCannotBeCaught) {
       "local c = Server.CreateObject('HXTEST.TestControl') c.Caption = ('x'):rep(1000)\n"
       "c.Pieces = 2 while true do pcall(c.Show) end",
       "local s = ('x'):rep(100000) while true do Response.Write(s) end",
+      // Error values kept by the page, their texts naming a long member.
+      "local c = Server.CreateObject('HXTEST.TestControl') local name = ('x'):rep(1000000)\n"
+      "local kept = {} for i = 1, 100 do kept[i] = select(2, pcall(function() return c[name] end)) "
+      "end",
   };
   for (const char* bomb : bombs) {
     auto limits = Quick();

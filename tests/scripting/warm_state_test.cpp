@@ -96,6 +96,29 @@ TEST(WarmState, ControlsAreReleasedWithTheirPage) {
       "1");
 }
 
+// A Tag that holds its own object, or one holding it back, keeps nothing alive past the page,
+// however the page ends (a page stopped by a limit closes the state instead of finishing).
+TEST(WarmState, TagCyclesAreReleasedWithTheirPage) {
+  const char* cycles[] = {
+      "local c = Server.CreateObject('HXTEST.TestControl') c.Tag = c",
+      "local a = Server.CreateObject('HXTEST.TestControl')\n"
+      "local b = Server.CreateObject('HXTEST.TestControl') a.Tag = b b.Tag = a",
+      "local c = Server.CreateObject('HXTEST.TestControl') c.Tag = c error('late')",
+      "local c = Server.CreateObject('HXTEST.TestControl') c.Tag = c while true do end",
+      "local c = Server.CreateObject('HXTEST.TestControl') c.Tag = c local s = 'x'\n"
+      "while true do s = s .. s end",
+  };
+  hx::scripting::ScriptLimits limits;
+  limits.time = 200ms;
+  limits.memory = std::size_t{16} << 20;
+  for (const char* cycle : cycles) {
+    hxtest::RunPage(cycle, "", limits);
+    const auto next =
+        hxtest::RunPage("Response.Write(Server.CreateObject('HXTEST.TestControl').Instances)");
+    EXPECT_EQ(next.body, "1") << "after " << cycle << ": " << next.outcome.message;
+  }
+}
+
 // A coroutine left suspended with a pending __close: it is never resumed or closed as script
 // code after its page, whatever the collector does with it.
 TEST(WarmState, SuspendedCoroutineStaysWithItsPage) {
@@ -137,6 +160,27 @@ TEST(WarmState, MemoryIsCountedPerPage) {
   // Less garbage than makes the state collect in full at the page's end.
   count("kept = {} for i = 1, 5000 do kept[i] = {i} end");
   EXPECT_LT(count(""), fresh + 64);
+}
+
+// The binding remembers what each member name means on a class for the pages after; made-up
+// names (or letter cases) without end must not grow the thread's state page after page. The
+// heap is read through the sanitizer runtime, which the test builds have.
+extern "C" [[gnu::weak]] std::size_t __sanitizer_get_current_allocated_bytes();
+
+TEST(WarmState, MadeUpMemberNamesDoNotGrowTheState) {
+  if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "no sanitizer runtime";
+  const auto page = [](int round) {
+    const auto run = hxtest::RunPage(
+        "local c = Server.CreateObject('HXTEST.TestControl') local p = Request.QueryString('p')\n"
+        "for i = 1, 20000 do pcall(function() return c[p .. i] end) end",
+        "p=r" + std::to_string(round));
+    EXPECT_EQ(run.outcome.status, Status::Done) << run.outcome.message;
+  };
+  for (int round = 0; round < 3; ++round) page(round);
+  const std::size_t before = __sanitizer_get_current_allocated_bytes();
+  for (int round = 3; round < 10; ++round) page(round);
+  const std::size_t after = __sanitizer_get_current_allocated_bytes();
+  EXPECT_LT(after, before + (std::size_t{2} << 20)) << (after - before) / 1024 << " KB more";
 }
 
 // A page stopped by a limit closes the state; the next page gets a new one, unaffected.
