@@ -164,12 +164,35 @@ int PassStopOn(lua_State* L) {
   return lua_gettop(L);
 }
 
-// The function coroutine.wrap makes, with the coroutine it resumes (upvalue 2). A text error
-// gets the caller's place in front, as Lua's own wrapper gives it (Lua's, called from here,
-// finds no place of a C caller).
+// The function coroutine.wrap makes: resumes its coroutine (upvalue 1) as Lua's own wrapper
+// does, and closes the to-be-closed variables of a coroutine that failed, except once the page
+// is stopped. The hook raised the stop's error, which leaves the coroutine's hooks off, so a
+// __close run then would never meet the time limit; the coroutine is left as it is.
+// stack: arguments -> results
 int ResumeWrapped(lua_State* L) {
-  const int status = CallWhileRunning(L, lua_tothread(L, lua_upvalueindex(2)));
-  if (status == LUA_OK) return lua_gettop(L);
+  lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+  const int arguments = lua_gettop(L);
+  if (!lua_checkstack(co, arguments)) return luaL_error(L, "too many arguments to resume");
+  lua_xmove(L, co, arguments);
+  int results = 0;
+  EnterCoroutine(co, Hook);
+  int status = lua_resume(co, L, arguments, &results);
+  EnterCoroutine(L, Hook);
+  if (status == LUA_OK || status == LUA_YIELD) {
+    if (!lua_checkstack(L, results + 1)) {
+      lua_pop(co, results);
+      return luaL_error(L, "too many results to resume");
+    }
+    lua_xmove(co, L, results);
+    return results;
+  }
+  lua_xmove(co, L, 1);
+  status = lua_status(co);
+  if (status != LUA_OK && status != LUA_YIELD && RunOf(L).stop == Stop::None) {
+    status = lua_resetthread(co);
+    lua_xmove(co, L, 1);
+  }
+  // A text error gets the caller's place in front, as Lua's own wrapper gives it.
   if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
     luaL_where(L, 1);
     lua_insert(L, -2);
@@ -178,13 +201,13 @@ int ResumeWrapped(lua_State* L) {
   return lua_error(L);
 }
 
-// coroutine.wrap(f): Lua's own, whose function is called through ResumeWrapped.
+// coroutine.wrap(f): the coroutine Lua's own makes, resumed through ResumeWrapped.
 int WrapCoroutine(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, 1);
   if (!lua_getupvalue(L, -1, 1)) lua_pushnil(L);  // the coroutine of Lua's wrapper
-  lua_pushcclosure(L, ResumeWrapped, 2);
+  lua_pushcclosure(L, ResumeWrapped, 1);
   return 1;
 }
 

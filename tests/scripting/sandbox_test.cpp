@@ -177,6 +177,52 @@ TEST(Sandbox, MessageHandlersCannotOutrunTheTimeLimit) {
   }
 }
 
+// A coroutine that the time limit's error ends is not closed: its __close handlers would run with
+// its hooks off, which the error raised inside the hook leaves them.
+TEST(Sandbox, CloseHandlersCannotOutrunTheTimeLimit) {
+  const char* pages[] = {
+      "coroutine.wrap(function()\n"
+      "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+      "  while true do end\n"
+      "end)()",
+      // Stopped where it cannot yield, inside C's callback.
+      "coroutine.wrap(function()\n"
+      "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+      "  table.sort({3, 2, 1}, function() while true do end end)\n"
+      "end)()",
+      "local co = coroutine.create(function()\n"
+      "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+      "  while true do end\n"
+      "end)\n"
+      "coroutine.resume(co)",
+  };
+  for (const char* page : pages) {
+    const auto run = hxtest::RunPage(page, "", Quick());
+    EXPECT_EQ(run.outcome.status, Status::TimedOut) << page << ": " << run.outcome.message;
+    const auto next = hxtest::RunPage("Response.Write('served')", "", Quick());
+    EXPECT_EQ(next.body, "served") << "after " << page;
+  }
+}
+
+// A coroutine that fails of itself is closed as Lua's own wrapper closes it, its error given
+// the caller's place.
+TEST(Sandbox, WrappedCoroutinesCloseAsLuasOwn) {
+  const auto run = hxtest::RunPage(
+      "local closed = 'no'\n"
+      "local f = coroutine.wrap(function(a)\n"
+      "  local x <close> = setmetatable({}, {__close = function() closed = 'yes' end})\n"
+      "  local b = coroutine.yield(a + 1)\n"
+      "  error('failed ' .. b)\n"
+      "end)\n"
+      "local first = f(1)\n"
+      "local ok, message = pcall(f, 'twice')\n"
+      "local again, dead = pcall(f)\n"
+      "Response.Write(first, ' ', closed, ' ', message, ' ', dead)",
+      "", Quick());
+  EXPECT_EQ(run.body, "2 yes page.lua:5: failed twice cannot resume dead coroutine")
+      << run.outcome.message;
+}
+
 // C code that calls pcall itself (table.sort with pcall as its order) runs no Lua instruction
 // between the calls, where the hook would stop the page again: unless pcall passes a stopped
 // page's error on, the sort goes on calling the page's functions after the limit.
