@@ -54,6 +54,7 @@ struct ErrorBox {
 constexpr int kDescription = 1;
 constexpr int kWhere = 2;  // "page.lua:12: "
 
+// stack: unchanged
 bool HasMetatable(lua_State* L, int index, const void* metatable) {
   if (!lua_getmetatable(L, index)) return false;
   const bool same = lua_topointer(L, -1) == metatable;
@@ -137,6 +138,7 @@ constexpr lua_Integer kCachedNames = 256;
 
 // The members the name at `nameIndex` (a string) stands for on the class, kept in the thread's
 // cache, which the state keeps until it closes (the classes of loaded libraries never change).
+// stack: unchanged
 Members MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex) {
   luaL_checkstack(L, 4, nullptr);
   lua_rawgeti(L, LUA_REGISTRYINDEX, RunOf(L).home->membersRef);
@@ -177,6 +179,7 @@ Members MembersOf(lua_State* L, const hx::ClassInfo& info, int nameIndex) {
 
 // Calls the member with the values from `first` to the top as arguments and pushes the result.
 // `resolved`, when given, is the member the name finds for that kind (as hx::Invoke would).
+// stack: arguments -> arguments, result
 int CallMember(lua_State* L, hx::Object& object, std::string_view member, hx::InvokeKind kind,
                int first, const hx::MemberInfo* resolved = nullptr) {
   PageRun& run = RunOf(L);
@@ -209,6 +212,7 @@ int CallMember(lua_State* L, hx::Object& object, std::string_view member, hx::In
 
 // A method read from an object: the object is bound, and a first argument that is the object
 // itself (a call written obj:Method()) is dropped.
+// stack: [object,] arguments -> result
 int BoundMember(lua_State* L) {
   ObjectBox& box = CheckObject(L, lua_upvalueindex(1));
   const auto& member = *static_cast<const hx::MemberInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
@@ -227,6 +231,7 @@ std::string_view MemberName(lua_State* L, int index) {
 // getter takes any (even optional ones, as Item's), gives a function bound to the object, made
 // once per object and name: x.Item(1) then reads like x(1), and x.Item() is the get without
 // arguments.
+// stack: object, name -> value
 int ObjectIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
@@ -255,6 +260,7 @@ int ObjectIndex(lua_State* L) {
   return 1;
 }
 
+// stack: object, name, value -> (none)
 int ObjectNewIndex(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   const std::string_view name = MemberName(L, 2);
@@ -266,11 +272,13 @@ int ObjectNewIndex(lua_State* L) {
   return 0;
 }
 
+// stack: object, arguments -> result
 int ObjectCall(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   return CallMember(L, *box.ref, "", hx::InvokeKind::Get, 2);
 }
 
+// stack: a, b -> equal
 int ObjectEquals(lua_State* L) {
   const ObjectBox* a = ToObject(L, 1);
   const ObjectBox* b = ToObject(L, 2);
@@ -279,6 +287,7 @@ int ObjectEquals(lua_State* L) {
 }
 
 // The default member's text; an object without one shows its class name.
+// stack: object -> text
 int ObjectToString(lua_State* L) {
   ObjectBox& box = CheckObject(L, 1);
   PageRun& run = RunOf(L);
@@ -293,6 +302,7 @@ int ObjectToString(lua_State* L) {
 }
 
 // A box that still holds its object here belongs to a page a limit stopped: its state is closing.
+// stack: object -> (none)
 int ObjectCollect(lua_State* L) {
   auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
   LetGo(*box);
@@ -300,6 +310,7 @@ int ObjectCollect(lua_State* L) {
   return 0;
 }
 
+// stack: -> element (none after the last)
 int EachNext(lua_State* L) {
   ObjectBox& box = CheckObject(L, lua_upvalueindex(1));
   auto& enumerator = static_cast<hx::Enumerator&>(*box.ref);
@@ -319,6 +330,7 @@ int EachNext(lua_State* L) {
 }
 
 // each(collection): the elements one after another, through the collection's NewEnum.
+// stack: collection -> iterator
 int Each(lua_State* L) {
   ObjectBox& collection = CheckObject(L, 1);
   lua_settop(L, 1);
@@ -332,6 +344,7 @@ int Each(lua_State* L) {
   return 1;
 }
 
+// stack: error, key -> value
 int ErrorIndex(lua_State* L) {
   const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
   std::size_t length = 0;
@@ -348,6 +361,7 @@ int ErrorIndex(lua_State* L) {
 }
 
 // Pushed whole: a description may hold a NUL (a name the page gave), where "%s" would end.
+// stack: error -> text
 int ErrorToString(lua_State* L) {
   const auto& box = *static_cast<ErrorBox*>(lua_touserdata(L, 1));
   lua_getiuservalue(L, 1, kWhere);
@@ -357,6 +371,7 @@ int ErrorToString(lua_State* L) {
   return 1;
 }
 
+// stack: unchanged (the metatable goes to the registry at key)
 const void* NewMetatable(lua_State* L, const void* key, const luaL_Reg* functions) {
   lua_newtable(L);
   luaL_setfuncs(L, functions, 0);
@@ -370,6 +385,7 @@ const void* NewMetatable(lua_State* L, const void* key, const luaL_Reg* function
 
 }  // namespace
 
+// stack: -> value
 void PushVariant(lua_State* L, const hx::Variant& value) {
   switch (value.Type()) {
     case hx::VarType::Empty:
@@ -428,6 +444,7 @@ void PushVariant(lua_State* L, const hx::Variant& value) {
   lua_remove(L, -2);
 }
 
+// stack: -> error (raised)
 void RaiseAutomationError(lua_State* L, std::int32_t number, std::string_view text) {
   luaL_checkstack(L, 4, nullptr);
   new (lua_newuserdatauv(L, sizeof(ErrorBox), 2)) ErrorBox{number};
@@ -441,6 +458,7 @@ void RaiseAutomationError(lua_State* L, std::int32_t number, std::string_view te
   __builtin_unreachable();
 }
 
+// stack: unchanged
 bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::string& description,
                          std::string& where) {
   if (lua_type(L, index) != LUA_TUSERDATA ||
@@ -465,6 +483,7 @@ bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::str
   return true;
 }
 
+// stack: unchanged (the globals Nothing, Empty and each set)
 void OpenBinding(lua_State* L) {
   static const luaL_Reg objectFunctions[] = {
       {"__index", ObjectIndex}, {"__newindex", ObjectNewIndex}, {"__call", ObjectCall},
@@ -488,11 +507,13 @@ void OpenBinding(lua_State* L) {
   lua_setglobal(L, "each");
 }
 
+// stack: unchanged
 void OpenPageObjects(lua_State* L) {
   lua_newtable(L);
   RunOf(L).objectsRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
+// stack: unchanged
 void ReleasePageObjects(lua_State* L) {
   PageRun& run = RunOf(L);
   if (run.objectsRef == LUA_NOREF) return;

@@ -71,7 +71,7 @@ enum class Stop : std::uint8_t { None, Time, Memory };
 struct PageRun;
 
 // A Lua state with the sandbox built in it, kept by its thread for one page after another
-// (page_script.cpp). Its allocator's data: what it holds, and the page running on it.
+// (page_state.cpp). Its allocator's data: what it holds, and the page running on it.
 struct LuaHome {
   LuaHome() = default;
   LuaHome(const LuaHome&) = delete;

@@ -43,6 +43,7 @@ bool Fail(SharedData& data, std::string why) {
 
 bool FreezeTable(Freezer& f, int index, int depth, std::uint32_t& made);
 
+// stack: unchanged
 bool FreezeValue(Freezer& f, int index, int depth, SharedValue& value) {
   lua_State* L = f.L;
   switch (lua_type(L, index)) {
@@ -83,6 +84,7 @@ bool FreezeValue(Freezer& f, int index, int depth, SharedValue& value) {
   }
 }
 
+// stack: unchanged
 bool FreezeTable(Freezer& f, int index, int depth, std::uint32_t& made) {
   lua_State* L = f.L;
   if (depth > kMaxDepth) return Fail(f.data, "a data module's tables are nested too deep");
@@ -145,6 +147,7 @@ struct PageTables {
   int names;
 };
 
+// stack: -> holder, tables, sources, unfilled, names
 PageTables PushPageTables(lua_State* L) {
   luaL_checkstack(L, 10, nullptr);
   const int top = lua_gettop(L);
@@ -154,6 +157,7 @@ PageTables PushPageTables(lua_State* L) {
 }
 
 // Pushes the Lua string of a text or field name of the data.
+// stack: -> name
 void PushName(lua_State* L, const PageTables& page, const std::string& name) {
   if (lua_rawgetp(L, page.names, &name) != LUA_TNIL) return;
   lua_pop(L, 1);
@@ -162,6 +166,7 @@ void PushName(lua_State* L, const PageTables& page, const std::string& name) {
   lua_rawsetp(L, page.names, &name);
 }
 
+// stack: unchanged
 const SharedTable& SourceOf(lua_State* L, const PageTables& page, int table) {
   lua_pushvalue(L, table);
   lua_rawget(L, page.sources);
@@ -174,6 +179,7 @@ void PushTable(lua_State* L, const PageTables& page, const SharedTable& source, 
 
 // Pushes the value, or (false) nothing for a table the page has not reached yet that `value`
 // does not own and the read does not reach: the holder leaves that field to its __index.
+// stack: -> value (nothing when false)
 bool PushValue(lua_State* L, const PageTables& page, const SharedValue& value, bool reached,
                int levels) {
   switch (value.kind) {
@@ -206,6 +212,7 @@ bool PushValue(lua_State* L, const PageTables& page, const SharedValue& value, b
 // The page's table of the shared table: the one made before, else a new one, filled with the
 // levels of owned tables below it (none when `levels` is negative); what it leaves out is read
 // through __index.
+// stack: -> table
 void PushTable(lua_State* L, const PageTables& page, const SharedTable& source, int levels) {
   if (lua_rawgetp(L, page.tables, &source) != LUA_TNIL) return;
   lua_pop(L, 1);
@@ -265,6 +272,7 @@ const SharedValue* Find(const SharedTable& source, lua_State* L, int key) {
 }
 
 // t[key] for a field not filled yet: the value, kept in the table for the next read.
+// stack: table, key -> value (none when the data has no such field)
 int UnfilledIndex(lua_State* L) {
   const PageTables page = PushPageTables(L);
   const SharedValue* value = Find(SourceOf(L, page, 1), L, 2);
@@ -276,6 +284,7 @@ int UnfilledIndex(lua_State* L) {
   return 1;
 }
 
+// stack: table -> length
 int UnfilledLength(lua_State* L) {
   const PageTables page = PushPageTables(L);
   lua_pushinteger(L, static_cast<lua_Integer>(SourceOf(L, page, 1).sequence.size()));
@@ -283,6 +292,7 @@ int UnfilledLength(lua_State* L) {
 }
 
 // pairs(t): the table is filled in full (what the page stored itself stays), then walked plainly.
+// stack: table -> next, table, nil
 int UnfilledPairs(lua_State* L) {
   const PageTables page = PushPageTables(L);
   const SharedTable& source = SourceOf(L, page, 1);
@@ -310,6 +320,7 @@ int UnfilledPairs(lua_State* L) {
   return 3;
 }
 
+// stack: unchanged (the page's tables go to the registry)
 void OpenPageTables(lua_State* L) {
   lua_createtable(L, 4, 0);
   lua_newtable(L);
@@ -335,6 +346,7 @@ void OpenPageTables(lua_State* L) {
 // The thread's strings hold only for data that lives: a text's place is its key, and a place of
 // data gone may be a place of new data. When any data the strings were made for has gone, they
 // are all made again.
+// stack: unchanged
 void KeepStringsOf(lua_State* L, const std::shared_ptr<const SharedData>& data) {
   PageRun& run = RunOf(L);
   LuaHome& home = *run.home;
@@ -367,6 +379,7 @@ void KeepStringsOf(lua_State* L, const std::shared_ptr<const SharedData>& data) 
 
 }  // namespace
 
+// stack: unchanged
 bool FreezeSharedData(lua_State* L, int index, SharedData& data) {
   if (lua_type(L, index) != LUA_TTABLE) return Fail(data, "a data module returns a table");
   Freezer freezer{L, data, {}, {}, {}};
@@ -383,6 +396,7 @@ bool FreezeSharedData(lua_State* L, int index, SharedData& data) {
   return true;
 }
 
+// stack: -> data (the page's table of it)
 void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data) {
   KeepStringsOf(L, data);
   if (RunOf(L).sharedTablesRef == LUA_NOREF) OpenPageTables(L);

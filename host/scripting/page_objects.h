@@ -1,0 +1,21 @@
+#pragma once
+
+// The page objects (page_objects.cpp): Server, Response and Request, and the page context as the
+// controls get it, metered against the page's limits.
+
+#include <memory>
+
+#include "run_state.h"
+
+namespace hx::scripting {
+
+// The context the page's controls get: its Response counts every text against the page's memory
+// and refuses writes past the deadline; its capture budget is TryReserve's.
+std::shared_ptr<hx::ScriptingContext> MakeMeteredContext(
+    PageRun& run, std::shared_ptr<hx::ScriptingContext> inner);
+
+// The globals Server, Response and Request of the page (at page start, in protected mode).
+// stack: -> (the page's globals filled)
+void OpenServerObjects(lua_State* L);
+
+}  // namespace hx::scripting
