@@ -1,29 +1,27 @@
 #include "link_text.h"
 
-#include "hx/escape.h"
-
 namespace hx::tree {
-
-void AppendPercentEncoded(std::string& out, std::string_view text) {
-  detail::AppendPercentEncoded(out, text);
-}
 
 std::string PercentEncode(std::string_view text) {
   std::string encoded;
   encoded.reserve(text.size());
-  AppendPercentEncoded(encoded, text);
+  frame::MarkupWriter(encoded).UrlComponent(text);
   return encoded;
-}
-
-void AppendEscapedHtml(std::string& out, std::string_view text) {
-  detail::AppendHtmlEscaped(out, text, detail::Apostrophe::Kept);
 }
 
 std::string EscapeHtml(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  AppendEscapedHtml(escaped, text);
+  frame::MarkupWriter(escaped).Escaped(text);
   return escaped;
+}
+
+void WriteToggleAddress(frame::MarkupWriter& out, std::string_view pageName,
+                        std::string_view stateQuery, std::string_view key, bool expand,
+                        bool anchor) {
+  out.Raw(pageName, stateQuery, stateQuery.empty() ? "?sNode=" : "&sNode=").UrlComponent(key);
+  out.Raw(expand ? "&Exp=Y" : "&Exp=N");
+  if (anchor) out.Raw("#").UrlComponent(key);
 }
 
 }  // namespace hx::tree
