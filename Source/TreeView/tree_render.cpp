@@ -276,7 +276,7 @@ class NodeLineWriter {
     if (linkOpen_) out_.Raw("</A>");
   }
 
-  frame::MarkupWriter& out_;
+  frame::MarkupWriter out_;  // a copy: the writer is a reference to the one buffer
   const TreeViewFields& tree_;
   const std::string& pageName_;
   const NodeFields& f_;
