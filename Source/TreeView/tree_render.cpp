@@ -290,8 +290,11 @@ class NodeLineWriter {
 
 }  // namespace
 
-void WriteNodePiece(frame::MarkupWriter& out, const TreeViewFields& tree,
-                    const std::string& pageName, const VisibleNode& visible) {
+// Every line of a tree comes through here, and its pieces are dozens of small appends: flattened,
+// each append of a literal becomes a few stores, where the compiler's own limits for the file
+// would leave many of them calls.
+[[gnu::flatten]] void WriteNodePiece(frame::MarkupWriter& out, const TreeViewFields& tree,
+                                     const std::string& pageName, const VisibleNode& visible) {
   NodeLineWriter(out, tree, pageName, visible).WriteNodeLine();
   out.Raw("<BR>");
 }
