@@ -11,18 +11,17 @@
 #include <stdexcept>
 
 #include "error_log.h"
+#include "hx/escape.h"
 
 namespace hx::host {
 namespace {
 
 // nginx's escaping, appended in place.
 void AppendEscaped(std::string& line, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
-      const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-      line.append(escape, sizeof escape);
+      detail::AppendHexEscape(line, "\\x", byte);
     } else {
       line += c;
     }

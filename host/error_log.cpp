@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "hx/escape.h"
+
 namespace hx::host {
 namespace {
 
@@ -26,13 +28,10 @@ const char* Name(Severity severity) {
 // A message may carry bytes of a request (libmicrohttpd names the path it failed on): control
 // bytes are written as \xHH, so no message can end its line and start a forged one.
 void AppendEscaped(std::string& line, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F || c == '\\') {
-      line += "\\x";
-      line += kHex[byte >> 4];
-      line += kHex[byte & 15];
+      detail::AppendHexEscape(line, "\\x", byte);
     } else {
       line += c;
     }

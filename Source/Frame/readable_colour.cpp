@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "hx/escape.h"
+
 namespace hx::frame {
 namespace {
 
@@ -94,12 +96,9 @@ Rgb Mix(const Rgb& from, const Rgb& to, double t) {
 }
 
 std::string Hex(const Rgb& c) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "#";
+  std::string text;
   for (const double channel : {c.r, c.g, c.b}) {
-    const auto value = static_cast<std::uint8_t>(channel);
-    text += kDigits[value >> 4];
-    text += kDigits[value & 15];
+    detail::AppendHexEscape(text, text.empty() ? "#" : "", static_cast<std::uint8_t>(channel));
   }
   return text;
 }

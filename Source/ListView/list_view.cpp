@@ -11,28 +11,28 @@ namespace {
 constexpr std::string_view kFillerCell = "<TD WIDTH=155 HEIGHT=16 ALIGN=LEFT>&nbsp;</TD>";
 
 // A width the page gave the item stays and sets the cell's; only 0 becomes 155.
-void AppendListCell(std::string& rowText, const Render& render, ASPListItem& item) {
+void AppendListCell(frame::MarkupWriter& rowText, const Render& render, ASPListItem& item) {
   if (item.Width() == 0) item.Width(155);
   Internal::SetHeight(item, 16);
-  Append(rowText, {"<TD ", ItemCellClass(render.attr, item.Ghosted()), " WIDTH="});
-  AppendNumber(rowText, item.Width());
-  Append(rowText, {" HEIGHT=16 ALIGN=LEFT ", render.attr.noWrapAttr, " >"});
+  rowText.Raw("<TD ", ItemCellClass(render.attr, item.Ghosted()), " WIDTH=");
+  rowText.Number(item.Width());
+  rowText.Raw(" HEIGHT=16 ALIGN=LEFT ", render.attr.noWrapAttr, " >");
   AppendItemLabel(rowText, render, item, LabelForm::Small);
-  rowText += "</TD>";
+  rowText.Raw("</TD>");
 }
 
-void AppendListRow(std::string& rowText, const Render& render,
+void AppendListRow(frame::MarkupWriter& rowText, const Render& render,
                    const std::vector<ASPListItem*>& items, const ListGrid& grid, std::int32_t row) {
-  rowText += "<TR>";
+  rowText.Raw("<TR>");
   for (std::int32_t column = 1; column <= grid.columnCount; ++column) {
     const std::int64_t k = grid.ItemAt(row, column);
     if (k > static_cast<std::int64_t>(items.size())) {
-      rowText += kFillerCell;
+      rowText.Raw(kFillerCell);
     } else {
       AppendListCell(rowText, render, *items[static_cast<std::size_t>(k - 1)]);
     }
   }
-  rowText += "</TR>";
+  rowText.Raw("</TR>");
 }
 
 }  // namespace
@@ -40,15 +40,15 @@ void AppendListRow(std::string& rowText, const Render& render,
 void RenderListView(Render& render) {
   ASPListView& view = render.view;
   const std::vector<ASPListItem*> items = ShownItems(render);
-  std::string& rowText = render.piece;
+  frame::MarkupWriter rowText(render.piece);
   AppendTableStart(rowText, render, "<TABLE HEIGHT=", view.Height(),
                    " CELLPADDING=0 CELLSPACING=0 ");
-  render.sink.EmitFirst(rowText);
+  render.sink.EmitFirst(render.piece);
   const ListGrid grid = ListColumns(view.Height(), static_cast<std::int32_t>(items.size()));
   for (std::int32_t row = 1; row <= grid.RowsWritten(); ++row) {
-    rowText.clear();
+    render.piece.clear();
     AppendListRow(rowText, render, items, grid, row);
-    render.sink.Emit(rowText);
+    render.sink.Emit(render.piece);
   }
   render.sink.Emit("</TABLE>");
 }

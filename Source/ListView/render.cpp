@@ -44,37 +44,37 @@ std::vector<ASPListItem*> InOrder(const ASPListItems& items) {
   return inOrder;
 }
 
-void AppendTableStart(std::string& out, const Render& render, std::string_view opening,
+void AppendTableStart(frame::MarkupWriter& out, const Render& render, std::string_view opening,
                       std::int32_t size, std::string_view spacing) {
-  out.append(opening);
-  AppendNumber(out, size);
-  Append(out, {spacing, render.attr.backColorAttr, " ", render.attr.gridAttr, " ",
-               render.attr.backgroundAttr, " >"});
+  out.Raw(opening);
+  out.Number(size);
+  out.Raw(spacing, render.attr.backColorAttr, " ", render.attr.gridAttr, " ",
+          render.attr.backgroundAttr, " >");
 }
 
-void AppendAltAttr(std::string& out, std::string_view toolTipText) {
-  if (!toolTipText.empty()) Append(out, {"ALT=\"", toolTipText, "\""});
+void AppendAltAttr(frame::MarkupWriter& out, std::string_view toolTipText) {
+  if (!toolTipText.empty()) out.Raw("ALT=\"", toolTipText, "\"");
 }
 
-void AppendItemImage(std::string& out, const Render& render, std::string_view file,
+void AppendItemImage(frame::MarkupWriter& out, const Render& render, std::string_view file,
                      std::string_view toolTipText, std::string_view tail) {
-  Append(out, {"<IMG SRC=\"", render.view.ImagePath(), file, "\" "});
+  out.Raw("<IMG SRC=\"", render.view.ImagePath(), file, "\" ");
   // In the accessible markup an image without a tooltip is named by the text beside it.
   if (toolTipText.empty() && render.attr.accessible) {
-    out += "ALT=\"\"";
+    out.Raw("ALT=\"\"");
   } else {
     AppendAltAttr(out, toolTipText);
   }
-  out.append(tail);
+  out.Raw(tail);
 }
 
-void AppendStyledText(std::string& out, std::string_view foreColor, bool bold,
+void AppendStyledText(frame::MarkupWriter& out, std::string_view foreColor, bool bold,
                       std::string_view text) {
-  if (!foreColor.empty()) Append(out, {"<FONT COLOR=", foreColor, " >"});
-  if (bold) out += "<B>";
-  out += text;
-  if (bold) out += "</B>";
-  if (!foreColor.empty()) out += "</FONT>";
+  if (!foreColor.empty()) out.Raw("<FONT COLOR=", foreColor, " >");
+  if (bold) out.Raw("<B>");
+  out.Raw(text);
+  if (bold) out.Raw("</B>");
+  if (!foreColor.empty()) out.Raw("</FONT>");
 }
 
 namespace {
@@ -91,7 +91,7 @@ constexpr LabelPieces kLarge{&ASPListItem::State::icon, " WIDTH=32 HEIGHT=32 BOR
 constexpr LabelPieces kSmall{&ASPListItem::State::smallIcon,
                              " ALIGN=ABSMIDDLE WIDTH=16 HEIGHT=16 BORDER=0 >", "&nbsp;"};
 
-void AppendLabelImage(std::string& out, const Render& render, const ASPListItem& item,
+void AppendLabelImage(frame::MarkupWriter& out, const Render& render, const ASPListItem& item,
                       const LabelPieces& form) {
   const ASPListItem::State& f = Internal::Of(item);
   const frame::StoredText& image = f.*form.image;
@@ -99,32 +99,32 @@ void AppendLabelImage(std::string& out, const Render& render, const ASPListItem&
 }
 
 // <A CLASS HREF="URL" TARGET="Target" TITLE="ToolTipText" DHTML >, the last three when set.
-void AppendLinkOpening(std::string& out, const Render& render, const ASPListItem& item) {
+void AppendLinkOpening(frame::MarkupWriter& out, const Render& render, const ASPListItem& item) {
   const ASPListItem::State& f = Internal::Of(item);
-  Append(out, {"<A ", render.attr.classAttr, " HREF=\"", f.url, "\""});
-  if (!f.Target().empty()) Append(out, {" TARGET=\"", f.Target(), "\""});
-  if (!f.toolTipText.empty()) Append(out, {" TITLE=\"", f.toolTipText, "\""});
-  if (!f.DHTML().empty()) Append(out, {" ", f.DHTML()});
-  out += " >";
+  out.Raw("<A ", render.attr.classAttr, " HREF=\"", f.url, "\"");
+  if (!f.Target().empty()) out.Raw(" TARGET=\"", f.Target(), "\"");
+  if (!f.toolTipText.empty()) out.Raw(" TITLE=\"", f.toolTipText, "\"");
+  if (!f.DHTML().empty()) out.Raw(" ", f.DHTML());
+  out.Raw(" >");
 }
 
 }  // namespace
 
-void AppendItemLabel(std::string& out, const Render& render, const ASPListItem& item,
+void AppendItemLabel(frame::MarkupWriter& out, const Render& render, const ASPListItem& item,
                      LabelForm form) {
   const LabelPieces& pieces = form == LabelForm::Large ? kLarge : kSmall;
   const ASPListItem::State& f = Internal::Of(item);
   if (item.Ghosted()) {
     AppendLabelImage(out, render, item, pieces);
-    Append(out, {pieces.separator, render.attr.ghostedFont, f.text, "</FONT>"});
+    out.Raw(pieces.separator, render.attr.ghostedFont, f.text, "</FONT>");
     return;
   }
   const bool linked = !f.url.empty();
   if (linked) AppendLinkOpening(out, render, item);
   AppendLabelImage(out, render, item, pieces);
-  out += pieces.separator;
+  out.Raw(pieces.separator);
   AppendStyledText(out, f.ForeColor(), item.Bold(), f.text);
-  if (linked) out += "</A>";
+  if (linked) out.Raw("</A>");
 }
 
 }  // namespace hx::list

@@ -3,15 +3,13 @@
 // What the four ListView renderers share: the attribute texts prepared once per Show, the table
 // start, and the item image and label. Each view's own renderer is in its own file.
 
-#include <charconv>
 #include <cstdint>
-#include <initializer_list>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hx/frame/markup_writer.h"
 #include "list_internal.h"
 #include "list_links.h"
 
@@ -78,7 +76,7 @@ bool SortsDescending(const ASPListView& view);
 
 // A header cell's link with AllowSorting: <A CLASS HREF="PageName?LVSort=k&LVOrder=X&LVPage=1
 // QueryString" >, where X is D when column k is the sorted one ascending, A otherwise.
-void AppendSortLinkOpening(std::string& out, const Render& render, std::int32_t column);
+void AppendSortLinkOpening(frame::MarkupWriter& out, const Render& render, std::int32_t column);
 
 // The pager after "</TABLE>", one piece, with AllowPaging and more than one page.
 void EmitPager(Render& render);
@@ -86,41 +84,30 @@ void EmitPager(Render& render);
 // The list's own parameters as the next render writes them, for ASPListView::StateQuery.
 std::string StateQueryOf(ASPListView& view);
 
-// Appends the pieces one after another: templates read as the markup they write.
-inline void Append(std::string& out, std::initializer_list<std::string_view> pieces) {
-  for (std::string_view piece : pieces) out.append(piece);
-}
-
-// The decimal text of a number, appended.
-inline void AppendNumber(std::string& out, std::int64_t value) {
-  char digits[24];
-  out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
-}
-
 // The items in position order, taken once per render so the views can index them.
 std::vector<ASPListItem*> InOrder(const ASPListItems& items);
 
 // "<TABLE WIDTH=" or "<TABLE HEIGHT=", the size, the padding and spacing text, then the
 // background colour, grid and background image attributes, blanks kept when they are empty.
-void AppendTableStart(std::string& out, const Render& render, std::string_view opening,
+void AppendTableStart(frame::MarkupWriter& out, const Render& render, std::string_view opening,
                       std::int32_t size, std::string_view spacing);
 
 // ALT="ToolTipText", or nothing without a tooltip.
-void AppendAltAttr(std::string& out, std::string_view toolTipText);
+void AppendAltAttr(frame::MarkupWriter& out, std::string_view toolTipText);
 
 // <IMG SRC="ImagePath file" ALT="ToolTipText" tail.
-void AppendItemImage(std::string& out, const Render& render, std::string_view file,
+void AppendItemImage(frame::MarkupWriter& out, const Render& render, std::string_view file,
                      std::string_view toolTipText, std::string_view tail);
 
 enum class LabelForm { Large, Small };
 
 // The content of an item's cell: link, image, text with colour and bold; a ghosted item only
 // its image and grey text.
-void AppendItemLabel(std::string& out, const Render& render, const ASPListItem& item,
+void AppendItemLabel(frame::MarkupWriter& out, const Render& render, const ASPListItem& item,
                      LabelForm form);
 
 // <FONT COLOR=foreColor ><B>text</B></FONT>, the font and bold tags only when set.
-void AppendStyledText(std::string& out, std::string_view foreColor, bool bold,
+void AppendStyledText(frame::MarkupWriter& out, std::string_view foreColor, bool bold,
                       std::string_view text);
 
 }  // namespace hx::list

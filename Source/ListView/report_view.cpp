@@ -20,16 +20,16 @@ struct ReportState {
   std::string_view alignAttr;
 };
 
-void AppendWidthAttr(std::string& out, const ASPColumnHeader& column) {
+void AppendWidthAttr(frame::MarkupWriter& out, const ASPColumnHeader& column) {
   if (column.Width() == 0) return;
-  out += "WIDTH=";
-  AppendNumber(out, column.Width());
+  out.Raw("WIDTH=");
+  out.Number(column.Width());
 }
 
-void AppendRemainderCell(std::string& out, std::int32_t width) {
-  out += "<TD WIDTH=";
-  AppendNumber(out, width);
-  out += " ALIGN=LEFT>&nbsp;</TD>";
+void AppendRemainderCell(frame::MarkupWriter& out, std::int32_t width) {
+  out.Raw("<TD WIDTH=");
+  out.Number(width);
+  out.Raw(" ALIGN=LEFT>&nbsp;</TD>");
 }
 
 std::int32_t TotalColumnWidth(const ASPColumnHeaders& columns) {
@@ -40,7 +40,7 @@ std::int32_t TotalColumnWidth(const ASPColumnHeaders& columns) {
 
 // The column at position 1 names itself by Index 1 for the header's forced left alignment.
 // With AllowSorting the image and the text link to the sort by the column.
-void AppendHeaderCell(std::string& rowText, const Render& render, ReportState& state,
+void AppendHeaderCell(frame::MarkupWriter& rowText, const Render& render, ReportState& state,
                       const ASPColumnHeader& column, std::int32_t position) {
   if (column.Width() != 0) {
     state.totalColumnWidth = AddColumnWidth(state.totalColumnWidth, column.Width());
@@ -50,44 +50,43 @@ void AppendHeaderCell(std::string& rowText, const Render& render, ReportState& s
 
   // The accessible markup makes the cell a column header and names its icon by the text.
   const bool accessible = render.attr.accessible;
-  Append(rowText, {accessible ? "<TH scope=\"col\" " : "<TD ", render.attr.classAttr, " "});
+  rowText.Raw(accessible ? "<TH scope=\"col\" " : "<TD ", render.attr.classAttr, " ");
   if (accessible && SortedColumn(render.view) == position - 1) {
-    Append(rowText,
-           {"aria-sort=\"", SortsDescending(render.view) ? "descending" : "ascending", "\" "});
+    rowText.Raw("aria-sort=\"", SortsDescending(render.view) ? "descending" : "ascending", "\" ");
   }
   AppendWidthAttr(rowText, column);
-  Append(rowText, {" ", state.alignAttr, " ", render.attr.noWrapAttr, " >&nbsp;"});
+  rowText.Raw(" ", state.alignAttr, " ", render.attr.noWrapAttr, " >&nbsp;");
   const bool sortLink = render.links.allowSorting;
   if (sortLink) AppendSortLinkOpening(rowText, render, position - 1);
   if (!column.Icon().empty()) {
-    Append(rowText, {"<IMG SRC=\"", render.view.ImagePath(), column.Icon(), "\"",
-                     accessible ? " ALT=\"\"" : "", kImageTail});
+    rowText.Raw("<IMG SRC=\"", render.view.ImagePath(), column.Icon(), "\"",
+                accessible ? " ALT=\"\"" : "", kImageTail);
   }
-  rowText += column.Text();
-  if (sortLink) rowText += "</A>";
-  rowText += accessible ? "</TH>" : "</TD>";
+  rowText.Raw(column.Text());
+  if (sortLink) rowText.Raw("</A>");
+  rowText.Raw(accessible ? "</TH>" : "</TD>");
 }
 
 void EmitHeaderRow(Render& render, ReportState& state) {
   render.sink.Emit("<TR BGCOLOR=C0C0C0 >");
   const ASPColumnHeaders& columns = render.ColumnHeaders();
   const std::int32_t count = columns.Count();
-  std::string& piece = render.piece;
+  frame::MarkupWriter piece(render.piece);
   for (std::int32_t k = 0; k < count; ++k) {
-    piece.clear();
+    render.piece.clear();
     AppendHeaderCell(piece, render, state, Internal::At(columns, k), k + 1);
-    render.sink.Emit(piece);
+    render.sink.Emit(render.piece);
   }
   if (auto rest = RemainderWidth(render.view.Width(), state.totalColumnWidth)) {
-    piece.clear();
+    render.piece.clear();
     AppendRemainderCell(piece, *rest);
-    render.sink.Emit(piece);
+    render.sink.Emit(render.piece);
   }
   render.sink.Emit("</TR>");
 }
 
 // With the header row hidden the first cell carries column 1's width, after the alignment.
-void AppendFirstCellOpening(std::string& rowText, const Render& render, ReportState& state,
+void AppendFirstCellOpening(frame::MarkupWriter& rowText, const Render& render, ReportState& state,
                             const ASPColumnHeaders& columns, const ASPColumnHeader& first,
                             bool ghosted) {
   const Attributes& attr = render.attr;
@@ -95,41 +94,41 @@ void AppendFirstCellOpening(std::string& rowText, const Render& render, ReportSt
   if (render.view.HideColumnHeaders()) {
     state.totalColumnWidth = TotalColumnWidth(columns);
     if (first.Width() != 0) {
-      Append(rowText, {"<TD ", classAttr, " ", state.alignAttr, " "});
+      rowText.Raw("<TD ", classAttr, " ", state.alignAttr, " ");
       AppendWidthAttr(rowText, first);
-      Append(rowText, {" ", attr.noWrapAttr, " >&nbsp;"});
+      rowText.Raw(" ", attr.noWrapAttr, " >&nbsp;");
       return;
     }
   }
-  Append(rowText, {"<TD ", classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;"});
+  rowText.Raw("<TD ", classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;");
 }
 
 // Sub-items have no link; a ghosted item greys them without their own colour and bold.
-void AppendSubItemCell(std::string& rowText, const Render& render, ReportState& state,
+void AppendSubItemCell(frame::MarkupWriter& rowText, const Render& render, ReportState& state,
                        const ASPListSubItem& subItem, const ASPColumnHeader& column, bool ghosted) {
   const Attributes& attr = render.attr;
   const std::string& classAttr = ItemCellClass(attr, ghosted);
   state.alignAttr = AlignAttrFor(column.Alignment(), state.alignAttr);
   if (render.view.HideColumnHeaders() && column.Width() != 0) {
-    Append(rowText, {"<TD ", classAttr, " ", state.alignAttr, " "});
+    rowText.Raw("<TD ", classAttr, " ", state.alignAttr, " ");
     AppendWidthAttr(rowText, column);
-    Append(rowText, {" ", attr.noWrapAttr, " >&nbsp;"});
+    rowText.Raw(" ", attr.noWrapAttr, " >&nbsp;");
   } else {
-    Append(rowText, {"<TD ", classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;"});
+    rowText.Raw("<TD ", classAttr, " ", state.alignAttr, " ", attr.noWrapAttr, " >&nbsp;");
   }
   const ASPListSubItem::State& f = Internal::Of(subItem);
   if (!f.reportIcon.empty()) {
     AppendItemImage(rowText, render, f.reportIcon, f.ToolTipText(), kImageTail);
   }
   if (ghosted) {
-    Append(rowText, {attr.ghostedFont, f.text, "</FONT>"});
+    rowText.Raw(attr.ghostedFont, f.text, "</FONT>");
   } else {
     AppendStyledText(rowText, f.ForeColor(), subItem.Bold(), f.text);
   }
-  rowText += "</TD>";
+  rowText.Raw("</TD>");
 }
 
-void AppendSubItemCells(std::string& rowText, const Render& render, ReportState& state,
+void AppendSubItemCells(frame::MarkupWriter& rowText, const Render& render, ReportState& state,
                         const ASPListItem& item, const ASPColumnHeaders& columns) {
   const ASPListSubItems* subItems = Internal::SubItemsToRender(item);
   const SubItemCells cells = SubItemCellsFor(subItems ? subItems->Count() : 0, columns.Count());
@@ -137,10 +136,10 @@ void AppendSubItemCells(std::string& rowText, const Render& render, ReportState&
     AppendSubItemCell(rowText, render, state, Internal::At(*subItems, j - 1),
                       Internal::At(columns, j), item.Ghosted());
   }
-  for (std::int32_t i = 0; i < cells.empty; ++i) rowText += kEmptyCell;
+  for (std::int32_t i = 0; i < cells.empty; ++i) rowText.Raw(kEmptyCell);
 }
 
-void AppendItemRow(std::string& rowText, const Render& render, ReportState& state,
+void AppendItemRow(frame::MarkupWriter& rowText, const Render& render, ReportState& state,
                    ASPListItem& item) {
   const ASPColumnHeaders& columns = render.ColumnHeaders();
   state.alignAttr = kAlignLeft;
@@ -149,30 +148,30 @@ void AppendItemRow(std::string& rowText, const Render& render, ReportState& stat
   item.Width(first->Width());
   Internal::SetHeight(item, 16);
 
-  rowText += "<TR>";
+  rowText.Raw("<TR>");
   AppendFirstCellOpening(rowText, render, state, columns, *first, item.Ghosted());
   AppendItemLabel(rowText, render, item, LabelForm::Small);
-  rowText += "</TD>";
+  rowText.Raw("</TD>");
   AppendSubItemCells(rowText, render, state, item, columns);
   if (auto rest = RemainderWidth(render.view.Width(), state.totalColumnWidth)) {
     AppendRemainderCell(rowText, *rest);
   }
-  rowText += "</TR>";
+  rowText.Raw("</TR>");
 }
 
 }  // namespace
 
 void RenderReportView(Render& render) {
   ASPListView& view = render.view;
-  std::string& rowText = render.piece;
+  frame::MarkupWriter rowText(render.piece);
   AppendTableStart(rowText, render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=1 CELLSPACING=1 ");
-  render.sink.EmitFirst(rowText);
+  render.sink.EmitFirst(render.piece);
   ReportState state;
   if (!view.HideColumnHeaders()) EmitHeaderRow(render, state);
   for (ASPListItem* item : ShownItems(render)) {
-    rowText.clear();
+    render.piece.clear();
     AppendItemRow(rowText, render, state, *item);
-    render.sink.Emit(rowText);
+    render.sink.Emit(render.piece);
   }
   render.sink.Emit("</TABLE>");
 }

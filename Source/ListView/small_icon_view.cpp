@@ -16,22 +16,22 @@ void SizeSmallIconItem(ASPListItem& item) {
 }
 
 // The item cells state no width; only the filler cells do.
-void AppendSmallIconCell(std::string& rowText, const Render& render, ASPListItem& item) {
+void AppendSmallIconCell(frame::MarkupWriter& rowText, const Render& render, ASPListItem& item) {
   SizeSmallIconItem(item);
-  Append(rowText, {"<TD ", ItemCellClass(render.attr, item.Ghosted()), " HEIGHT=16 ALIGN=LEFT ",
-                   render.attr.noWrapAttr, " >"});
+  rowText.Raw("<TD ", ItemCellClass(render.attr, item.Ghosted()), " HEIGHT=16 ALIGN=LEFT ",
+              render.attr.noWrapAttr, " >");
   AppendItemLabel(rowText, render, item, LabelForm::Small);
-  rowText += "</TD>";
+  rowText.Raw("</TD>");
 }
 
-void AppendSmallIconRow(std::string& rowText, const Render& render,
+void AppendSmallIconRow(frame::MarkupWriter& rowText, const Render& render,
                         const std::vector<ASPListItem*>& items, const FlowPiece& piece) {
-  if (piece.opensRow) rowText += "<TR>";
+  if (piece.opensRow) rowText.Raw("<TR>");
   for (std::int32_t i = 0; i < piece.itemCells; ++i) {
     AppendSmallIconCell(rowText, render, *items[static_cast<std::size_t>(piece.firstItem + i)]);
   }
-  for (std::int32_t i = 0; i < piece.fillerCells; ++i) rowText += kFillerCell;
-  rowText += piece.lastRow ? "</TR>" : "</TR><TR>";
+  for (std::int32_t i = 0; i < piece.fillerCells; ++i) rowText.Raw(kFillerCell);
+  rowText.Raw(piece.lastRow ? "</TR>" : "</TR><TR>");
 }
 
 }  // namespace
@@ -39,18 +39,18 @@ void AppendSmallIconRow(std::string& rowText, const Render& render,
 void RenderSmallIconView(Render& render) {
   ASPListView& view = render.view;
   const std::vector<ASPListItem*> items = ShownItems(render);
-  std::string& rowText = render.piece;
+  frame::MarkupWriter rowText(render.piece);
   AppendTableStart(rowText, render, "<TABLE WIDTH=", view.Width(), " CELLPADDING=0 CELLSPACING=0 ");
-  render.sink.EmitFirst(rowText);
+  render.sink.EmitFirst(render.piece);
   const auto count = static_cast<std::int32_t>(items.size());
   for (const FlowPiece& piece : FlowRows(count, ItemsPerRow(view.Width(), 155))) {
-    rowText.clear();
+    render.piece.clear();
     AppendSmallIconRow(rowText, render, items, piece);
     // The item that finds the row full is sized before the row goes out.
     if (!piece.lastRow) {
       SizeSmallIconItem(*items[static_cast<std::size_t>(piece.firstItem + piece.itemCells)]);
     }
-    render.sink.Emit(rowText);
+    render.sink.Emit(render.piece);
   }
   render.sink.Emit("</TABLE>");
 }

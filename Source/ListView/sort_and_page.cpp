@@ -64,11 +64,11 @@ bool SortingInLinks(const ASPListView& view) {
 }
 
 // StateName "Sort=" k "&" StateName "Order=" A|D
-void AppendSortParameters(std::string& out, std::string_view stateName, std::int32_t column,
+void AppendSortParameters(frame::MarkupWriter& out, std::string_view stateName, std::int32_t column,
                           bool descending) {
-  Append(out, {stateName, "Sort="});
-  AppendNumber(out, column);
-  Append(out, {"&", stateName, "Order=", descending ? "D" : "A"});
+  out.Raw(stateName, "Sort=");
+  out.Number(column);
+  out.Raw("&", stateName, "Order=", descending ? "D" : "A");
 }
 
 // The sort value of an item: its Text, or the text of its n-th sub-item; empty without one.
@@ -98,27 +98,27 @@ std::string_view PagerWord(PagerEntry::Kind kind, const ListViewWords& words) {
 
 // <TD CLASS >, then <A CLASS HREF="PageName?LVPage=p&LVSort=k&LVOrder=X QueryString" >word</A>,
 // or the word alone for the shown page, then </TD>.
-void AppendPagerCell(std::string& out, const Render& render, const PagerEntry& entry) {
+void AppendPagerCell(frame::MarkupWriter& out, const Render& render, const PagerEntry& entry) {
   const ListLinks& links = render.links;
   const Attributes& attr = render.attr;
-  Append(out, {"<TD ", attr.classAttr, " >"});
+  out.Raw("<TD ", attr.classAttr, " >");
   if (entry.link) {
-    Append(out, {"<A ", attr.classAttr, " HREF=\"", links.pageName, "?", links.stateName, "Page="});
-    AppendNumber(out, entry.page);
+    out.Raw("<A ", attr.classAttr, " HREF=\"", links.pageName, "?", links.stateName, "Page=");
+    out.Number(entry.page);
     if (SortingInLinks(render.view)) {
-      out += "&";
+      out.Raw("&");
       AppendSortParameters(out, links.stateName, *SortedColumn(render.view),
                            SortsDescending(render.view));
     }
-    Append(out, {links.queryString, "\" >"});
+    out.Raw(links.queryString, "\" >");
   }
   if (entry.kind == PagerEntry::Kind::Number) {
-    AppendNumber(out, entry.page);
+    out.Number(entry.page);
   } else {
-    out += PagerWord(entry.kind, CurrentListViewWords());
+    out.Raw(PagerWord(entry.kind, CurrentListViewWords()));
   }
-  if (entry.link) out += "</A>";
-  out += "</TD>";
+  if (entry.link) out.Raw("</A>");
+  out.Raw("</TD>");
 }
 
 }  // namespace
@@ -187,13 +187,13 @@ std::vector<ASPListItem*> ShownItems(Render& render) {
                                    items.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-void AppendSortLinkOpening(std::string& out, const Render& render, std::int32_t column) {
+void AppendSortLinkOpening(frame::MarkupWriter& out, const Render& render, std::int32_t column) {
   const ListLinks& links = render.links;
   const bool sortedAscending = SortedColumn(render.view) == column && !SortsDescending(render.view);
-  Append(out, {"<A ", render.attr.classAttr, " HREF=\"", links.pageName, "?"});
+  out.Raw("<A ", render.attr.classAttr, " HREF=\"", links.pageName, "?");
   AppendSortParameters(out, links.stateName, column, sortedAscending);
-  if (links.allowPaging) Append(out, {"&", links.stateName, "Page=1"});
-  Append(out, {links.queryString, "\" >"});
+  if (links.allowPaging) out.Raw("&", links.stateName, "Page=1");
+  out.Raw(links.queryString, "\" >");
 }
 
 void EmitPager(Render& render) {
@@ -201,16 +201,16 @@ void EmitPager(Render& render) {
   if (!links.allowPaging || links.pageCount <= 1) return;
   // The accessible markup makes the pager a named navigation landmark.
   const bool accessible = render.attr.accessible;
-  std::string& piece = render.piece;
-  piece.clear();
-  if (accessible) Append(piece, {"<NAV ARIA-LABEL=\"", hx::CurrentListViewWords().pages, "\" >"});
-  piece += "<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>";
+  frame::MarkupWriter piece(render.piece);
+  render.piece.clear();
+  if (accessible) piece.Raw("<NAV ARIA-LABEL=\"", hx::CurrentListViewWords().pages, "\" >");
+  piece.Raw("<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>");
   for (const PagerEntry& entry : PagerEntries(links.shownPage, links.pageCount)) {
     AppendPagerCell(piece, render, entry);
   }
-  piece += "</TR></TABLE>";
-  if (accessible) piece += "</NAV>";
-  render.sink.Emit(piece);
+  piece.Raw("</TR></TABLE>");
+  if (accessible) piece.Raw("</NAV>");
+  render.sink.Emit(render.piece);
 }
 
 std::string StateQueryOf(ASPListView& view) {
@@ -219,18 +219,18 @@ std::string StateQueryOf(ASPListView& view) {
   const std::string_view stateName = EffectiveStateName(view.StateName());
   const RequestedState requested = ReadRequestedState(*request, view, stateName);
   std::string query;
+  frame::MarkupWriter out(query);
   const bool sorted = requested.sortColumn || view.Sorted();
   if (view.AllowSorting() && sorted) {
-    query += "&";
-    AppendSortParameters(query, stateName,
-                         requested.sortColumn.value_or(std::max(view.SortKey(), 0)),
+    out.Raw("&");
+    AppendSortParameters(out, stateName, requested.sortColumn.value_or(std::max(view.SortKey(), 0)),
                          requested.sortColumn ? requested.descending : SortsDescending(view));
   }
   if (view.AllowPaging()) {
     const auto& items = Internal::HeldListItems(view);
     const std::int32_t pageCount = PageCount(items ? items->Count() : 0, view.PageSize());
-    Append(query, {"&", stateName, "Page="});
-    AppendNumber(query, ClampPage(requested.page.value_or(view.CurrentPage()), pageCount));
+    out.Raw("&", stateName, "Page=");
+    out.Number(ClampPage(requested.page.value_or(view.CurrentPage()), pageCount));
   }
   return query;
 }

@@ -8,18 +8,7 @@
 namespace hx::monthview {
 namespace {
 
-std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '"';
-  quoted += text;
-  quoted += '"';
-  return quoted;
-}
-
-std::string Quoted(std::int32_t number) {
-  return Quoted(std::to_string(number));
-}
+using frame::MarkupWriter;
 
 std::int32_t Minus(std::int32_t value, std::int32_t amount) {
   const std::int64_t result = std::int64_t{value} - amount;
@@ -30,275 +19,205 @@ std::int32_t Minus(std::int32_t value, std::int32_t amount) {
   return static_cast<std::int32_t>(result);
 }
 
-// A plain text (a month word, a weekday name) in an attribute value between double quotes.
-std::string QuotedText(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        quoted += "&amp;";
-        break;
-      case '<':
-        quoted += "&lt;";
-        break;
-      case '>':
-        quoted += "&gt;";
-        break;
-      case '"':
-        quoted += "&quot;";
-        break;
-      default:
-        quoted += c;
-    }
-  }
-  quoted += '"';
-  return quoted;
+// Whether a day cell has hook classes: only in the accessible markup.
+bool HasHooks(const CalendarLook& look, const DayCell& cell) {
+  return look.accessible && (cell.kind != CellKind::ShownMonth || cell.today || cell.marked);
 }
 
-// The hook classes of a day cell in the accessible markup, separated by blanks; none without it.
-std::string DayHooks(const CalendarLook& look, const DayCell& cell) {
-  std::string hooks;
-  if (!look.accessible) return hooks;
-  const auto add = [&hooks](std::string_view name) {
-    if (!hooks.empty()) hooks += ' ';
-    hooks += name;
+// The hook classes of a day cell, separated by blanks.
+void WriteHooks(MarkupWriter& out, const DayCell& cell) {
+  std::string_view blank;
+  const auto add = [&](std::string_view name) {
+    out.Raw(blank, name);
+    blank = " ";
   };
   if (cell.kind != CellKind::ShownMonth) add("hx-trailing");
   if (cell.today) add("hx-today");
   if (cell.marked) add("hx-marked");
-  return hooks;
 }
 
 // CLASS="Class" of a cell with its hooks joined, then aria-current on today's cell.
-void AppendCellClass(std::string& out, const CalendarLook& look, const DayCell& cell) {
-  const std::string hooks = DayHooks(look, cell);
-  out += "<TD CLASS=";
-  out += Quoted(look.cssClass.empty() || hooks.empty() ? look.cssClass + hooks
-                                                       : look.cssClass + " " + hooks);
-  if (look.accessible && cell.today) out += " aria-current=\"date\"";
+void WriteCellClass(MarkupWriter& out, const CalendarLook& look, const DayCell& cell) {
+  out.Raw("<TD CLASS=\"", look.cssClass);
+  if (HasHooks(look, cell)) {
+    if (!look.cssClass.empty()) out.Raw(" ");
+    WriteHooks(out, cell);
+  }
+  out.Raw("\"");
+  if (look.accessible && cell.today) out.Raw(" aria-current=\"date\"");
 }
 
-std::string LinkAddress(std::string_view page, std::string_view dateText,
-                        std::string_view queryString) {
-  std::string address(page);
-  address += "?MV=";
-  address += dateText;
-  address += queryString;
-  return Quoted(address);
+// "page?MV=date QueryString"
+void WriteLinkAddress(MarkupWriter& out, std::string_view page, std::string_view dateText,
+                      std::string_view queryString) {
+  out.Raw("\"", page, "?MV=", dateText, queryString, "\"");
 }
 
-void AppendOuterTableOpening(std::string& out, const CalendarLook& look) {
-  out += "<TABLE WIDTH=";
-  out += Quoted(look.width);
-  out += " HEIGHT=";
-  out += Quoted(look.height);
-  out += " BORDER=1 CELLPADDING=0 CELLSPACING=0  BORDERCOLOR=#C0C0C0>";
-  out += "<TR><TD>";
+void WriteOuterTableOpening(MarkupWriter& out, const CalendarLook& look) {
+  out.Raw("<TABLE WIDTH=").QuotedNumber(look.width);
+  out.Raw(" HEIGHT=").QuotedNumber(look.height);
+  out.Raw(" BORDER=1 CELLPADDING=0 CELLSPACING=0  BORDERCOLOR=#C0C0C0>");
+  out.Raw("<TR><TD>");
 }
 
 // The previous- and next-month arrows; `arrow` is "<" or ">". An arrow to a month without a day
 // in MinDate .. MaxDate is an empty cell.
-void AppendArrowCell(std::string& out, const CalendarLook& look, std::string_view dateText,
-                     bool linked, std::string_view arrow, std::string_view name) {
+void WriteArrowCell(MarkupWriter& out, const CalendarLook& look, std::string_view dateText,
+                    bool linked, std::string_view arrow, std::string_view name) {
   if (!linked) {
-    out += "<TD ALIGN=CENTER WIDTH=30>&nbsp;</TD>";
+    out.Raw("<TD ALIGN=CENTER WIDTH=30>&nbsp;</TD>");
     return;
   }
-  out += "<TD ALIGN=CENTER WIDTH=30><A CLASS=";
-  out += Quoted(look.cssClass);
-  out += " HREF=";
-  out += LinkAddress(look.pageName, dateText, look.queryString);
-  if (look.accessible) {
-    out += " aria-label=";
-    out += QuotedText(name);
-  }
-  out += "><FONT COLOR=";
-  out += Quoted(look.titleForeColor);
-  out += "><B>&nbsp;";
-  out += arrow;
-  out += "&nbsp;</B></FONT></A></TD>";
+  out.Raw("<TD ALIGN=CENTER WIDTH=30><A CLASS=").Quoted(look.cssClass);
+  out.Raw(" HREF=");
+  WriteLinkAddress(out, look.pageName, dateText, look.queryString);
+  if (look.accessible) out.Raw(" aria-label=").QuotedEscaped(name);
+  out.Raw("><FONT COLOR=").Quoted(look.titleForeColor);
+  out.Raw("><B>&nbsp;", arrow, "&nbsp;</B></FONT></A></TD>");
 }
 
-void AppendTitleCell(std::string& out, const CalendarLook& look, const MonthGrid& grid) {
-  out += "<TD CLASS=";
-  out += Quoted(look.cssClass);
-  out += " ALIGN=CENTER WIDTH=";
-  out += Quoted(Minus(look.width, 65));
-  out += "><B><FONT COLOR=";
-  out += Quoted(look.titleForeColor);
-  out += ">";
-  out += grid.monthName;
-  out += " ";
-  out += std::to_string(grid.year);
-  out += "</FONT></B></TD>";
+void WriteTitleCell(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
+  out.Raw("<TD CLASS=").Quoted(look.cssClass);
+  out.Raw(" ALIGN=CENTER WIDTH=").QuotedNumber(Minus(look.width, 65));
+  out.Raw("><B><FONT COLOR=").Quoted(look.titleForeColor);
+  out.Raw(">", grid.monthName, " ").Number(grid.year);
+  out.Raw("</FONT></B></TD>");
 }
 
-void AppendTitleTable(std::string& out, const CalendarLook& look, const MonthGrid& grid) {
-  out += "<TABLE WIDTH=100% BORDER=0 HEIGHT=28 CELLPADDING=0 CELLSPACING=0 >";
-  out += "<TR BGCOLOR=";
-  out += Quoted(look.titleBackColor);
-  out += ">";
-  AppendArrowCell(out, look, grid.previousMonthText, grid.previousMonthLinked, "<",
-                  look.previousMonthName);
-  AppendTitleCell(out, look, grid);
-  AppendArrowCell(out, look, grid.nextMonthText, grid.nextMonthLinked, ">", look.nextMonthName);
-  out += "</TR>";
-  out += "</TABLE>";
+void WriteTitleTable(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
+  out.Raw("<TABLE WIDTH=100% BORDER=0 HEIGHT=28 CELLPADDING=0 CELLSPACING=0 >");
+  out.Raw("<TR BGCOLOR=").Quoted(look.titleBackColor);
+  out.Raw(">");
+  WriteArrowCell(out, look, grid.previousMonthText, grid.previousMonthLinked, "<",
+                 look.previousMonthName);
+  WriteTitleCell(out, look, grid);
+  WriteArrowCell(out, look, grid.nextMonthText, grid.nextMonthLinked, ">", look.nextMonthName);
+  out.Raw("</TR>");
+  out.Raw("</TABLE>");
 }
 
-void AppendDayGridOpening(std::string& out, const CalendarLook& look) {
-  out += "<TABLE BGCOLOR=";
-  out += look.monthBackColor;
-  out += " WIDTH=100% HEIGHT=";
-  out += Quoted(Minus(look.height, 50));
-  out += " BORDER=0 CELLPADDING=0 CELLSPACING=1 >";
+void WriteDayGridOpening(MarkupWriter& out, const CalendarLook& look) {
+  out.Raw("<TABLE BGCOLOR=", look.monthBackColor);
+  out.Raw(" WIDTH=100% HEIGHT=").QuotedNumber(Minus(look.height, 50));
+  out.Raw(" BORDER=0 CELLPADDING=0 CELLSPACING=1 >");
 }
 
 // Seven names from the grid's first day of the week on: the fixed texts unless the page asks
 // for the server's language.
-void AppendWeekdayRow(std::string& out, const CalendarLook& look, const MonthGrid& grid) {
-  out += "<TR>";
+void WriteWeekdayRow(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
+  out.Raw("<TR>");
   for (int k = 0; k < 7; ++k) {
     const auto weekday = static_cast<std::size_t>((grid.firstDayOfWeek - 1 + k) % 7);
     // The accessible row is a row of column headers, each with the day's full name.
-    out += look.accessible ? "<TH CLASS=" : "<TD CLASS=";
-    out += Quoted(look.cssClass);
-    out += " ALIGN=CENTER";
-    if (look.accessible) {
-      out += " abbr=";
-      out += QuotedText(look.weekdayFullNames[weekday]);
-    }
-    out += "><FONT COLOR=";
-    out += Quoted(look.weekdayForeColor);
-    out += ">";
-    out += look.weekdayNames[weekday];
-    out += look.accessible ? "</FONT></TH>" : "</FONT></TD>";
+    out.Raw(look.accessible ? "<TH CLASS=" : "<TD CLASS=").Quoted(look.cssClass);
+    out.Raw(" ALIGN=CENTER");
+    if (look.accessible) out.Raw(" abbr=").QuotedEscaped(look.weekdayFullNames[weekday]);
+    out.Raw("><FONT COLOR=").Quoted(look.weekdayForeColor);
+    out.Raw(">", look.weekdayNames[weekday]);
+    out.Raw(look.accessible ? "</FONT></TH>" : "</FONT></TD>");
   }
-  out += "</TR>";
+  out.Raw("</TR>");
 }
 
 // A day outside MinDate .. MaxDate, of any month: its number in the neighbouring days' colour,
 // no link.
-void AppendUnlinkedCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
-  AppendCellClass(out, look, cell);
-  out += " ALIGN=CENTER><FONT COLOR=";
-  out += Quoted(look.trailingForeColor);
-  out += ">";
-  out += std::to_string(cell.day);
-  out += "</FONT></TD>";
+void WriteUnlinkedCell(MarkupWriter& out, const CalendarLook& look, const DayCell& cell) {
+  WriteCellClass(out, look, cell);
+  out.Raw(" ALIGN=CENTER><FONT COLOR=").Quoted(look.trailingForeColor);
+  out.Raw(">").Number(cell.day);
+  out.Raw("</FONT></TD>");
 }
 
 // A day of the previous or next month: a link to this page showing that month.
-void AppendNeighbourCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
-  if (!cell.linked) return AppendUnlinkedCell(out, look, cell);
-  AppendCellClass(out, look, cell);
-  out += " ALIGN=CENTER><A STYLE=";
-  out += Quoted("text-decoration:none");
-  out += " HREF=";
-  out += LinkAddress(look.pageName, cell.dateText, look.queryString);
-  out += "><FONT COLOR=";
-  out += Quoted(look.trailingForeColor);
-  out += ">";
-  out += std::to_string(cell.day);
-  out += "</FONT></A></TD>";
+void WriteNeighbourCell(MarkupWriter& out, const CalendarLook& look, const DayCell& cell) {
+  if (!cell.linked) return WriteUnlinkedCell(out, look, cell);
+  WriteCellClass(out, look, cell);
+  out.Raw(" ALIGN=CENTER><A STYLE=").Quoted("text-decoration:none");
+  out.Raw(" HREF=");
+  WriteLinkAddress(out, look.pageName, cell.dateText, look.queryString);
+  out.Raw("><FONT COLOR=").Quoted(look.trailingForeColor);
+  out.Raw(">").Number(cell.day);
+  out.Raw("</FONT></A></TD>");
 }
 
 // A day of the shown month: a link to RedirectURL carrying the day's date.
-void AppendDayCell(std::string& out, const CalendarLook& look, const DayCell& cell) {
-  if (!cell.linked) return AppendUnlinkedCell(out, look, cell);
+void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayCell& cell) {
+  if (!cell.linked) return WriteUnlinkedCell(out, look, cell);
   // These cells have no class of their own: the hooks get a new attribute.
-  out += "<TD ";
-  if (const std::string hooks = DayHooks(look, cell); !hooks.empty()) {
-    out += "CLASS=";
-    out += Quoted(hooks);
-    out += " ";
+  out.Raw("<TD ");
+  if (HasHooks(look, cell)) {
+    out.Raw("CLASS=\"");
+    WriteHooks(out, cell);
+    out.Raw("\" ");
   }
-  if (look.accessible && cell.today) out += "aria-current=\"date\" ";
-  out += cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=";
-  out += Quoted(look.cssClass);
-  out += " ";
-  out += look.targetAttribute;
-  out += " HREF=";
-  out += LinkAddress(look.redirectURL, cell.dateText, look.queryString);
-  out += " ";
-  out += look.dhtml;
-  out += " >";
-  out += std::to_string(cell.day);
-  out += "</A></TD>";
+  if (look.accessible && cell.today) out.Raw("aria-current=\"date\" ");
+  out.Raw(cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=").Quoted(look.cssClass);
+  out.Raw(" ", look.targetAttribute);
+  out.Raw(" HREF=");
+  WriteLinkAddress(out, look.redirectURL, cell.dateText, look.queryString);
+  out.Raw(" ", look.dhtml);
+  out.Raw(" >").Number(cell.day);
+  out.Raw("</A></TD>");
 }
 
-void AppendTodayTable(std::string& out, const CalendarLook& look, const MonthGrid& grid) {
-  out += "<TABLE BGCOLOR=";
-  out += look.monthBackColor;
-  out += " WIDTH=100% BORDER=0 CELLPADDING=0 CELLSPACING=2 >";
-  out += "<TR>";
-  out += "<TD CLASS=";
-  out += Quoted(look.cssClass);
-  out += " ALIGN=RIGHT>";
+void WriteTodayTable(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
+  out.Raw("<TABLE BGCOLOR=", look.monthBackColor);
+  out.Raw(" WIDTH=100% BORDER=0 CELLPADDING=0 CELLSPACING=2 >");
+  out.Raw("<TR>");
+  out.Raw("<TD CLASS=").Quoted(look.cssClass);
+  out.Raw(" ALIGN=RIGHT>");
   // Today outside MinDate .. MaxDate keeps its text but no link.
   if (grid.todayLinked) {
-    out += "<A STYLE=";
-    out += Quoted("text-decoration:none");
-    out += " HREF=";
-    out += LinkAddress(look.pageName, grid.todayText, look.queryString);
-    out += ">";
+    out.Raw("<A STYLE=").Quoted("text-decoration:none");
+    out.Raw(" HREF=");
+    WriteLinkAddress(out, look.pageName, grid.todayText, look.queryString);
+    out.Raw(">");
   }
-  out += "<FONT COLOR=";
-  out += Quoted(look.todayForeColor);
-  out += "><B>";
-  out += look.todayLabel;
-  out += ":&nbsp;";
-  out += grid.todayText;
-  out += "&nbsp;</B></FONT>";
-  if (grid.todayLinked) out += "</A>";
-  out += "</TD>";
-  out += "</TR>";
-  out += "</TABLE>";
+  out.Raw("<FONT COLOR=").Quoted(look.todayForeColor);
+  out.Raw("><B>", look.todayLabel, ":&nbsp;", grid.todayText, "&nbsp;</B></FONT>");
+  if (grid.todayLinked) out.Raw("</A>");
+  out.Raw("</TD>");
+  out.Raw("</TR>");
+  out.Raw("</TABLE>");
 }
 
 }  // namespace
 
-std::string CalendarPiece1(const CalendarLook& look, const MonthGrid& grid) {
-  std::string out;
-  AppendOuterTableOpening(out, look);
-  AppendTitleTable(out, look, grid);
-  AppendDayGridOpening(out, look);
-  AppendWeekdayRow(out, look, grid);
-  out += "<TR>";  // the first week row, filled by piece 2
-  return out;
+void WriteCalendarPiece1(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
+  WriteOuterTableOpening(out, look);
+  WriteTitleTable(out, look, grid);
+  WriteDayGridOpening(out, look);
+  WriteWeekdayRow(out, look, grid);
+  out.Raw("<TR>");  // the first week row, filled by piece 2
 }
 
-std::string CalendarPiece2(const CalendarLook& look, const MonthGrid& grid) {
-  std::string out;
+void WriteCalendarPiece2(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
   for (std::size_t k = 0; k < grid.cells.size(); ++k) {
     const DayCell& cell = grid.cells[k];
     if (cell.kind == CellKind::NextMonth) break;
     if (cell.kind == CellKind::PreviousMonth) {
-      AppendNeighbourCell(out, look, cell);  // never reaches the end of the first row
+      WriteNeighbourCell(out, look, cell);  // never reaches the end of the first row
       continue;
     }
     const std::size_t column = k % 7 + 1;
-    if (column == 1 && k > 0) out += "<TR>";
-    AppendDayCell(out, look, cell);
-    if (column == 7) out += "</TR>";
+    if (column == 1 && k > 0) out.Raw("<TR>");
+    WriteDayCell(out, look, cell);
+    if (column == 7) out.Raw("</TR>");
   }
-  return out;
 }
 
-std::string CalendarPiece3(const CalendarLook& look, const MonthGrid& grid) {
-  std::string out;
+void WriteCalendarPiece3(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
   bool lastRowOpen = false;
   for (const DayCell& cell : grid.cells) {
     if (cell.kind != CellKind::NextMonth) continue;
-    AppendNeighbourCell(out, look, cell);
+    WriteNeighbourCell(out, look, cell);
     lastRowOpen = true;
   }
-  if (lastRowOpen) out += "</TR>";
-  out += "</TABLE>";
-  if (look.showToday) AppendTodayTable(out, look, grid);
-  out += "</TD></TR>";
-  out += "</TABLE>";
-  return out;
+  if (lastRowOpen) out.Raw("</TR>");
+  out.Raw("</TABLE>");
+  if (look.showToday) WriteTodayTable(out, look, grid);
+  out.Raw("</TD></TR>");
+  out.Raw("</TABLE>");
 }
 
 }  // namespace hx::monthview

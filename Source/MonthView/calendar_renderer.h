@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "hx/frame/markup_writer.h"
 #include "month_grid.h"
 
 namespace hx::monthview {
@@ -43,10 +44,10 @@ struct CalendarLook {
 
 // The outer table, the title table and the weekday row, ending with the first week row opened.
 // Fails with Overflow when Width - 65 or Height - 50 leaves the 32-bit range.
-std::string CalendarPiece1(const CalendarLook& look, const MonthGrid& grid);
+void WriteCalendarPiece1(frame::MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid);
 // The previous month's days in the first week row and the days of the shown month.
-std::string CalendarPiece2(const CalendarLook& look, const MonthGrid& grid);
+void WriteCalendarPiece2(frame::MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid);
 // The next month's days, the today row and the end of the tables.
-std::string CalendarPiece3(const CalendarLook& look, const MonthGrid& grid);
+void WriteCalendarPiece3(frame::MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid);
 
 }  // namespace hx::monthview

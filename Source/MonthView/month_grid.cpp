@@ -33,10 +33,12 @@ MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, boo
                   DateFromYmd(nextYear, nextMonth, DaysInMonth(nextMonth, nextYear)));
   grid.todayLinked = range.Contains(today);
 
+  // A neighbouring month's cell is its own date: the days it shows are all in that month.
+  grid.cells.reserve(42);
   for (int d = previousDays - first + 2; d <= previousDays; ++d) {
     const Date day = DateFromYmd(previousYear, previousMonth, d);
-    grid.cells.push_back({CellKind::PreviousMonth, d, PreviousMonthDateText(dates, shown, d), false,
-                          range.Contains(day), day.serial == today.serial});
+    grid.cells.push_back({CellKind::PreviousMonth, d, dates.Format(day), false, range.Contains(day),
+                          day.serial == today.serial});
   }
   const bool todaysMonth = shown.Month() == today.Month() && shown.Year() == today.Year();
   for (int i = 1; i <= days; ++i) {
@@ -47,8 +49,8 @@ MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, boo
   }
   for (int d = 1; grid.cells.size() % 7 != 0; ++d) {
     const Date day = DateFromYmd(nextYear, nextMonth, d);
-    grid.cells.push_back({CellKind::NextMonth, d, NextMonthDateText(dates, shown, d), false,
-                          range.Contains(day), day.serial == today.serial});
+    grid.cells.push_back({CellKind::NextMonth, d, dates.Format(day), false, range.Contains(day),
+                          day.serial == today.serial});
   }
   return grid;
 }

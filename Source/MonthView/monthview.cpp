@@ -117,6 +117,9 @@ struct ASPMonthView::State {
   bool titleForeDefaulted = false;
   bool titleBackDefaulted = false;
   bool trailingForeDefaulted = false;
+  // Every piece is written here (cleared, its capacity kept from render to render) and emitted
+  // from here.
+  std::string piece;
 };
 
 ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {}
@@ -320,9 +323,17 @@ void ASPMonthView::RenderCalendar() {
     ApplyAccessibleLook(look, grid, dates, state_->localizedLabels, state_->titleForeDefaulted,
                         state_->titleBackDefaulted, state_->trailingForeDefaulted);
   }
-  state_->frame.EmitFirst(monthview::CalendarPiece1(look, grid));
-  state_->frame.Emit(monthview::CalendarPiece2(look, grid));
-  state_->frame.Emit(monthview::CalendarPiece3(look, grid));
+  std::string& piece = state_->piece;
+  frame::MarkupWriter out(piece);
+  piece.clear();
+  monthview::WriteCalendarPiece1(out, look, grid);
+  state_->frame.EmitFirst(piece);
+  piece.clear();
+  monthview::WriteCalendarPiece2(out, look, grid);
+  state_->frame.Emit(piece);
+  piece.clear();
+  monthview::WriteCalendarPiece3(out, look, grid);
+  state_->frame.Emit(piece);
 }
 
 const ClassInfo& ASPMonthView::Describe() const {

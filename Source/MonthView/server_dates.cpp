@@ -1,6 +1,8 @@
 #include "hx/server_dates.h"
 
+#include <charconv>
 #include <ctime>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -56,10 +58,13 @@ std::optional<Date> DateIfValid(int year, int month, int day) {
   return Date::FromYmd(year, month, day);
 }
 
-std::string Padded(int value, std::size_t width) {
-  std::string text = std::to_string(value);
-  if (text.size() < width) text.insert(0, width - text.size(), '0');
-  return text;
+// The number's digits after as many zeros as bring them to `width`, appended.
+void AppendPadded(std::string& text, int value, std::size_t width) {
+  char digits[12];
+  const char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  const auto size = static_cast<std::size_t>(end - digits);
+  if (size < width) text.append(width - size, '0');
+  text.append(digits, size);
 }
 
 // "<Month> d, yyyy" with the full English name.
@@ -201,13 +206,13 @@ std::string ServerDates::Format(Date date) const {
     const Part part = parts_[k];
     switch (part.field) {
       case Field::Day:
-        text += Padded(date.Day(), part.padded ? 2 : 1);
+        AppendPadded(text, date.Day(), part.padded ? 2 : 1);
         break;
       case Field::Month:
-        text += Padded(date.Month(), part.padded ? 2 : 1);
+        AppendPadded(text, date.Month(), part.padded ? 2 : 1);
         break;
       case Field::Year:
-        text += Padded(date.Year(), 4);
+        AppendPadded(text, date.Year(), 4);
         break;
     }
   }

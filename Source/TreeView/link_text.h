@@ -6,14 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "hx/frame/markup_writer.h"
+
 namespace hx::tree {
 
-// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX (uppercase hex digits), appended to out.
-void AppendPercentEncoded(std::string& out, std::string_view text);
+// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX (uppercase hex digits).
 std::string PercentEncode(std::string_view text);
 
-// & < > and " as character references, for attribute values in double quotes, appended to out.
-void AppendEscapedHtml(std::string& out, std::string_view text);
+// & < > and " as character references, for attribute values in double quotes.
 std::string EscapeHtml(std::string_view text);
+
+// The address of a node's toggle link, for the render's links and LinkFor alike:
+// PageName StateQuery ?sNode=Key &Exp=Y (expand) or N, then #Key when the tree scrolls to it.
+void WriteToggleAddress(frame::MarkupWriter& out, std::string_view pageName,
+                        std::string_view stateQuery, std::string_view key, bool expand,
+                        bool anchor);
 
 }  // namespace hx::tree

@@ -1,9 +1,8 @@
 #include "tree_render.h"
 
-#include <charconv>
-#include <iterator>
 #include <string_view>
 
+#include "hx/frame/markup_writer.h"
 #include "hx/tree_texts.h"
 #include "link_text.h"
 
@@ -20,7 +19,7 @@ bool HasPicture(std::int32_t style) {
 // lead (indent, toggle or tree lines, and the link opening), the picture, then the text.
 class NodeLineWriter {
  public:
-  NodeLineWriter(std::string& out, const TreeViewFields& tree, const std::string& pageName,
+  NodeLineWriter(frame::MarkupWriter& out, const TreeViewFields& tree, const std::string& pageName,
                  const VisibleNode& visible)
       : out_(out),
         tree_(tree),
@@ -64,118 +63,105 @@ class NodeLineWriter {
   }
 
  private:
-  std::string& Put(std::string_view text) { return out_.append(text); }
-
   // NAME="Key", when AutoScrolling; keys are escaped in NAME and percent-encoded in addresses,
   // so that any key comes back as it went out and none breaks out of the markup.
   void AppendAnchorName() {
     if (!tree_.autoScrolling) return;
-    Put("NAME=\"");
-    AppendEscapedHtml(out_, f_.key);
-    Put("\"");
+    out_.Raw("NAME=").QuotedEscaped(f_.key);
   }
 
   // PageName StateQuery ?sNode=Key &Exp=N or Y #Key (the anchor when AutoScrolling).
   void AppendToggleAddress() {
-    Put(pageName_)
-        .append(tree_.stateQuery)
-        .append(tree_.stateQuery.empty() ? "?sNode=" : "&sNode=");
-    AppendPercentEncoded(out_, f_.key);
-    Put(f_.expanded ? "&Exp=N" : "&Exp=Y");
-    if (tree_.autoScrolling) {
-      Put("#");
-      AppendPercentEncoded(out_, f_.key);
-    }
+    WriteToggleAddress(out_, pageName_, tree_.stateQuery, f_.key, !f_.expanded,
+                       tree_.autoScrolling);
   }
 
   // ClassText; on the link around the selected node's text, in the accessible markup, the hook
   // class joins the page's class and aria-current follows.
   void AppendTextLinkClass() {
     if (!selected_) {
-      Put(tree_.classText);
+      out_.Raw(tree_.classText);
       return;
     }
     const std::string_view classText = tree_.classText;
     if (classText.empty()) {
-      Put("Class=\"hx-selected\"");
+      out_.Raw("Class=\"hx-selected\"");
     } else {
-      Put(classText.substr(0, classText.size() - 1)).append(" hx-selected\"");
+      out_.Raw(classText.substr(0, classText.size() - 1), " hx-selected\"");
     }
-    Put(" aria-current=\"true\"");
+    out_.Raw(" aria-current=\"true\"");
   }
 
   // aria-expanded and aria-label="Open Text" or "Close Text", in the accessible markup.
   void AppendToggleState() {
     if (!accessible_) return;
-    Put(f_.expanded ? "aria-expanded=\"true\" aria-label=\""
-                    : "aria-expanded=\"false\" aria-label=\"");
+    out_.Raw(f_.expanded ? "aria-expanded=\"true\" aria-label=\""
+                         : "aria-expanded=\"false\" aria-label=\"");
     AppendToggleName();
-    Put("\" ");
+    out_.Raw("\" ");
   }
 
   // ALT="Open Text" or "Close Text" on an image that is a toggle link's only content: the
   // link's text then names it for every reader, a text browser or images off included.
   void AppendToggleAlt() {
-    Put("ALT=\"");
+    out_.Raw("ALT=\"");
     AppendToggleName();
-    Put("\"");
+    out_.Raw("\"");
   }
 
   // The words of CurrentTreeTexts and the node's Text, as attribute text.
   void AppendToggleName() {
     const TreeTexts& words = CurrentTreeTexts();
-    AppendEscapedHtml(out_, f_.expanded ? words.close : words.open);
-    Put(" ");
+    out_.Escaped(f_.expanded ? words.close : words.open).Raw(" ");
     AppendTextOfMarkup(f_.text);
   }
 
   // A node's Text is markup: its tags are left out of an attribute, and a quote cannot end it.
   void AppendTextOfMarkup(std::string_view text) {
     bool inTag = false;
-    for (const char c : text) {
+    std::size_t run = 0;  // the first byte not yet written
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const char c = text[at];
       if (c == '<') inTag = true;
-      if (!inTag) {
-        if (c == '"') {
-          Put("&quot;");
-        } else if (c == '>') {
-          Put("&gt;");
-        } else {
-          out_ += c;
-        }
+      const std::string_view reference = inTag ? "" : c == '"' ? "&quot;" : c == '>' ? "&gt;" : "";
+      if (inTag || !reference.empty()) {
+        out_.Raw(text.substr(run, at - run), reference);
+        run = at + 1;
       }
       if (c == '>') inTag = false;
     }
+    out_.Raw(text.substr(run));
   }
 
   // ALT="" before the other attributes of a decorative image, in the accessible markup.
   void AppendDecorativeAlt() {
-    if (accessible_) Put("ALT=\"\" ");
+    if (accessible_) out_.Raw("ALT=\"\" ");
   }
 
   void AppendUrlLink() {
-    Put("<A ");
+    out_.Raw("<A ");
     AppendTextLinkClass();
-    Put(" HREF=\"").append(f_.url).append("\" ");
-    if (!f_.toolTipText.empty()) Put("TITLE=\"").append(f_.toolTipText).append("\"");
-    Put(" ");
-    if (!f_.target.empty()) Put("TARGET=\"").append(f_.target).append("\"");
-    Put(" ").append(f_.dhtml).append(" >");
+    out_.Raw(" HREF=\"", f_.url, "\" ");
+    if (!f_.toolTipText.empty()) out_.Raw("TITLE=\"", f_.toolTipText, "\"");
+    out_.Raw(" ");
+    if (!f_.target.empty()) out_.Raw("TARGET=\"", f_.target, "\"");
+    out_.Raw(" ", f_.dhtml, " >");
   }
 
   // Around the node's text, or in the picture styles around its picture alone.
   void AppendToggleLink() {
-    Put("<A ");
+    out_.Raw("<A ");
     if (HasPicture(tree_.style)) {
-      Put(tree_.classText);
+      out_.Raw(tree_.classText);
     } else {
       AppendTextLinkClass();
     }
-    Put(" ");
+    out_.Raw(" ");
     AppendToggleState();
     AppendAnchorName();
-    Put(" HREF=\"");
+    out_.Raw(" HREF=\"");
     AppendToggleAddress();
-    Put("\" >");
+    out_.Raw("\" >");
   }
 
   // What an image's ALT says in the accessible markup: nothing (decorative), or the name of the
@@ -184,43 +170,35 @@ class NodeLineWriter {
 
   // A 16 by 20 image of the ImagePath folder.
   void AppendImage(std::string_view file, Alt alt = Alt::Empty) {
-    Put("<IMG ");
+    out_.Raw("<IMG ");
     if (accessible_ && alt == Alt::ToggleName) {
       AppendToggleAlt();
-      Put(" ");
+      out_.Raw(" ");
     } else {
       AppendDecorativeAlt();
     }
-    Put("ALIGN=ABSMIDDLE SRC=\"")
-        .append(tree_.imagePath)
-        .append(file)
-        .append("\" WIDTH=16 HEIGHT=20 BORDER=0>");
+    out_.Raw("ALIGN=ABSMIDDLE SRC=\"", tree_.imagePath, file, "\" WIDTH=16 HEIGHT=20 BORDER=0>");
   }
 
   void AppendToggleImage(std::string_view file) {
-    Put("<A ");
+    out_.Raw("<A ");
     AppendToggleState();
     AppendAnchorName();
-    Put(" HREF=\"");
+    out_.Raw(" HREF=\"");
     AppendToggleAddress();
-    Put("\" >");
+    out_.Raw("\" >");
     AppendImage(file, Alt::ToggleName);
-    Put("</A>");
+    out_.Raw("</A>");
   }
 
   void AppendIndent() {
     const std::int64_t levels = tree_.effectiveLineStyle == tvwRootLines ? f_.level : f_.level - 1;
     const std::int64_t width = f_.level == 0 ? 0 : 16 * levels;
     if (width <= 0) return;
-    char digits[24];
-    const auto written = std::to_chars(std::begin(digits), std::end(digits), width).ptr;
-    Put("<IMG ");
+    out_.Raw("<IMG ");
     AppendDecorativeAlt();
-    Put("ALIGN=ABSMIDDLE SRC=\"")
-        .append(tree_.imagePath)
-        .append("tv_space.gif\" WIDTH=")
-        .append(digits, written)
-        .append(" HEIGHT=20 BORDER=0>");
+    out_.Raw("ALIGN=ABSMIDDLE SRC=\"", tree_.imagePath, "tv_space.gif\" WIDTH=").Number(width);
+    out_.Raw(" HEIGHT=20 BORDER=0>");
   }
 
   void AppendPlusMinus() {
@@ -266,39 +244,39 @@ class NodeLineWriter {
     if (f_.image.empty()) return;
     const std::string_view file =
         f_.expanded && !f_.expandedImage.empty() ? f_.expandedImage : f_.image;
-    Put("<IMG ALIGN=ABSMIDDLE ");
+    out_.Raw("<IMG ALIGN=ABSMIDDLE ");
     if (altShown_) {
-      Put("ALT=\"").append(f_.toolTipText).append("\"");
+      out_.Raw("ALT=\"", f_.toolTipText, "\"");
     } else if (accessible_ && pictureInToggle_) {
       AppendToggleAlt();
     } else if (accessible_) {
-      Put("ALT=\"\"");
+      out_.Raw("ALT=\"\"");
     }
-    Put(" SRC=\"").append(tree_.imagePath).append(file).append("\" WIDTH=16 HEIGHT=16 BORDER=0>");
+    out_.Raw(" SRC=\"", tree_.imagePath, file, "\" WIDTH=16 HEIGHT=16 BORDER=0>");
   }
 
   void AppendText() {
     if (pictureInToggle_) {
-      Put("</A>");
+      out_.Raw("</A>");
       linkOpen_ = !f_.url.empty();
       if (linkOpen_) AppendUrlLink();
     }
-    Put("&nbsp;");
+    out_.Raw("&nbsp;");
     // The selected node's text without a link of its own is marked by a SPAN instead.
     const bool selectedSpan = selected_ && !linkOpen_;
-    if (selectedSpan) Put("<SPAN Class=\"hx-selected\" aria-current=\"true\">");
-    if (!f_.foreColor.empty()) Put("<FONT Color=").append(f_.foreColor).append(" >");
+    if (selectedSpan) out_.Raw("<SPAN Class=\"hx-selected\" aria-current=\"true\">");
+    if (!f_.foreColor.empty()) out_.Raw("<FONT Color=", f_.foreColor, " >");
     if (f_.bold) {
-      Put("<B>").append(f_.text).append("</B>");
+      out_.Raw("<B>", f_.text, "</B>");
     } else {
-      Put(f_.text);
+      out_.Raw(f_.text);
     }
-    if (!f_.foreColor.empty()) Put("</FONT>");
-    if (selectedSpan) Put("</SPAN>");
-    if (linkOpen_) Put("</A>");
+    if (!f_.foreColor.empty()) out_.Raw("</FONT>");
+    if (selectedSpan) out_.Raw("</SPAN>");
+    if (linkOpen_) out_.Raw("</A>");
   }
 
-  std::string& out_;
+  frame::MarkupWriter out_;  // a copy: the writer is a reference to the one buffer
   const TreeViewFields& tree_;
   const std::string& pageName_;
   const NodeFields& f_;
@@ -312,35 +290,38 @@ class NodeLineWriter {
 
 }  // namespace
 
-void AppendNodePiece(std::string& out, const TreeViewFields& tree, const std::string& pageName,
-                     const VisibleNode& visible) {
+// Every line of a tree comes through here, and its pieces are dozens of small appends: flattened,
+// each append of a literal becomes a few stores, where the compiler's own limits for the file
+// would leave many of them calls.
+[[gnu::flatten]] void WriteNodePiece(frame::MarkupWriter& out, const TreeViewFields& tree,
+                                     const std::string& pageName, const VisibleNode& visible) {
   NodeLineWriter(out, tree, pageName, visible).WriteNodeLine();
-  out += "<BR>";
+  out.Raw("<BR>");
 }
 
-std::string NodePiece(const TreeViewFields& tree, const std::string& pageName,
-                      const VisibleNode& visible) {
-  std::string piece;
-  AppendNodePiece(piece, tree, pageName, visible);
-  return piece;
+namespace {
+
+void WriteTreeOpening(frame::MarkupWriter& out, const TreeViewFields& tree) {
+  out.Raw("<NOBR><SPAN ", tree.classText);
+  if (tree.accessibleMarkup) {
+    out.Raw(" role=\"navigation\" aria-label=").QuotedEscaped(CurrentTreeTexts().tree);
+  }
+  out.Raw(" >");
 }
+
+}  // namespace
 
 // Each piece is built in the one buffer and written from it.
 void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::string& pageName,
                 frame::PageFrame& frame) {
   std::string piece;
-  piece.append("<NOBR><SPAN ").append(tree.classText);
-  if (tree.accessibleMarkup) {
-    piece.append(" role=\"navigation\" aria-label=\"");
-    AppendEscapedHtml(piece, CurrentTreeTexts().tree);
-    piece.append("\"");
-  }
-  piece.append(" >");
+  frame::MarkupWriter out(piece);
+  WriteTreeOpening(out, tree);
   frame.EmitFirst(piece);
   TreeWalk walk(nodes, tree.style, tree.effectiveLineStyle);
   while (const VisibleNode* visible = walk.Next()) {
     piece.clear();
-    AppendNodePiece(piece, tree, pageName, *visible);
+    WriteNodePiece(out, tree, pageName, *visible);
     frame.Emit(piece);
   }
   frame.Emit("</SPAN></NOBR>");

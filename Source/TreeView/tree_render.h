@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "hx/frame/markup_writer.h"
 #include "hx/frame/page_frame.h"
 #include "tree_layout.h"
 
@@ -13,10 +14,8 @@ namespace hx::tree {
 void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::string& pageName,
                 frame::PageFrame& frame);
 
-// One node's piece: its line followed by "<BR>", appended to out.
-void AppendNodePiece(std::string& out, const TreeViewFields& tree, const std::string& pageName,
-                     const VisibleNode& visible);
-std::string NodePiece(const TreeViewFields& tree, const std::string& pageName,
-                      const VisibleNode& visible);
+// One node's piece: its line followed by "<BR>".
+void WriteNodePiece(frame::MarkupWriter& out, const TreeViewFields& tree,
+                    const std::string& pageName, const VisibleNode& visible);
 
 }  // namespace hx::tree

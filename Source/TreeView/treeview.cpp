@@ -139,14 +139,10 @@ std::string ASPTreeView::LinkFor(const std::string& key) const {
   const ASPNode* node = state_->nodes ? tree::FindNode(*state_->nodes, key) : nullptr;
   if (!node) throw AutomationError(ErrorCode::NotFound, key);
   const tree::NodeFields& f = tree::Internal(*node);
-  std::string link = state_->frame.PageName() + state_->stateQuery;
-  link.append(state_->stateQuery.empty() ? "?sNode=" : "&sNode=");
-  tree::AppendPercentEncoded(link, f.key);
-  link.append(f.expanded && tree::HasChildren(f) ? "&Exp=Y" : "&Exp=N");
-  if (state_->autoScrolling) {
-    link.append("#");
-    tree::AppendPercentEncoded(link, f.key);
-  }
+  std::string link;
+  frame::MarkupWriter out(link);
+  tree::WriteToggleAddress(out, state_->frame.PageName(), state_->stateQuery, f.key,
+                           f.expanded && tree::HasChildren(f), state_->autoScrolling);
   return link;
 }
 

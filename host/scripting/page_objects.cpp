@@ -92,7 +92,10 @@ int HtmlEncode(lua_State* L) {
   std::size_t length = 0;
   const int index = FirstArgument(L);
   const char* text = luaL_checklstring(L, index, &length);
-  if (std::string_view(text, length).find_first_of("&<>\"'") == std::string_view::npos) {
+  const auto stays = [](char c) {
+    return hx::detail::kMarkupReferenceOf[static_cast<unsigned char>(c)] == 0;
+  };
+  if (std::all_of(text, text + length, stays)) {
     lua_pushvalue(L, index);
     return 1;
   }
@@ -107,8 +110,7 @@ int UrlEncode(lua_State* L) {
   const int index = FirstArgument(L);
   const char* text = luaL_checklstring(L, index, &length);
   const auto unreserved = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
+    return hx::detail::kUnreservedBytes[static_cast<unsigned char>(c)];
   };
   if (std::all_of(text, text + length, unreserved)) {
     lua_pushvalue(L, index);
