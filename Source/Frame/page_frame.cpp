@@ -7,6 +7,7 @@ namespace hx::frame {
 void PageFrame::Bind(std::shared_ptr<ScriptingContext> context, bool takeRequest) {
   DropCapture();
   context_ = std::move(context);
+  settings_ = dynamic_cast<const PageSettings*>(context_.get());
   if (!context_) throw AutomationError(ErrorCode::ObjectNotSet, "ScriptingContext");
   budget_ = dynamic_cast<CaptureBudget*>(context_.get());
   response_ = context_->Response();
@@ -15,6 +16,7 @@ void PageFrame::Bind(std::shared_ptr<ScriptingContext> context, bool takeRequest
 
 void PageFrame::DropContext() {
   DropCapture();
+  settings_ = nullptr;
   context_.reset();
 }
 

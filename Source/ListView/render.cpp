@@ -34,7 +34,9 @@ Render PrepareRender(ASPListView& view) {
     const std::string& background = view.BackColor().empty() ? "#FFFFFF" : view.BackColor();
     attr.ghostedFont = "<FONT COLOR=" + frame::ReadableColour("C0C0C0", background) + " >";
   }
-  return Render{view, Internal::Sink(view), std::move(attr), {}, {}};
+  frame::PageFrame& sink = Internal::Sink(view);
+  return Render{view, sink, std::move(attr),
+                {},   {},   sink.Setting(&PageSettings::ListWords, CurrentListViewWords())};
 }
 
 std::vector<ASPListItem*> InOrder(const ASPListItems& items) {

@@ -38,6 +38,8 @@ struct Render {
   std::string piece;
   // Sorting and paging: what the links carry, and the page shown once the items are counted.
   ListLinks links;
+  // The pager's words: the page's, or the process's.
+  const ListViewWords& words;
 
   // The collections the control holds; ObjectNotSet when it holds none (before OnStartPage,
   // after OnEndPage, or set to none).

@@ -115,7 +115,7 @@ void AppendPagerCell(frame::MarkupWriter& out, const Render& render, const Pager
   if (entry.kind == PagerEntry::Kind::Number) {
     out.Number(entry.page);
   } else {
-    out.Raw(PagerWord(entry.kind, CurrentListViewWords()));
+    out.Raw(PagerWord(entry.kind, render.words));
   }
   if (entry.link) out.Raw("</A>");
   out.Raw("</TD>");
@@ -203,7 +203,7 @@ void EmitPager(Render& render) {
   const bool accessible = render.attr.accessible;
   frame::MarkupWriter piece(render.piece);
   render.piece.clear();
-  if (accessible) piece.Raw("<NAV ARIA-LABEL=\"", hx::CurrentListViewWords().pages, "\" >");
+  if (accessible) piece.Raw("<NAV ARIA-LABEL=\"", render.words.pages, "\" >");
   piece.Raw("<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>");
   for (const PagerEntry& entry : PagerEntries(links.shownPage, links.pageCount)) {
     AppendPagerCell(piece, render, entry);

@@ -28,15 +28,15 @@ bool DefaultIfEmpty(std::string& property, std::string_view value) {
   return true;
 }
 
-// MinDate and MaxDate: a date, a text the server reads as one, or Empty for none. The limits
-// leave every day of the range a neighbouring month inside the supported dates.
-std::optional<Date> RangeEnd(const Variant& value) {
+// MinDate and MaxDate: a date, a text the page's date setting reads as one, or Empty for none. The
+// limits leave every day of the range a neighbouring month inside the supported dates.
+std::optional<Date> RangeEnd(const Variant& value, const ServerDates& dates) {
   std::optional<Date> date;
   if (value.IsEmpty()) return date;
   if (const Date* given = value.Get<Date>()) {
     date = *given;
   } else if (const std::string* text = value.Get<std::string>()) {
-    date = CurrentServerDates().Parse(*text);
+    date = dates.Parse(*text);
   }
   if (!date) throw AutomationError(ErrorCode::TypeMismatch);
   static const Date first = Date::FromYmd(100, 2, 1);
@@ -88,6 +88,11 @@ void ApplyAccessibleLook(monthview::CalendarLook& look, const monthview::MonthGr
     look.trailingForeColor = frame::ReadableColour(look.trailingForeColor, look.monthBackColor);
   }
   look.todayForeColor = frame::ReadableColour(look.todayForeColor, look.monthBackColor);
+}
+
+// The date setting of the page the control is bound to, or the process's.
+const ServerDates& PageDates(const frame::PageFrame& frame) {
+  return frame.Setting(&PageSettings::Dates, CurrentServerDates());
 }
 
 }  // namespace
@@ -254,7 +259,7 @@ Variant ASPMonthView::MinDate() const {
 }
 
 void ASPMonthView::MinDate(const Variant& value) {
-  std::optional<Date> date = RangeEnd(value);
+  std::optional<Date> date = RangeEnd(value, PageDates(state_->frame));
   RequireOrdered(date, state_->maxDate);
   state_->minDate = date;
 }
@@ -264,7 +269,7 @@ Variant ASPMonthView::MaxDate() const {
 }
 
 void ASPMonthView::MaxDate(const Variant& value) {
-  std::optional<Date> date = RangeEnd(value);
+  std::optional<Date> date = RangeEnd(value, PageDates(state_->frame));
   RequireOrdered(state_->minDate, date);
   state_->maxDate = date;
 }
@@ -282,7 +287,7 @@ void ASPMonthView::ApplyRenderDefaults() {
 }
 
 void ASPMonthView::RenderCalendar() {
-  const ServerDates& dates = CurrentServerDates();
+  const ServerDates& dates = PageDates(state_->frame);
   const Date today = Today();
   const monthview::GridRules rules{
       .firstDayOfWeek = state_->firstDayOfWeek == 0   ? 1

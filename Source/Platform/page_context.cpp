@@ -8,6 +8,17 @@ Response::~Response() = default;
 Request::~Request() = default;
 ScriptingContext::~ScriptingContext() = default;
 CaptureBudget::~CaptureBudget() = default;
+PageSettings::~PageSettings() = default;
+
+const ServerDates* PageSettings::Dates() const {
+  return nullptr;
+}
+const TreeTexts* PageSettings::TreeWords() const {
+  return nullptr;
+}
+const ListViewWords* PageSettings::ListWords() const {
+  return nullptr;
+}
 
 const ClassInfo& Response::Describe() const {
   static const ClassInfo info =

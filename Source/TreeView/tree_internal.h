@@ -14,6 +14,7 @@
 #include "hx/frame/page_frame.h"
 #include "hx/frame/pool.h"
 #include "hx/frame/text_store.h"
+#include "hx/tree_texts.h"
 #include "hx/treeview.h"
 
 namespace hx::tree {
@@ -103,6 +104,8 @@ struct ASPTreeView::State {
   std::string stateQuery;               // the query every toggle link carries
   std::string queryString;
   bool accessibleMarkup = false;
+  // The words of the render running: the page's, or the process's (Show sets them first).
+  const TreeTexts* words = &CurrentTreeTexts();
 };
 
 }  // namespace hx

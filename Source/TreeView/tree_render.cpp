@@ -109,9 +109,9 @@ class NodeLineWriter {
     out_.Raw("\"");
   }
 
-  // The words of CurrentTreeTexts and the node's Text, as attribute text.
+  // The render's words and the node's Text, as attribute text.
   void AppendToggleName() {
-    const TreeTexts& words = CurrentTreeTexts();
+    const TreeTexts& words = *tree_.words;
     out_.Escaped(f_.expanded ? words.close : words.open).Raw(" ");
     AppendTextOfMarkup(f_.text);
   }
@@ -304,7 +304,7 @@ namespace {
 void WriteTreeOpening(frame::MarkupWriter& out, const TreeViewFields& tree) {
   out.Raw("<NOBR><SPAN ", tree.classText);
   if (tree.accessibleMarkup) {
-    out.Raw(" role=\"navigation\" aria-label=").QuotedEscaped(CurrentTreeTexts().tree);
+    out.Raw(" role=\"navigation\" aria-label=").QuotedEscaped(tree.words->tree);
   }
   out.Raw(" >");
 }

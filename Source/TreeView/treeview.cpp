@@ -108,6 +108,7 @@ void ASPTreeView::OnEndPage() {
 }
 
 Variant ASPTreeView::Show() {
+  state_->words = &state_->frame.Setting(&PageSettings::TreeWords, CurrentTreeTexts());
   state_->frame.DerivePageName();
   hx::Request& request = state_->frame.Request();
   const tree::RequestValues values{request.QueryString("sNode"), request.QueryString("Exp"),

@@ -31,10 +31,22 @@ class MeteredResponse : public hx::Response {
   std::shared_ptr<hx::Response> inner_;
 };
 
-class MeteredContext : public hx::ScriptingContext, public hx::CaptureBudget {
+class MeteredContext : public hx::ScriptingContext,
+                       public hx::CaptureBudget,
+                       public hx::PageSettings {
  public:
   MeteredContext(PageRun& run, std::shared_ptr<hx::ScriptingContext> inner)
-      : run_(run), inner_(std::move(inner)) {}
+      : run_(run),
+        inner_(std::move(inner)),
+        settings_(dynamic_cast<hx::PageSettings*>(inner_.get())) {}
+  // The page's settings are the wrapped context's.
+  const hx::ServerDates* Dates() const override { return settings_ ? settings_->Dates() : nullptr; }
+  const hx::TreeTexts* TreeWords() const override {
+    return settings_ ? settings_->TreeWords() : nullptr;
+  }
+  const hx::ListViewWords* ListWords() const override {
+    return settings_ ? settings_->ListWords() : nullptr;
+  }
   std::shared_ptr<hx::Response> Response() override {
     if (!response_) response_ = std::make_shared<MeteredResponse>(run_, inner_->Response());
     return response_;
@@ -48,6 +60,7 @@ class MeteredContext : public hx::ScriptingContext, public hx::CaptureBudget {
  private:
   PageRun& run_;
   std::shared_ptr<hx::ScriptingContext> inner_;
+  const hx::PageSettings* settings_;  // the wrapped context's, when it has them
   std::shared_ptr<hx::Response> response_;
 };
 

@@ -208,7 +208,8 @@ struct ListViewWords {
   friend bool operator==(const ListViewWords&, const ListViewWords&) = default;
 };
 
-/// The pager's words of this process. A program sets them once at start-up, before any page is
+/// The pager's words of this process, for every page whose context offers none of its own
+/// (PageSettings, hx/page_context.h). A program sets them once at start-up, before any page is
 /// served; renders only read them, so they need no lock.
 ///@{
 HX_API const ListViewWords& CurrentListViewWords();

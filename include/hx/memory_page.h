@@ -44,8 +44,9 @@ class HX_API MemoryRequest : public Request {
   std::string url = "/default.asp";
 };
 
-/// A page context in memory: hand it to a control's OnStartPage, then read `response`.
-class HX_API MemoryContext : public ScriptingContext {
+/// A page context in memory: hand it to a control's OnStartPage, then read `response`. Its page
+/// settings are the fields below, none set by default (the process's settings).
+class HX_API MemoryContext : public ScriptingContext, public PageSettings {
  public:
   MemoryContext();
   ~MemoryContext() override;
@@ -53,6 +54,13 @@ class HX_API MemoryContext : public ScriptingContext {
   ///@{
   std::shared_ptr<hx::Response> Response() override;
   std::shared_ptr<hx::Request> Request() override;
+  ///@}
+
+  /// `dates`, `treeWords` and `listWords`, null when unset.
+  ///@{
+  const ServerDates* Dates() const override { return dates.get(); }
+  const TreeTexts* TreeWords() const override { return treeWords.get(); }
+  const ListViewWords* ListWords() const override { return listWords.get(); }
   ///@}
 
   /// Fills the query from "a=1&b=2" (no decoding: values are taken as written).
@@ -66,6 +74,13 @@ class HX_API MemoryContext : public ScriptingContext {
   ///@{
   std::optional<ErrorCode> responseFailure;
   std::optional<ErrorCode> requestFailure;
+  ///@}
+  /// The page's date setting and words; set any before the render, leave it null for the
+  /// process's.
+  ///@{
+  std::shared_ptr<const ServerDates> dates;
+  std::shared_ptr<const TreeTexts> treeWords;
+  std::shared_ptr<const ListViewWords> listWords;
   ///@}
 };
 

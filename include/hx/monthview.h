@@ -116,10 +116,10 @@ class HX_API ASPMonthView : public Object {
   void FirstDayOfWeek(std::int32_t value);
   ///@}
   /// The first day a user may pick; Empty (the default) leaves that end open. Takes a date or a
-  /// text the server date setting reads (else TypeMismatch); a day outside 1 February 100 ..
-  /// 30 November 9999, or a MinDate after the MaxDate, fails with InvalidArgument. Days outside
-  /// the range are written without links, and a shown date outside it is brought to its
-  /// nearest end.
+  /// text the date setting reads (the page's, see PageSettings, else the server's; else
+  /// TypeMismatch); a day outside 1 February 100 .. 30 November 9999, or a MinDate after the
+  /// MaxDate, fails with InvalidArgument. Days outside the range are written without links, and a
+  /// shown date outside it is brought to its nearest end.
   ///@{
   Variant MinDate() const;
   void MinDate(const Variant& value);

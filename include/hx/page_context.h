@@ -15,6 +15,10 @@
 
 namespace hx {
 
+class ServerDates;
+struct TreeTexts;
+struct ListViewWords;
+
 /// Where a control's markup goes: the body of the page's response.
 class HX_API Response : public Object {
  public:
@@ -69,6 +73,23 @@ class HX_API CaptureBudget {
   virtual bool Reserve(std::size_t bytes) = 0;
   /// The control let go of `bytes` it reserved (its capture was replaced, or the page ended).
   virtual void Release(std::size_t bytes) noexcept = 0;
+};
+
+/// An optional part of a page context, for a host that answers each page in its own language: a
+/// ScriptingContext that also derives from PageSettings gives the controls bound to it their date
+/// setting and words. A control looks for it once, in OnStartPage, and asks it when a render
+/// starts (and when a member reads a date text, as MonthView's MinDate does); a context without
+/// it, or an answer of null, means the process's setting: CurrentServerDates, CurrentTreeTexts,
+/// CurrentListViewWords. What it answers must stay valid while the control is bound.
+class HX_API PageSettings {
+ public:
+  virtual ~PageSettings();
+  /// The page's date setting: the MonthView's date pattern, month names and calendar words.
+  virtual const ServerDates* Dates() const;
+  /// The words of the page's accessible trees.
+  virtual const TreeTexts* TreeWords() const;
+  /// The words of the page's list pagers.
+  virtual const ListViewWords* ListWords() const;
 };
 
 }  // namespace hx

@@ -2,9 +2,10 @@
 
 /// \file
 /// The server's date setting: how the MonthView writes a date as short text, which texts it reads
-/// back as dates, and how it names the months. One setting serves the whole process. A program
-/// sets it once at start-up, before any page is served, and renders only read it, so it needs no
-/// lock; no library reads it from the locale, a file or the environment.
+/// back as dates, and how it names the months. One setting serves the whole process unless a
+/// page's context offers its own (PageSettings, hx/page_context.h). A program sets it once at
+/// start-up, before any page is served, and renders only read it, so it needs no lock; no library
+/// reads it from the locale, a file or the environment.
 
 #include <array>
 #include <cstdint>
@@ -113,7 +114,7 @@ class HX_API ServerDates {
 
 /// Replaces the process-wide setting; call it before any page is served.
 HX_API void SetServerDates(ServerDates dates);
-/// The process-wide setting every render reads.
+/// The process-wide setting every render reads whose page context offers none of its own.
 HX_API const ServerDates& CurrentServerDates();
 
 /// The month names an option names: "english" or "german" (ignoring letter case), or twelve

@@ -3,7 +3,8 @@
 /// \file
 /// The TreeView's words in its accessible markup (ASPTreeView::AccessibleMarkup): English by
 /// default, replaceable as a whole by a host or a program for its language. One table serves the
-/// whole process; set it before any page is served, since renders only read it.
+/// whole process, unless a page's context offers its own (PageSettings, hx/page_context.h); set
+/// it before any page is served, since renders only read it.
 
 #include <string>
 
@@ -26,7 +27,7 @@ struct TreeTexts {
 
 /// Replaces the process-wide words; call it before any page is served.
 HX_API void SetTreeTexts(TreeTexts texts);
-/// The words every accessible render writes.
+/// The words every accessible render writes whose page context offers none of its own.
 HX_API const TreeTexts& CurrentTreeTexts();
 
 }  // namespace hx

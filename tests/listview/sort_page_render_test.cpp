@@ -245,6 +245,77 @@ TEST_F(SortPage, AccessibleMarkupNamesTheSortAndThePager) {
   EXPECT_TRUE(pieces.back().starts_with("<TABLE CELLPADDING=2"));
 }
 
+// The pager of a list of three items two to a page, shown on page 1 of /app/files.asp.
+std::string PagerOn(hx::ASPListView& view, std::shared_ptr<hx::ScriptingContext> context) {
+  view.OnStartPage(std::move(context));
+  view.AccessibleMarkup(true);
+  view.AllowPaging(true);
+  view.PageSize(2);
+  for (const char* text : {"a", "b", "c"}) view.ListItems()->Add(kNone, kNone, text);
+  const std::string markup = view.ViewSource();
+  view.OnEndPage();
+  return markup.substr(markup.find("<NAV"));
+}
+
+std::shared_ptr<hx::MemoryContext> FilesPage() {
+  auto page = std::make_shared<hx::MemoryContext>();
+  page->request->url = "/app/files.asp";
+  return page;
+}
+
+std::string Pager(const char* pages, const char* first, const char* previous, const char* next,
+                  const char* last) {
+  return std::string("<NAV ARIA-LABEL=\"") + pages +
+         "\" ><TABLE CELLPADDING=2 CELLSPACING=0 ><TR>"
+         "<TD  >" +
+         first + "</TD><TD  >" + previous +
+         "</TD><TD  >1</TD>"
+         "<TD  ><A  HREF=\"files.asp?LVPage=2\" >2</A></TD>"
+         "<TD  ><A  HREF=\"files.asp?LVPage=2\" >" +
+         next +
+         "</A></TD>"
+         "<TD  ><A  HREF=\"files.asp?LVPage=2\" >" +
+         last + "</A></TD></TR></TABLE></NAV>";
+}
+
+// One control on one thread, on a German page and then on an English one: each pager speaks
+// its page's words, the landmark's name included.
+TEST(ListPageSettings, EachPageGivesItsOwnPagerWords) {
+  hx::ASPListView view;
+  auto german = FilesPage();
+  german->listWords = std::make_shared<hx::ListViewWords>(hx::ListViewWords{"Erste", "Vorherige",
+                                                                            "N\xC3\xA4"
+                                                                            "chste",
+                                                                            "Letzte", "Seiten"});
+  auto english = FilesPage();
+  english->listWords = std::make_shared<hx::ListViewWords>();
+  EXPECT_EQ(PagerOn(view, german), Pager("Seiten", "Erste", "Vorherige",
+                                         "N\xC3\xA4"
+                                         "chste",
+                                         "Letzte"));
+  EXPECT_EQ(PagerOn(view, english), Pager("Pages", "First", "Previous", "Next", "Last"));
+  EXPECT_EQ(hx::CurrentListViewWords(), hx::ListViewWords{});
+}
+
+// A context compiled before page settings existed: it derives from ScriptingContext only.
+class ContextWithoutSettings : public hx::ScriptingContext {
+ public:
+  std::shared_ptr<hx::Response> Response() override { return inner->Response(); }
+  std::shared_ptr<hx::Request> Request() override { return inner->Request(); }
+  std::shared_ptr<hx::MemoryContext> inner = FilesPage();
+};
+
+// It, and a context that leaves the words unset, get the process's words.
+TEST(ListPageSettings, AContextWithoutSettingsGetsTheProcessWords) {
+  hx::SetListViewWords({"|<", "<", ">", ">|", "Seiten"});
+  hx::ASPListView view;
+  const std::string plain = PagerOn(view, std::make_shared<ContextWithoutSettings>());
+  const std::string unset = PagerOn(view, FilesPage());
+  hx::SetListViewWords({});
+  EXPECT_EQ(plain, Pager("Seiten", "|<", "<", ">", ">|"));
+  EXPECT_EQ(unset, plain);
+}
+
 struct PagingCase {
   const char* name;
   int items;

@@ -153,6 +153,85 @@ TEST(TreeAccessible, WordsComeFromTheReplaceableTable) {
   EXPECT_NE(pieces[2].find(R"(aria-label="Schließen B")"), std::string::npos) << pieces[2];
 }
 
+const hx::TreeTexts kGermanTree{.open =
+                                    "\xC3\x96"
+                                    "ffnen",
+                                .close =
+                                    "Schlie\xC3\x9F"
+                                    "en",
+                                .tree = "Baum"};
+
+// The words of a render: the landmark's, and the toggle names of closed A and open B.
+std::vector<std::string> TreeWordsOf(const Pieces& pieces) {
+  static const std::regex label(R"re(aria-label="([^"]*)")re");
+  std::vector<std::string> words;
+  for (const std::size_t k : {0U, 1U, 2U}) {
+    std::smatch match;
+    if (std::regex_search(pieces.at(k), match, label)) words.push_back(match[1]);
+  }
+  return words;
+}
+
+// One control on one thread, bound to a German page and then to an English one: each render
+// writes its page's words, and the process's stay as they were.
+TEST(TreeAccessible, EachPageGivesItsOwnWords) {
+  auto german = std::make_shared<hx::MemoryContext>();
+  german->treeWords = std::make_shared<hx::TreeTexts>(kGermanTree);
+  auto english = std::make_shared<hx::MemoryContext>();
+  english->treeWords = std::make_shared<hx::TreeTexts>();
+  hx::ASPTreeView tree;
+  const auto render = [&tree](const std::shared_ptr<hx::MemoryContext>& context) {
+    context->request->url = "/app/tree.asp";
+    context->request->query = {{"sNode", "b"}, {"Exp", "Y"}};
+    tree.OnStartPage(context);
+    tree.ImagePath("img");
+    tree.AccessibleMarkup(true);
+    Build(*tree.Nodes(), {{"", "a", "A"}, {"a", "a1", "A1"}, {"", "b", "B"}, {"b", "b1", "B1"}});
+    tree.Show();
+    tree.OnEndPage();
+    return context->response->writes;
+  };
+  EXPECT_EQ(TreeWordsOf(render(german)), (std::vector<std::string>{"Baum",
+                                                                   "\xC3\x96"
+                                                                   "ffnen A",
+                                                                   "Schlie\xC3\x9F"
+                                                                   "en B"}));
+  EXPECT_EQ(TreeWordsOf(render(english)), (std::vector<std::string>{"Tree", "Open A", "Close B"}));
+  EXPECT_EQ(hx::CurrentTreeTexts(), hx::TreeTexts{});
+}
+
+// A context compiled before page settings existed, and one that leaves them unset, get the
+// process's words.
+class ContextWithoutSettings : public hx::ScriptingContext {
+ public:
+  std::shared_ptr<hx::Response> Response() override { return inner.Response(); }
+  std::shared_ptr<hx::Request> Request() override { return inner.Request(); }
+  hx::MemoryContext inner;
+};
+
+TEST(TreeAccessible, AContextWithoutSettingsGetsTheProcessWords) {
+  hx::SetTreeTexts(kGermanTree);
+  auto plain = std::make_shared<ContextWithoutSettings>();
+  plain->inner.request->query = {{"sNode", "b"}, {"Exp", "Y"}};
+  hx::ASPTreeView tree;
+  tree.OnStartPage(plain);
+  tree.AccessibleMarkup(true);
+  Build(*tree.Nodes(), {{"", "a", "A"}, {"a", "a1", "A1"}, {"", "b", "B"}, {"b", "b1", "B1"}});
+  tree.Show();
+  Page unset({{"sNode", "b"}, {"Exp", "Y"}});
+  Build(unset.Nodes(), {{"", "a", "A"}, {"a", "a1", "A1"}, {"", "b", "B"}, {"b", "b1", "B1"}});
+  unset.tree.AccessibleMarkup(true);
+  const Pieces unsetPieces = Render(unset);
+  hx::SetTreeTexts({});
+  const std::vector<std::string> processWords{"Baum",
+                                              "\xC3\x96"
+                                              "ffnen A",
+                                              "Schlie\xC3\x9F"
+                                              "en B"};
+  EXPECT_EQ(TreeWordsOf(plain->inner.response->writes), processWords);
+  EXPECT_EQ(TreeWordsOf(unsetPieces), processWords);
+}
+
 // What the accessible markup adds, taken out again: what stays must be the classic markup.
 std::string WithoutAdditions(std::string piece) {
   static const std::regex additions[] = {

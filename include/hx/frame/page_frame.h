@@ -17,7 +17,8 @@ namespace hx::frame {
 
 class PageFrame {
  public:
-  // OnStartPage's first steps: keep the context (and its capture budget, when it has one), take
+  // OnStartPage's first steps: keep the context (and its capture budget and page settings, when
+  // it has them), take
   // Response and (takeRequest) Request from it, in that order. A failure asking for either is
   // passed on and the later steps do not run.
   void Bind(std::shared_ptr<ScriptingContext> context, bool takeRequest);
@@ -47,6 +48,15 @@ class PageFrame {
   // The request object, failing with ObjectNotSet when none is held.
   hx::Request& Request() const;
 
+  // One of the kept context's settings, asked for afresh (a render asks when it starts), or the
+  // process's setting when the context offers none: Setting(&PageSettings::Dates,
+  // CurrentServerDates()).
+  template <class T>
+  const T& Setting(const T* (PageSettings::*ask)() const, const T& processSetting) const {
+    const T* own = settings_ ? (settings_->*ask)() : nullptr;
+    return own ? *own : processSetting;
+  }
+
   // The kept context's Request, asked for afresh and not kept, for a control that reads the
   // request only when a render needs it; ObjectNotSet without a context.
   std::shared_ptr<hx::Request> AskRequest() const;
@@ -58,7 +68,8 @@ class PageFrame {
   void DropCapture() noexcept;
 
   std::shared_ptr<ScriptingContext> context_;
-  CaptureBudget* budget_ = nullptr;  // the context's, when it has one
+  CaptureBudget* budget_ = nullptr;         // the context's, when it has one
+  const PageSettings* settings_ = nullptr;  // likewise
   std::shared_ptr<hx::Response> response_;
   std::shared_ptr<hx::Request> request_;
   bool captureMode_ = false;
