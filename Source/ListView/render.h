@@ -1,7 +1,8 @@
 #pragma once
 
 // What the four ListView renderers share: the attribute texts prepared once per Show, the table
-// start, and the item image and label. Each view's own renderer is in its own file.
+// start, and the item image and label. Each view has its own renderer; Icon and SmallIcon share
+// the flow renderer (flow_view.cpp).
 
 #include <cstdint>
 #include <optional>
