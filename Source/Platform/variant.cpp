@@ -29,10 +29,10 @@ struct Civil {
 };
 
 // Any serial names its day, also beyond the years chrono::year holds (a Date may carry any
-// serial): whole 400-year cycles are counted apart and added back to the year.
+// serial): whole 400-year cycles are counted apart and added back to the year, so that chrono
+// sees a day within 400 years of the epoch.
 Civil CivilFromSerial(std::int32_t serial) {
-  std::int64_t cycles = serial / kDaysPer400Years;
-  if (serial % kDaysPer400Years < 0) --cycles;
+  const std::int64_t cycles = serial / kDaysPer400Years;
   const chrono::year_month_day ymd{kEpoch + chrono::days{serial - cycles * kDaysPer400Years}};
   return {static_cast<int>(ymd.year()) + static_cast<int>(cycles) * 400,
           static_cast<int>(static_cast<unsigned>(ymd.month())),
@@ -79,10 +79,10 @@ bool TextToDate(std::string_view text, Date& date) {
 }  // namespace
 
 bool Date::IsValid(int year, int month, int day) {
-  return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-         chrono::year_month_day{chrono::year{year}, chrono::month{static_cast<unsigned>(month)},
-                                chrono::day{static_cast<unsigned>(day)}}
-             .ok();
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  // Compared as int: chrono::day keeps only the low byte of what it is given.
+  const chrono::year_month_day_last last = chrono::year{year} / month / chrono::last;
+  return day <= static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 Date Date::FromYmd(int year, int month, int day) {

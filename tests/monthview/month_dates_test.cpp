@@ -70,6 +70,7 @@ TEST(MonthDates, EveryDayOfTheRangeCountedOneByOne) {
           << month << "/" << year;
       ASSERT_EQ(hx::Variant(static_cast<double>(serial)).ToDate(), Date::FromYmd(year, month, 1));
       ASSERT_FALSE(Date::IsValid(year, month, days + 1)) << month << "/" << year;
+      ASSERT_FALSE(Date::IsValid(year, month, days + 256)) << month << "/" << year;
       for (int day = 1; day <= days; ++day, ++serial, fromSunday = fromSunday % 7 + 1) {
         const Date date{serial};
         ASSERT_EQ(Date::FromYmd(year, month, day).serial, serial)
