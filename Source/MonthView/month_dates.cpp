@@ -1,27 +1,49 @@
 #include "month_dates.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace hx::monthview {
 
+namespace chrono = std::chrono;
+
+namespace {
+
+chrono::year_month YearMonth(int month, int year) {
+  return chrono::year{year} / chrono::month{static_cast<unsigned>(month)};
+}
+
+int LastDay(chrono::year_month month) {
+  return static_cast<int>(static_cast<unsigned>((month / chrono::last).day()));
+}
+
+MonthOfYear ToMonthOfYear(chrono::year_month month) {
+  return {static_cast<int>(static_cast<unsigned>(month.month())), static_cast<int>(month.year())};
+}
+
+std::string MonthDateText(const ServerDates& dates, MonthOfYear month, int day) {
+  return dates.Format(
+      DateFromYmd(month.year, month.month, std::min(day, DaysInMonth(month.month, month.year))));
+}
+
+}  // namespace
+
+MonthOfYear PreviousMonth(int month, int year) {
+  return ToMonthOfYear(YearMonth(month, year) - chrono::months{1});
+}
+
+MonthOfYear NextMonth(int month, int year) {
+  return ToMonthOfYear(YearMonth(month, year) + chrono::months{1});
+}
+
 int DaysInMonth(int month, int year) {
-  switch (month) {
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-      return 30;
-    case 2:
-      return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
-    default:
-      return 31;
-  }
+  return LastDay(YearMonth(month, year));
 }
 
 int FirstWeekdayOfMonth(int month, int year) {
-  const int fromMonday = DateFromYmd(year, month, 1).WeekdayFromSunday() - 1;
-  return fromMonday == 0 ? 7 : fromMonday;
+  const int fromSunday = DateFromYmd(year, month, 1).WeekdayFromSunday();
+  return static_cast<int>(chrono::weekday{static_cast<unsigned>(fromSunday - 1)}.iso_encoding());
 }
 
 int FirstColumnOfMonth(int month, int year, int firstDayOfWeek) {
@@ -32,26 +54,13 @@ Date DateFromYmd(int year, int month, int day) {
   return Date::FromYmd(year, month, day);
 }
 
-namespace {
-
-std::string MonthDateText(const ServerDates& dates, int year, int month, int day) {
-  return dates.Format(DateFromYmd(year, month, std::min(day, DaysInMonth(month, year))));
-}
-
-}  // namespace
-
 std::string PreviousMonthDateText(const ServerDates& dates, Date date, int day) {
-  if (day == 0) day = date.Day();
-  const bool january = date.Month() == 1;
-  return MonthDateText(dates, january ? date.Year() - 1 : date.Year(),
-                       january ? 12 : date.Month() - 1, day);
+  return MonthDateText(dates, PreviousMonth(date.Month(), date.Year()),
+                       day == 0 ? date.Day() : day);
 }
 
 std::string NextMonthDateText(const ServerDates& dates, Date date, int day) {
-  if (day == 0) day = date.Day();
-  const bool december = date.Month() == 12;
-  return MonthDateText(dates, december ? date.Year() + 1 : date.Year(),
-                       december ? 1 : date.Month() + 1, day);
+  return MonthDateText(dates, NextMonth(date.Month(), date.Year()), day == 0 ? date.Day() : day);
 }
 
 Date ShownDate(const ServerDates& dates, std::string_view mv, Date today, const DateRange& range) {

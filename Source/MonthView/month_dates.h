@@ -22,6 +22,16 @@ int FirstWeekdayOfMonth(int month, int year);
 // (Monday = 1 .. Sunday = 7); with Monday first it is FirstWeekdayOfMonth.
 int FirstColumnOfMonth(int month, int year, int firstDayOfWeek);
 
+// A month of a year, as the calendar names it: 1 to 12 and the year.
+struct MonthOfYear {
+  int month;
+  int year;
+};
+
+// The month before / after, across the turn of the year.
+MonthOfYear PreviousMonth(int month, int year);
+MonthOfYear NextMonth(int month, int year);
+
 // The days a page lets the user pick, MinDate to MaxDate; an end left empty is open.
 struct DateRange {
   std::optional<Date> min;

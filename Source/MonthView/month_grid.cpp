@@ -17,10 +17,8 @@ MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, boo
 
   const int days = DaysInMonth(grid.month, grid.year);
   const int first = FirstColumnOfMonth(grid.month, grid.year, rules.firstDayOfWeek);
-  const int previousMonth = grid.month == 1 ? 12 : grid.month - 1;
-  const int previousYear = grid.month == 1 ? grid.year - 1 : grid.year;
-  const int nextMonth = grid.month == 12 ? 1 : grid.month + 1;
-  const int nextYear = grid.month == 12 ? grid.year + 1 : grid.year;
+  const auto [previousMonth, previousYear] = PreviousMonth(grid.month, grid.year);
+  const auto [nextMonth, nextYear] = NextMonth(grid.month, grid.year);
   const int previousDays = DaysInMonth(previousMonth, previousYear);
   grid.previousMonthTitle = dates.MonthName(previousMonth) + " " + std::to_string(previousYear);
   grid.nextMonthTitle = dates.MonthName(nextMonth) + " " + std::to_string(nextYear);

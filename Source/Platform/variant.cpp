@@ -2,6 +2,7 @@
 #include "hx/text.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,15 +14,13 @@
 namespace hx {
 namespace {
 
-// Days from 1 March of year 0 in the proleptic Gregorian calendar (after H. Hinnant).
-constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
+namespace chrono = std::chrono;
+
+// Automation dates count the days from 30 December 1899.
+constexpr chrono::sys_days kEpoch = chrono::year{1899} / 12 / 30;
+
+// The days of the Gregorian calendar repeat every 400 years.
+constexpr std::int64_t kDaysPer400Years = 146097;
 
 struct Civil {
   int year;
@@ -29,29 +28,15 @@ struct Civil {
   int day;
 };
 
-constexpr Civil CivilFromDays(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
-}
-
-// Automation dates count from 30 December 1899.
-constexpr std::int64_t kEpoch = DaysFromCivil(1899, 12, 30);
-
-bool IsLeap(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysIn(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+// Any serial names its day, also beyond the years chrono::year holds (a Date may carry any
+// serial): whole 400-year cycles are counted apart and added back to the year, so that chrono
+// sees a day within 400 years of the epoch.
+Civil CivilFromSerial(std::int32_t serial) {
+  const std::int64_t cycles = serial / kDaysPer400Years;
+  const chrono::year_month_day ymd{kEpoch + chrono::days{serial - cycles * kDaysPer400Years}};
+  return {static_cast<int>(ymd.year()) + static_cast<int>(cycles) * 400,
+          static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day()))};
 }
 
 std::string_view Trim(std::string_view text) {
@@ -94,30 +79,30 @@ bool TextToDate(std::string_view text, Date& date) {
 }  // namespace
 
 bool Date::IsValid(int year, int month, int day) {
-  return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-         day <= DaysIn(year, month);
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  // Compared as int: chrono::day keeps only the low byte of what it is given.
+  const chrono::year_month_day_last last = chrono::year{year} / month / chrono::last;
+  return day <= static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 Date Date::FromYmd(int year, int month, int day) {
   if (!IsValid(year, month, day)) throw AutomationError(ErrorCode::InvalidDate);
-  return Date{static_cast<std::int32_t>(
-      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpoch)};
+  const chrono::sys_days days = chrono::year{year} / month / day;
+  return Date{static_cast<std::int32_t>((days - kEpoch).count())};
 }
 
 int Date::Year() const {
-  return CivilFromDays(serial + kEpoch).year;
+  return CivilFromSerial(serial).year;
 }
 int Date::Month() const {
-  return CivilFromDays(serial + kEpoch).month;
+  return CivilFromSerial(serial).month;
 }
 int Date::Day() const {
-  return CivilFromDays(serial + kEpoch).day;
+  return CivilFromSerial(serial).day;
 }
 
 int Date::WeekdayFromSunday() const {
-  // 30 December 1899 was a Saturday.
-  const int fromSaturday = static_cast<int>(((serial % 7) + 7) % 7);
-  return (fromSaturday + 6) % 7 + 1;
+  return static_cast<int>(chrono::weekday{kEpoch + chrono::days{serial}}.c_encoding()) + 1;
 }
 
 std::string NumberToText(double value) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "hx/error.h"
+#include "hx/variant.h"
 #include "month_dates.h"
 #include "month_grid.h"
 
@@ -49,6 +51,38 @@ TEST(MonthDates, FirstWeekdayCountsFromMonday) {
     EXPECT_EQ(hx::monthview::FirstWeekdayOfMonth(c.month, c.year), c.weekday)
         << c.month << "/" << c.year;
   }
+}
+
+// Every day of the date range, counted one by one from 1 January 100 (a Friday, serial -657434):
+// a wrong leap year anywhere (100, 200, 300, 1900, 2000, ...) shifts every later day.
+TEST(MonthDates, EveryDayOfTheRangeCountedOneByOne) {
+  const auto february = [](int year) {
+    return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0) ? 29 : 28;
+  };
+  const int lengths[] = {31, 0, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::int32_t serial = -657434;
+  int fromSunday = 6;
+  for (int year = 100; year <= 9999; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      const int days = month == 2 ? february(year) : lengths[month - 1];
+      ASSERT_EQ(hx::monthview::DaysInMonth(month, year), days) << month << "/" << year;
+      ASSERT_EQ(hx::monthview::FirstWeekdayOfMonth(month, year), (fromSunday + 5) % 7 + 1)
+          << month << "/" << year;
+      ASSERT_EQ(hx::Variant(static_cast<double>(serial)).ToDate(), Date::FromYmd(year, month, 1));
+      ASSERT_FALSE(Date::IsValid(year, month, days + 1)) << month << "/" << year;
+      ASSERT_FALSE(Date::IsValid(year, month, days + 256)) << month << "/" << year;
+      for (int day = 1; day <= days; ++day, ++serial, fromSunday = fromSunday % 7 + 1) {
+        const Date date{serial};
+        ASSERT_EQ(Date::FromYmd(year, month, day).serial, serial)
+            << month << "/" << day << "/" << year;
+        ASSERT_EQ(date.Year(), year) << serial;
+        ASSERT_EQ(date.Month(), month) << serial;
+        ASSERT_EQ(date.Day(), day) << serial;
+        ASSERT_EQ(date.WeekdayFromSunday(), fromSunday) << serial;
+      }
+    }
+  }
+  EXPECT_EQ(serial - 1, 2958465);  // 31 December 9999
 }
 
 TEST(MonthDates, NeighbouringMonthTextsAreCutToTheMonthAndCrossYears) {

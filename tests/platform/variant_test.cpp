@@ -123,6 +123,7 @@ TEST(Date, CountsDaysLikeAutomationDates) {
   EXPECT_THROW(hx::Date::FromYmd(1999, 2, 29), hx::AutomationError);
   EXPECT_EQ(Variant("2/29/2000").ToDate(), hx::Date::FromYmd(2000, 2, 29));
   EXPECT_THROW((void)Variant("2/30/2000").ToDate(), hx::AutomationError);
+  EXPECT_THROW((void)Variant("1/287/2000").ToDate(), hx::AutomationError);
 }
 
 // A number as a date: the whole part counts the days, the fraction is the time of day, also
