@@ -217,6 +217,8 @@ class KeyedCollection {
     const Slot* const* at_;
   };
   Iterator begin() const { return Iterator(InOrder().data()); }
+  // Lays the order out as an array, as begin does, for a walk by position.
+  void PrepareWalk() const { InOrder(); }
   Iterator end() const { return Iterator(InOrder().data() + inOrder_.size()); }
 
  private:
