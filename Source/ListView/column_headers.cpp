@@ -1,9 +1,12 @@
 #include <string>
 
 #include "hx/class_builder.h"
+#include "hx/frame/collection_base_members.h"
 #include "list_internal.h"
 
 namespace hx {
+
+template class CollectionBase<ASPColumnHeaders, ASPColumnHeader>;
 
 using list::AssignText;
 using list::Internal;
@@ -59,29 +62,6 @@ void ASPColumnHeader::Alignment(lvwASPAlignment value) {
 
 ASPColumnHeaders::ASPColumnHeaders() : state_(std::make_unique<State>()) {}
 
-std::shared_ptr<ASPColumnHeader> ASPColumnHeaders::Item(const Variant& indexKey) const {
-  return state_->entries.Item(indexKey);
-}
-std::int32_t ASPColumnHeaders::Count() const {
-  return state_->entries.Count();
-}
-void ASPColumnHeaders::Remove(const Variant& indexKey) {
-  state_->entries.Remove(indexKey);
-}
-std::shared_ptr<Enumerator> ASPColumnHeaders::NewEnum() const {
-  return state_->entries.NewEnum();
-}
-ASPColumnHeaders::Iterator ASPColumnHeaders::begin() const {
-  // Lays the order out as an array first, so each step reads the next element in sequence.
-  state_->entries.begin();
-  return Iterator(*this, 0);
-}
-ASPColumnHeaders::Iterator ASPColumnHeaders::end() const {
-  return Iterator(*this, Count());
-}
-const std::shared_ptr<ASPColumnHeader>& ASPColumnHeaders::At(std::int32_t position) const {
-  return state_->entries.At(static_cast<std::size_t>(position));
-}
 ASPColumnHeaders::~ASPColumnHeaders() = default;
 
 std::shared_ptr<ASPColumnHeader> ASPColumnHeaders::Add(const Variant& index, const Variant& key,

@@ -1,9 +1,12 @@
 #include <string>
 
 #include "hx/class_builder.h"
+#include "hx/frame/collection_base_members.h"
 #include "list_internal.h"
 
 namespace hx {
+
+template class CollectionBase<ASPListItems, ASPListItem>;
 
 using list::AssignText;
 using list::Internal;
@@ -112,29 +115,6 @@ void ASPListItem::Bold(bool value) {
 
 ASPListItems::ASPListItems() : state_(std::make_unique<State>()) {}
 
-std::shared_ptr<ASPListItem> ASPListItems::Item(const Variant& indexKey) const {
-  return state_->entries.Item(indexKey);
-}
-std::int32_t ASPListItems::Count() const {
-  return state_->entries.Count();
-}
-void ASPListItems::Remove(const Variant& indexKey) {
-  state_->entries.Remove(indexKey);
-}
-std::shared_ptr<Enumerator> ASPListItems::NewEnum() const {
-  return state_->entries.NewEnum();
-}
-ASPListItems::Iterator ASPListItems::begin() const {
-  // Lays the order out as an array first, so each step reads the next element in sequence.
-  state_->entries.begin();
-  return Iterator(*this, 0);
-}
-ASPListItems::Iterator ASPListItems::end() const {
-  return Iterator(*this, Count());
-}
-const std::shared_ptr<ASPListItem>& ASPListItems::At(std::int32_t position) const {
-  return state_->entries.At(static_cast<std::size_t>(position));
-}
 ASPListItems::~ASPListItems() = default;
 
 std::shared_ptr<ASPListItem> ASPListItems::Add(const Variant& index, const Variant& key,

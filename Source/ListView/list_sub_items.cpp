@@ -1,9 +1,12 @@
 #include <string>
 
 #include "hx/class_builder.h"
+#include "hx/frame/collection_base_members.h"
 #include "list_internal.h"
 
 namespace hx {
+
+template class CollectionBase<ASPListSubItems, ASPListSubItem>;
 
 using list::AssignText;
 using list::Internal;
@@ -59,29 +62,6 @@ void ASPListSubItem::Bold(bool value) {
 
 ASPListSubItems::ASPListSubItems() = default;
 
-std::shared_ptr<ASPListSubItem> ASPListSubItems::Item(const Variant& indexKey) const {
-  return state_->entries.Item(indexKey);
-}
-std::int32_t ASPListSubItems::Count() const {
-  return state_->entries.Count();
-}
-void ASPListSubItems::Remove(const Variant& indexKey) {
-  state_->entries.Remove(indexKey);
-}
-std::shared_ptr<Enumerator> ASPListSubItems::NewEnum() const {
-  return state_->entries.NewEnum();
-}
-ASPListSubItems::Iterator ASPListSubItems::begin() const {
-  // Lays the order out as an array first, so each step reads the next element in sequence.
-  state_->entries.PrepareWalk();
-  return Iterator(*this, 0);
-}
-ASPListSubItems::Iterator ASPListSubItems::end() const {
-  return Iterator(*this, Count());
-}
-const std::shared_ptr<ASPListSubItem>& ASPListSubItems::At(std::int32_t position) const {
-  return state_->entries.At(static_cast<std::size_t>(position));
-}
 ASPListSubItems::~ASPListSubItems() = default;
 
 std::shared_ptr<ASPListSubItem> ASPListSubItems::Add(const Variant& index, const Variant& key,

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "hx/class_builder.h"
+#include "hx/frame/collection_base_members.h"
 #include "tree_internal.h"
 
 namespace hx {
@@ -50,52 +51,28 @@ void InsertChild(tree::NodesFields& nodes, ASPNode& node, std::shared_ptr<ASPNod
 
 }  // namespace
 
+template class CollectionBase<ASPNodes, ASPNode>;
+
 ASPNodes::ASPNodes() : state_(std::make_unique<State>()) {
   state_->block = std::make_shared<tree::NodeBlock>();
-  state_->block->items = &state_->items;
-  state_->siblings = std::make_shared<tree::SiblingIndex>(state_->items);
+  state_->block->items = &state_->entries;
+  state_->siblings = std::make_shared<tree::SiblingIndex>(state_->entries);
 }
 
-void ASPNodes::Remove(const Variant& indexKey) {
-  const auto* entry = state_->items.EntryOf(indexKey);
+void ASPNodes::State::Remove(const Variant& indexKey) {
+  const auto* entry = entries.EntryOf(indexKey);
   tree::NodeFields& f = tree::Internal(*entry->element);
-  if (!f.parentKey.empty()) state_->siblings->Erase(f);
+  if (!f.parentKey.empty()) siblings->Erase(f);
   f.entry = nullptr;
-  state_->items.RemoveEntry(entry);
+  entries.RemoveEntry(entry);
   // Out of the collection, the node answers to its Key alone.
-  if (f.keyChanged) state_->block->Drop(state_->block->indexedKeys, f);
+  if (f.keyChanged) block->Drop(block->indexedKeys, f);
   f.keyChanged = false;
 }
 
 ASPNodes::~ASPNodes() {
   // Nodes a script still holds outlive the collection, and are then in none.
   state_->block->items = nullptr;
-}
-
-std::shared_ptr<ASPNode> ASPNodes::Item(const Variant& indexKey) const {
-  return state_->items.Item(indexKey);
-}
-
-std::int32_t ASPNodes::Count() const {
-  return state_->items.Count();
-}
-
-std::shared_ptr<Enumerator> ASPNodes::NewEnum() const {
-  return state_->items.NewEnum();
-}
-
-ASPNodes::Iterator ASPNodes::begin() const {
-  // Lays the order out as an array first, so each step reads the next element in sequence.
-  state_->items.begin();
-  return Iterator(*this, 0);
-}
-
-ASPNodes::Iterator ASPNodes::end() const {
-  return Iterator(*this, Count());
-}
-
-const std::shared_ptr<ASPNode>& ASPNodes::At(std::int32_t position) const {
-  return state_->items.At(static_cast<std::size_t>(position));
 }
 
 std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& Relationship,
@@ -128,7 +105,7 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const Variant& Relative, const Variant& R
     if (count >= 1) f.root = &tree::NodeAt(*this, 0);
 
     if (f.parentKey.empty()) {
-      f.entry = state_->items.AddEntry(handle, f.key);
+      f.entry = state_->entries.AddEntry(handle, f.key);
     } else {
       ASPNode* parent = tree::FindNode(*this, f.parentKey);
       if (!parent) throw AutomationError(ErrorCode::NotFound, f.parentKey);
@@ -178,7 +155,7 @@ namespace {
 void InsertChild(tree::NodesFields& nodes, ASPNode& node, std::shared_ptr<ASPNode> handle) {
   tree::NodeFields& f = tree::Internal(node);
   ASPNode*& last = nodes.lastAdded;
-  auto& items = nodes.items;
+  auto& items = nodes.entries;
   tree::SiblingIndex& siblings = *nodes.siblings;
   const auto insert = [&](Placement placement, const ASPNode& neighbour) {
     f.entry =

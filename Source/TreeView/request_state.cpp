@@ -46,7 +46,7 @@ std::string_view TrimSpaces(std::string_view text) {
 void ApplyClickAndMarks(TreeViewFields& tree, const ASPNodes& nodes, const RequestValues& request) {
   const std::string& sNode = request.sNode;
   std::int32_t position = 0;
-  for (const auto& n : Internal(nodes).items) {
+  for (const auto& n : Internal(nodes).entries) {
     NodeFields& f = Internal(*n);
     f.listPosition = ++position;
     if (!((!sNode.empty() && sNode == f.key) || f.expanded)) continue;

@@ -79,8 +79,11 @@ struct ASPNodes::State {
   static State& Of(ASPNodes& nodes) { return *nodes.state_; }
   static const State& Of(const ASPNodes& nodes) { return *nodes.state_; }
 
+  // Takes the node out of the sibling index and the changed keys too.
+  void Remove(const Variant& indexKey);
+
   std::shared_ptr<tree::NodeBlock> block;
-  frame::KeyedCollection<ASPNode> items;
+  frame::KeyedCollection<ASPNode> entries;
   std::shared_ptr<tree::SiblingIndex> siblings;
   ASPNode* lastAdded = nullptr;
 };
@@ -218,13 +221,13 @@ inline std::shared_ptr<ASPNode> Handle(NodeBlock& block, ASPNode* node) {
 
 // The node at a 0-based position.
 inline ASPNode& NodeAt(const ASPNodes& nodes, std::size_t position) {
-  return *Internal(nodes).items.At(position);
+  return *Internal(nodes).entries.At(position);
 }
 
 // The node stored under a key (ignoring letter case), or nullptr. Every node of a collection is
 // a mutable object of its block; the collection only hands it out as const.
 inline ASPNode* FindNode(const ASPNodes& nodes, std::string_view key) {
-  return const_cast<ASPNode*>(Internal(nodes).items.Find(key));
+  return const_cast<ASPNode*>(Internal(nodes).entries.Find(key));
 }
 
 }  // namespace hx::tree

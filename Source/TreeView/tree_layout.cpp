@@ -41,7 +41,7 @@ const ConnectorRow& ConnectorFor(bool hasChildren, bool continues, bool first) {
 TreeWalk::TreeWalk(const ASPNodes& nodes, std::int32_t style, std::int32_t effectiveLineStyle)
     : nodes_(nodes), style_(style), effectiveLineStyle_(effectiveLineStyle) {
   order_.reserve(static_cast<std::size_t>(nodes.Count()));
-  for (const auto& node : Internal(nodes).items) order_.push_back(node.get());
+  for (const auto& node : Internal(nodes).entries) order_.push_back(node.get());
   // Only the tree-line styles ask for next siblings.
   if (style_ < tvwTreelinesText || style_ > tvwTreelinesPlusMinusPictureText) return;
   for (std::size_t p = 0; p < order_.size() && numbered_; ++p) {

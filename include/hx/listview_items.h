@@ -11,7 +11,7 @@
 #include <string>
 
 #include "hx/api.h"
-#include "hx/collection_iterator.h"
+#include "hx/collection_base.h"
 #include "hx/object.h"
 #include "hx/variant.h"
 
@@ -101,12 +101,10 @@ class HX_API ASPListSubItem : public Object {
 };
 
 /// An item's sub-items; sub-item j fills Report column j + 1.
-class HX_API ASPListSubItems : public Object {
+class HX_API ASPListSubItems : public CollectionBase<ASPListSubItems, ASPListSubItem> {
  public:
   /// The collection's entries under their index keys; defined inside the library.
   struct State;
-  /// Range-for over the elements in position order.
-  using Iterator = CollectionIterator<ASPListSubItems, ASPListSubItem>;
 
   ~ASPListSubItems() override;
 
@@ -118,20 +116,6 @@ class HX_API ASPListSubItems : public Object {
                                       const Variant& text = Variant::Missing(),
                                       const Variant& reportIcon = Variant::Missing(),
                                       const Variant& toolTipText = Variant::Missing());
-  /// A number is a 1-based position, a text a key ("3" is a key, 3 a position).
-  std::shared_ptr<ASPListSubItem> Item(const Variant& indexKey) const;
-  /// How many elements the collection holds.
-  std::int32_t Count() const;
-  /// Takes an element out (by position or key); later elements move forward, nothing is
-  /// renumbered.
-  void Remove(const Variant& indexKey);
-  /// A snapshot of the elements in position order, for For Each.
-  std::shared_ptr<Enumerator> NewEnum() const;
-
-  /// The first element.
-  Iterator begin() const;
-  /// Past the last element.
-  Iterator end() const;
 
   /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
@@ -139,11 +123,7 @@ class HX_API ASPListSubItems : public Object {
  private:
   friend class ASPListItems;
   friend struct State;
-  friend Iterator;
   ASPListSubItems();
-
-  // The element at a 0-based position.
-  const std::shared_ptr<ASPListSubItem>& At(std::int32_t position) const;
 
   std::unique_ptr<State> state_;
 };
@@ -244,12 +224,10 @@ class HX_API ASPListItem : public Object {
 };
 
 /// The ListView's items.
-class HX_API ASPListItems : public Object {
+class HX_API ASPListItems : public CollectionBase<ASPListItems, ASPListItem> {
  public:
   /// The collection's entries under their index keys; defined inside the library.
   struct State;
-  /// Range-for over the elements in position order.
-  using Iterator = CollectionIterator<ASPListItems, ASPListItem>;
 
   ~ASPListItems() override;
 
@@ -259,20 +237,6 @@ class HX_API ASPListItems : public Object {
       const Variant& text = Variant::Missing(), const Variant& icon = Variant::Missing(),
       const Variant& smallIcon = Variant::Missing(), const Variant& url = Variant::Missing(),
       const Variant& target = Variant::Missing(), const Variant& toolTipText = Variant::Missing());
-  /// A number is a 1-based position, a text a key ("3" is a key, 3 a position).
-  std::shared_ptr<ASPListItem> Item(const Variant& indexKey) const;
-  /// How many elements the collection holds.
-  std::int32_t Count() const;
-  /// Takes an element out (by position or key); later elements move forward, nothing is
-  /// renumbered.
-  void Remove(const Variant& indexKey);
-  /// A snapshot of the elements in position order, for For Each.
-  std::shared_ptr<Enumerator> NewEnum() const;
-
-  /// The first element.
-  Iterator begin() const;
-  /// Past the last element.
-  Iterator end() const;
 
   /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
@@ -280,11 +244,7 @@ class HX_API ASPListItems : public Object {
  private:
   friend class ASPListView;
   friend struct State;
-  friend Iterator;
   ASPListItems();
-
-  // The element at a 0-based position.
-  const std::shared_ptr<ASPListItem>& At(std::int32_t position) const;
 
   std::unique_ptr<State> state_;
 };
@@ -346,12 +306,10 @@ class HX_API ASPColumnHeader : public Object {
 };
 
 /// The Report view's columns, in display order.
-class HX_API ASPColumnHeaders : public Object {
+class HX_API ASPColumnHeaders : public CollectionBase<ASPColumnHeaders, ASPColumnHeader> {
  public:
   /// The collection's entries under their index keys; defined inside the library.
   struct State;
-  /// Range-for over the elements in position order.
-  using Iterator = CollectionIterator<ASPColumnHeaders, ASPColumnHeader>;
 
   ~ASPColumnHeaders() override;
 
@@ -363,20 +321,6 @@ class HX_API ASPColumnHeaders : public Object {
                                        const Variant& width = Variant::Missing(),
                                        const Variant& alignment = Variant::Missing(),
                                        const Variant& icon = Variant::Missing());
-  /// A number is a 1-based position, a text a key ("3" is a key, 3 a position).
-  std::shared_ptr<ASPColumnHeader> Item(const Variant& indexKey) const;
-  /// How many elements the collection holds.
-  std::int32_t Count() const;
-  /// Takes an element out (by position or key); later elements move forward, nothing is
-  /// renumbered.
-  void Remove(const Variant& indexKey);
-  /// A snapshot of the elements in position order, for For Each.
-  std::shared_ptr<Enumerator> NewEnum() const;
-
-  /// The first element.
-  Iterator begin() const;
-  /// Past the last element.
-  Iterator end() const;
 
   /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
@@ -384,13 +328,13 @@ class HX_API ASPColumnHeaders : public Object {
  private:
   friend class ASPListView;
   friend struct State;
-  friend Iterator;
   ASPColumnHeaders();
-
-  // The element at a 0-based position.
-  const std::shared_ptr<ASPColumnHeader>& At(std::int32_t position) const;
 
   std::unique_ptr<State> state_;
 };
+
+extern template class CollectionBase<ASPListSubItems, ASPListSubItem>;
+extern template class CollectionBase<ASPListItems, ASPListItem>;
+extern template class CollectionBase<ASPColumnHeaders, ASPColumnHeader>;
 
 }  // namespace hx

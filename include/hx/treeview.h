@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hx/api.h"
-#include "hx/collection_iterator.h"
+#include "hx/collection_base.h"
 #include "hx/object.h"
 #include "hx/page_context.h"
 #include "hx/variant.h"
@@ -154,13 +154,12 @@ class HX_API ASPNode : public Object {
   State* state_;
 };
 
-/// The TreeView's nodes, in display order: every node is followed by its descendants.
-class HX_API ASPNodes : public Object {
+/// The TreeView's nodes, in display order (the position order of its members): every node is
+/// followed by its descendants.
+class HX_API ASPNodes : public CollectionBase<ASPNodes, ASPNode> {
  public:
   /// The collection's node block, index and Add state; defined inside the library.
   struct State;
-  /// Range-for over the nodes in display order.
-  using Iterator = CollectionIterator<ASPNodes, ASPNode>;
 
   /// An empty collection.
   ASPNodes();
@@ -178,32 +177,16 @@ class HX_API ASPNodes : public Object {
   /// The same Add with its arguments named; empty texts count as omitted, and the relationship
   /// is tvwChild when a relative is given without one. Fails as Add does.
   std::shared_ptr<ASPNode> Add(const NodeSpec& fields);
-  /// A number is a 1-based position, a text a key (ignoring letter case).
-  std::shared_ptr<ASPNode> Item(const Variant& indexKey) const;
-  /// How many nodes the collection holds.
-  std::int32_t Count() const;
-  /// Takes a node out (by position or key); later nodes move forward, nothing is renumbered.
-  void Remove(const Variant& indexKey);
-  /// A snapshot of the nodes in display order, for For Each.
-  std::shared_ptr<Enumerator> NewEnum() const;
-
-  /// The first node in display order.
-  Iterator begin() const;
-  /// Past the last node.
-  Iterator end() const;
-
   /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
  private:
   friend struct State;
-  friend Iterator;
-
-  // The node at a 0-based position.
-  const std::shared_ptr<ASPNode>& At(std::int32_t position) const;
 
   std::unique_ptr<State> state_;
 };
+
+extern template class CollectionBase<ASPNodes, ASPNode>;
 
 /// The keys a request may open or select, as a late-bound caller reads ASPTreeView's
 /// RequestedKeys member: the sNode text, then every Node value in the order received; texts met

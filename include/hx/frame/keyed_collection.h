@@ -217,6 +217,8 @@ class KeyedCollection {
     const Slot* const* at_;
   };
   Iterator begin() const { return Iterator(InOrder().data()); }
+  // Lays the order out as an array, as begin does, for a walk by position.
+  void PrepareWalk() const { InOrder(); }
   Iterator end() const { return Iterator(InOrder().data() + inOrder_.size()); }
 
  private:
@@ -498,25 +500,6 @@ class KeyedCollection {
   std::vector<Slot*> index_;
   mutable std::vector<const Slot*> inOrder_;
   mutable bool inOrderValid_ = true;
-};
-
-// A collection class as scripts see it, apart from its own Add: Item (by position or key),
-// Count, Remove and NewEnum over a keyed collection, and range-for for C++ callers.
-template <class Element>
-class CollectionObject : public Object {
- public:
-  // A number is a 1-based position, a text a key ("3" is a key, 3 a position).
-  std::shared_ptr<Element> Item(const Variant& indexKey) const { return entries_.Item(indexKey); }
-  std::int32_t Count() const { return entries_.Count(); }
-  // Later elements move forward; nothing is renumbered.
-  void Remove(const Variant& indexKey) { entries_.Remove(indexKey); }
-  std::shared_ptr<Enumerator> NewEnum() const { return entries_.NewEnum(); }
-
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
-
- protected:
-  KeyedCollection<Element> entries_;
 };
 
 }  // namespace hx::frame
