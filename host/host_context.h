@@ -45,9 +45,7 @@ class HostRequest : public hx::Request {
   QueryParameters query_;
 };
 
-// The page's settings are those it was given (UseSettings), none by default: then every control
-// reads the process's, which --locale sets.
-class HostContext : public hx::ScriptingContext, public hx::PageSettings {
+class HostContext : public hx::ScriptingContext {
  public:
   HostContext(std::string url, QueryParameters query);
   ~HostContext() override;
@@ -55,24 +53,12 @@ class HostContext : public hx::ScriptingContext, public hx::PageSettings {
   std::shared_ptr<hx::Response> Response() override { return response_; }
   std::shared_ptr<hx::Request> Request() override { return request_; }
 
-  void UseSettings(std::shared_ptr<const hx::PageSettings> settings) {
-    settings_ = std::move(settings);
-  }
-  const hx::ServerDates* Dates() const override { return settings_ ? settings_->Dates() : nullptr; }
-  const hx::TreeTexts* TreeWords() const override {
-    return settings_ ? settings_->TreeWords() : nullptr;
-  }
-  const hx::ListViewWords* ListWords() const override {
-    return settings_ ? settings_->ListWords() : nullptr;
-  }
-
   HostResponse& Buffer() { return *response_; }
   HostRequest& Incoming() { return *request_; }
 
  private:
   std::shared_ptr<HostResponse> response_ = std::make_shared<HostResponse>();
   std::shared_ptr<HostRequest> request_;
-  std::shared_ptr<const hx::PageSettings> settings_;
 };
 
 }  // namespace hx::host

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host_context.h"
-#include "hx/listview.h"
 #include "hx/loader.h"
-#include "hx/memory_page.h"
-#include "hx/tree_texts.h"
 #include "page.h"
 
 namespace {
@@ -37,22 +34,6 @@ TEST(HostRequest, ReachableByNameAsTheControlsReachIt) {
   Dispatch(hx::Variant(context->Response())).Call("Write", "<b>");
   Dispatch(hx::Variant(context->Response())).Call("Write", "x</b>");
   EXPECT_EQ(context->Buffer().Body(), "<b>x</b>");
-}
-
-// No settings unless given, so every control reads the process's (which --locale sets); given
-// ones are passed through as they are.
-TEST(HostContext, PassesOnTheSettingsItIsGiven) {
-  HostContext context("/p", {});
-  EXPECT_EQ(context.Dates(), nullptr);
-  EXPECT_EQ(context.TreeWords(), nullptr);
-  EXPECT_EQ(context.ListWords(), nullptr);
-  auto given = std::make_shared<hx::MemoryContext>();
-  given->treeWords = std::make_shared<hx::TreeTexts>();
-  given->listWords = std::make_shared<hx::ListViewWords>();
-  context.UseSettings(given);
-  EXPECT_EQ(context.Dates(), nullptr);
-  EXPECT_EQ(context.TreeWords(), given->treeWords.get());
-  EXPECT_EQ(context.ListWords(), given->listWords.get());
 }
 
 class PageFramework : public ::testing::Test {
