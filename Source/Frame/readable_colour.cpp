@@ -96,9 +96,9 @@ Rgb Mix(const Rgb& from, const Rgb& to, double t) {
 }
 
 std::string Hex(const Rgb& c) {
-  std::string text;
+  std::string text = "#";
   for (const double channel : {c.r, c.g, c.b}) {
-    detail::AppendHexEscape(text, text.empty() ? "#" : "", static_cast<std::uint8_t>(channel));
+    detail::AppendHexEscape(text, "", static_cast<std::uint8_t>(channel));
   }
   return text;
 }

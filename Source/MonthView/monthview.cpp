@@ -122,9 +122,6 @@ struct ASPMonthView::State {
   bool titleForeDefaulted = false;
   bool titleBackDefaulted = false;
   bool trailingForeDefaulted = false;
-  // Every piece is written here (cleared, its capacity kept from render to render) and emitted
-  // from here.
-  std::string piece;
 };
 
 ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {}
@@ -328,9 +325,9 @@ void ASPMonthView::RenderCalendar() {
     ApplyAccessibleLook(look, grid, dates, state_->localizedLabels, state_->titleForeDefaulted,
                         state_->titleBackDefaulted, state_->trailingForeDefaulted);
   }
-  std::string& piece = state_->piece;
+  // Each piece is built in the one buffer and written from it.
+  std::string piece;
   frame::MarkupWriter out(piece);
-  piece.clear();
   monthview::WriteCalendarPiece1(out, look, grid);
   state_->frame.EmitFirst(piece);
   piece.clear();

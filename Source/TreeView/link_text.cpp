@@ -2,20 +2,6 @@
 
 namespace hx::tree {
 
-std::string PercentEncode(std::string_view text) {
-  std::string encoded;
-  encoded.reserve(text.size());
-  frame::MarkupWriter(encoded).UrlComponent(text);
-  return encoded;
-}
-
-std::string EscapeHtml(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  frame::MarkupWriter(escaped).Escaped(text);
-  return escaped;
-}
-
 void WriteToggleAddress(frame::MarkupWriter& out, std::string_view pageName,
                         std::string_view stateQuery, std::string_view key, bool expand,
                         bool anchor) {

@@ -3,18 +3,11 @@
 // Node keys travel through toggle links and come back as query values, so they are encoded
 // wherever they are written into a link or an attribute.
 
-#include <string>
 #include <string_view>
 
 #include "hx/frame/markup_writer.h"
 
 namespace hx::tree {
-
-// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX (uppercase hex digits).
-std::string PercentEncode(std::string_view text);
-
-// & < > and " as character references, for attribute values in double quotes.
-std::string EscapeHtml(std::string_view text);
 
 // The address of a node's toggle link, for the render's links and LinkFor alike:
 // PageName StateQuery ?sNode=Key &Exp=Y (expand) or N, then #Key when the tree scrolls to it.

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "link_text.h"
+#include "hx/frame/markup_writer.h"
 
 namespace hx::tree {
 namespace {
@@ -119,17 +119,18 @@ std::string BuildStateQuery(const ASPNode& selected, const ASPNodes& nodes,
                             const std::vector<std::string>& nodeValues, std::string& queryString) {
   const NodeFields& s = Internal(selected);
   std::string query;
+  frame::MarkupWriter out(query);
   for (const std::string& value : nodeValues) {
     // Ancestors of the selected node are implied by it.
     if (IsKeyOfNodeOrAncestor(value, selected)) continue;
     const ASPNode* m = FindNode(nodes, value);
     if (!m || InsideClosedSelection(*m, selected)) continue;
-    query.append("&Node=").append(PercentEncode(value));
+    out.Raw("&Node=").UrlComponent(value);
   }
   if (s.expanded) {
-    query.append("&Node=").append(PercentEncode(s.key));
+    out.Raw("&Node=").UrlComponent(s.key);
   } else if (s.parent) {
-    query.append("&Node=").append(PercentEncode(Internal(*s.parent).key));
+    out.Raw("&Node=").UrlComponent(Internal(*s.parent).key);
   }
   if (!query.empty() && query.front() == '&') query.front() = '?';
 

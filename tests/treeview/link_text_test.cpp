@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "link_text.h"
+#include <string>
+
+#include "hx/escape.h"
+#include "hx/frame/markup_writer.h"
 
 namespace {
 
@@ -17,7 +20,7 @@ TEST(LinkText, PercentEncodesAllButUnreservedBytes) {
       {"\xC3\xA9", "%C3%A9"},  // é as UTF-8: every byte, uppercase digits
       {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(hx::tree::PercentEncode(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(hx::PercentEncodeComponent(c.in), c.out) << c.in;
 }
 
 TEST(LinkText, EscapesMarkupCharacters) {
@@ -27,7 +30,11 @@ TEST(LinkText, EscapesMarkupCharacters) {
       {"plain key", "plain key"},           {"a&b", "a&amp;b"},     {"<b>", "&lt;b&gt;"},
       {"say \"hi\"", "say &quot;hi&quot;"}, {"&amp;", "&amp;amp;"}, {"it's #1", "it's #1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(hx::tree::EscapeHtml(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    std::string escaped;
+    hx::frame::MarkupWriter(escaped).Escaped(c.in);
+    EXPECT_EQ(escaped, c.out) << c.in;
+  }
 }
 
 }  // namespace
