@@ -12,6 +12,16 @@ namespace {
 // The text Lua raises when its allocator refuses.
 constexpr std::string_view kMemoryMessage = "not enough memory";
 
+// Whether the page's Lua memory and its charge, with `more` bytes besides, stay within its limit.
+bool Fits(const PageRun& run, std::size_t more) {
+  return PageBytes(run) + run.chargedBytes + more <= run.memoryLimit;
+}
+
+void AddCharge(PageRun& run, std::size_t bytes) {
+  run.chargedBytes += bytes;
+  run.peakCharge = std::max(run.peakCharge, run.chargedBytes);
+}
+
 }  // namespace
 
 void* Allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
@@ -22,10 +32,7 @@ void* Allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize
     home.luaBytes -= held;
     return nullptr;
   }
-  if (newSize > held && home.run) {
-    const PageRun& run = *home.run;
-    if (PageBytes(run) + run.chargedBytes + (newSize - held) > run.memoryLimit) return nullptr;
-  }
+  if (newSize > held && home.run && !Fits(*home.run, newSize - held)) return nullptr;
   void* moved = home.arena.Reallocate(block, held, newSize);
   if (moved) home.luaBytes = home.luaBytes - held + newSize;
   return moved;
@@ -43,21 +50,18 @@ bool IsMemoryError(lua_State* L, int index) {
 // page out of time is refused too, which ends a render that would run on in C++ past the
 // deadline.
 bool TryReserve(PageRun& run, std::size_t bytes) {
-  if (run.stop == Stop::None && TimeIsUp(run)) StopRun(run, Stop::Time);
-  if (run.stop != Stop::None) return false;
-  if (PageBytes(run) + run.chargedBytes + bytes > run.memoryLimit) {
+  if (StopIfTimeIsUp(run)) return false;
+  if (!Fits(run, bytes)) {
     StopRun(run, Stop::Memory);
     return false;
   }
-  run.chargedBytes += bytes;
-  run.peakCharge = std::max(run.peakCharge, run.chargedBytes);
+  AddCharge(run, bytes);
   return true;
 }
 
 bool TryCharge(PageRun& run, std::size_t bytes) {
-  run.chargedBytes += bytes;
-  run.peakCharge = std::max(run.peakCharge, run.chargedBytes);
-  if (PageBytes(run) + run.chargedBytes <= run.memoryLimit) return true;
+  AddCharge(run, bytes);
+  if (Fits(run, 0)) return true;
   StopRun(run, Stop::Memory);
   return false;
 }

@@ -20,9 +20,10 @@ void Hook(lua_State* L, lua_Debug*);
 const char* StopMessage(Stop why);
 // StopPage without a Lua state, for C++ code inside a C function.
 void StopRun(PageRun& run, Stop why);
-// The page's time is up: the timer's signal has come, or, on a thread without a timer, the clock
-// says so. Cheap enough to ask for every piece a control captures.
-bool TimeIsUp(const PageRun& run);
+// Whether the page is stopped, stopping it first when its time is up: the timer's signal has
+// come, or, on a thread without a timer, the clock says so. Cheap enough to ask for every piece a
+// control captures.
+bool StopIfTimeIsUp(PageRun& run);
 
 // Lua's allocator, counting the page's growth against its budget (memory_charge.cpp). Its data is
 // the state's LuaHome.

@@ -21,8 +21,7 @@ class MeteredResponse : public hx::Response {
   // A page out of time is refused too, so that a Show writing piece after piece in C++ ends at
   // the deadline, not when the memory limit at last stops it.
   void Write(std::string_view text) override {
-    if (run_.stop == Stop::None && TimeIsUp(run_)) StopRun(run_, Stop::Time);
-    if (run_.stop != Stop::None || !TryCharge(run_, text.size())) throw std::bad_alloc();
+    if (StopIfTimeIsUp(run_) || !TryCharge(run_, text.size())) throw std::bad_alloc();
     inner_->Write(text);
   }
 

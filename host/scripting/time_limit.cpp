@@ -48,21 +48,23 @@ void StopRun(PageRun& run, Stop why) {
   if (run.page) ArmAtEveryInstruction(run, nullptr);
 }
 
-bool TimeIsUp(const PageRun& run) {
-  return run.timed ? DeadlinePassed() : std::chrono::steady_clock::now() >= run.deadline;
+bool StopIfTimeIsUp(PageRun& run) {
+  if (run.stop != Stop::None) return true;
+  const bool timeIsUp =
+      run.timed ? DeadlinePassed() : std::chrono::steady_clock::now() >= run.deadline;
+  if (timeIsUp) StopRun(run, Stop::Time);
+  return timeIsUp;
 }
 
 const char* StopPage(lua_State* L, Stop why) {
   PageRun& run = RunOf(L);
-  if (run.stop == Stop::None) run.stop = why;
-  ArmAtEveryInstruction(run, L);
+  StopRun(run, why);
+  lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
   return StopMessage(run.stop);
 }
 
 void CheckStillRunning(lua_State* L) {
-  PageRun& run = RunOf(L);
-  if (run.stop == Stop::None && std::chrono::steady_clock::now() < run.deadline) return;
-  luaL_error(L, "%s", StopPage(L, run.stop == Stop::None ? Stop::Time : run.stop));
+  if (StopIfTimeIsUp(RunOf(L))) luaL_error(L, "%s", StopPage(L, Stop::Time));
 }
 
 }  // namespace hx::scripting
