@@ -22,8 +22,13 @@ void PageFrame::DropContext() {
 
 void PageFrame::EmitFirst(std::string_view piece) {
   if (captureMode_) {
-    GiveBack(bufferCharge_);
-    std::string().swap(captureBuffer_);
+    // A replaced capture gives back what it held; without a budget the buffer keeps its room.
+    if (budget_) {
+      GiveBack(bufferCharge_);
+      std::string().swap(captureBuffer_);
+    } else {
+      captureBuffer_.clear();
+    }
     Capture(piece);
     return;
   }
@@ -69,11 +74,14 @@ void PageFrame::GiveBack(std::size_t& charge) noexcept {
 }
 
 // Settles with the budget before the context goes: the buffer and the last copy are given
-// back, and the buffer let go of, so nothing of one page's markup stays for another.
+// back, and the charged buffer let go of, so no page's charged markup outlives its page.
+// Without a budget the buffer keeps the last capture, as the frame always has.
 void PageFrame::DropCapture() noexcept {
-  GiveBack(bufferCharge_);
-  GiveBack(copyCharge_);
-  std::string().swap(captureBuffer_);
+  if (budget_) {
+    GiveBack(bufferCharge_);
+    GiveBack(copyCharge_);
+    std::string().swap(captureBuffer_);
+  }
   budget_ = nullptr;
 }
 

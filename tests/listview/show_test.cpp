@@ -32,6 +32,12 @@ TEST_F(ListShow, ViewOutsideTheFourRendersNothing) {
   EXPECT_EQ(view.ViewSource(), icon) << "the previous capture";
   view.View(static_cast<hx::lvwASPListView>(-1));
   EXPECT_EQ(view.ViewSource(), icon);
+
+  // The frame never clears the capture, not even when the page ends and the control binds again.
+  view.OnEndPage();
+  view.OnStartPage(context);
+  view.View(outside);
+  EXPECT_EQ(view.ViewSource(), icon) << "the capture of the page before";
 }
 
 TEST_F(ListShow, ViewSourceTwiceGivesOneRenderEachTime) {
