@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <memory>
 #include <new>
 #include <string>
@@ -82,6 +83,10 @@ struct LuaHome {
 
   // Declared first so that it outlives the state, whose memory it holds.
   PageArena arena;
+  // The C++ objects that userdata own (compiled regular expressions), held here too: a finalizer
+  // that Lua could not call (deep in nested C calls, or at the memory limit) leaves its object,
+  // which then goes with the state instead of leaking.
+  std::list<std::shared_ptr<void>> owned;
   std::size_t luaBytes = 0;  // what Lua's allocator holds
   PageRun* run = nullptr;    // the page running, none between pages
   lua_State* L = nullptr;

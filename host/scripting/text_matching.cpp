@@ -6,6 +6,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <list>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -29,12 +30,23 @@ const char kRegexKey = 0;
 const char kLiteralCache = 0;
 const char kRegexCache = 0;
 
+// A compiled expression, owned by the thread's home (LuaHome::owned) and let go of by the box's
+// finalizer.
 struct RegexBox {
-  std::unique_ptr<re2::RE2> re;
+  re2::RE2* re = nullptr;
+  std::list<std::shared_ptr<void>>::iterator owner;  // in LuaHome::owned, once `re` is set
 };
 
+LuaHome& HomeOf(lua_State* L) {
+  void* home = nullptr;
+  lua_getallocf(L, &home);
+  return *static_cast<LuaHome*>(home);
+}
+
 int CollectRegex(lua_State* L) {
-  static_cast<RegexBox*>(lua_touserdata(L, 1))->~RegexBox();
+  auto* box = static_cast<RegexBox*>(lua_touserdata(L, 1));
+  if (box->re) HomeOf(L).owned.erase(box->owner);
+  box->~RegexBox();
   return 0;
 }
 
@@ -80,7 +92,10 @@ re2::RE2& Compile(lua_State* L, std::string_view pattern, bool literal) {
     options.set_log_errors(false);
     options.set_literal(literal);
     options.set_max_mem(kRegexMemory);
-    box->re = std::make_unique<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+    auto re = std::make_shared<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+    LuaHome& home = HomeOf(L);
+    box->owner = home.owned.insert(home.owned.end(), re);
+    box->re = re.get();
     ok = box->re->ok();
     if (!ok) run.text = box->re->error();
   });
