@@ -102,8 +102,9 @@ HttpReply Site::Handle(const HttpRequest& request) const {
 
 HttpReply Site::NotFound(const HttpRequest& request, std::string_view path,
                          QueryParameters query) const {
+  // Not marked as a page's answer: the metrics would name every path asked for.
   if (auto reply = RunErrorPage("_404.lua", kNotFound, request, path, std::move(query), {})) {
-    return FromPage(std::move(*reply));
+    return std::move(*reply);
   }
   return ErrorReply(kNotFound, "This site has no page or file at that address.");
 }

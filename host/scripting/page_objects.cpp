@@ -260,7 +260,12 @@ int Redirect(lua_State* L) {
   PageAnswer& answer = AnswerOf(L, "Redirect");
   PageRun& run = RunOf(L);
   run.origins.clear();
+  // A page names the few sites it sends readers to; the list is copied for the host to read.
+  constexpr lua_Integer kMostOrigins = 64;
   const lua_Integer count = withOrigins ? luaL_len(L, first + 1) : 0;
+  if (count > kMostOrigins) {
+    return luaL_error(L, "Response.Redirect: at most %d allowed origins", int{kMostOrigins});
+  }
   for (lua_Integer i = 1; i <= count; ++i) {
     lua_rawgeti(L, first + 1, i);
     std::size_t originLength = 0;

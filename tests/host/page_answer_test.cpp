@@ -280,7 +280,7 @@ TEST(PageAnswer, TheSitesOwnErrorPagesAnswerWithTheirStatus) {
   site.Add("_500.lua",
            "Response.Write('<p>sorry [', Server.HTMLEncode(Server.LastError()), ']</p>')");
   {
-    Host host(site);
+    Host host(site, {"--metrics-path", "/metrics"});
     ASSERT_NE(host.Port(), 0) << host.Errors();
     const auto missing = hxtest::Exchange(host.Port(), hxtest::Get("/missing%3Cb%3E"));
     EXPECT_EQ(missing.status, 404);  // kept, whatever the page set
@@ -294,6 +294,11 @@ TEST(PageAnswer, TheSitesOwnErrorPagesAnswerWithTheirStatus) {
     EXPECT_EQ(failed.status, 500);
     EXPECT_EQ(failed.body, "<p>sorry []</p>");  // the error's text only with --show-errors
     EXPECT_EQ(hxtest::Exchange(host.Port(), hxtest::Get("/")).body, "home");
+    // The site's 404 page answers any path: the metrics name none of them.
+    const auto metrics = hxtest::Exchange(host.Port(), hxtest::Get("/metrics"));
+    EXPECT_EQ(metrics.body.find("missing"), std::string::npos) << metrics.body;
+    EXPECT_NE(metrics.body.find("{page=\"other\",status=\"4xx\"} 2"), std::string::npos)
+        << metrics.body;
   }
   {
     Host host(site, {"--show-errors"});
