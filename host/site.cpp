@@ -168,9 +168,7 @@ HttpReply Site::RunPage(const PageEntry& entry, const HttpRequest& request, std:
       return std::move(*reply);
     }
     // The markup written so far is dropped: the reader sees the error and nothing else.
-    return ErrorReply(
-        kInternalServerError, "Page Error",
-        "Error " + std::to_string(error.Number()) + ": " + AnswerText(error.Description()));
+    return ErrorReply(kInternalServerError, "Page Error", AnswerText(text));
   } catch (...) {
     page.EndAfterFailure();
     if (auto reply = RunErrorPage("_500.lua", kInternalServerError, request, path, {}, {})) {
