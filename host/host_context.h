@@ -2,14 +2,17 @@
 
 // The page context of one real request: what the controls reach through OnStartPage. The
 // response is buffered for the whole page, so a failing page can be answered with an error page
-// instead of half its markup.
+// instead of half its markup. What the page sets of its answer besides the markup (status,
+// content type, headers, a redirect) is kept beside it, checked by response_rules.h.
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "http_server.h"
 #include "hx/page_context.h"
+#include "page_answer.h"
 #include "request_target.h"
 
 namespace hx::host {
@@ -21,8 +24,18 @@ class HostResponse : public hx::Response {
   const std::string& Body() const { return body_; }
   std::string TakeBody() { return std::move(body_); }
 
+  // The page's answer: its status (a redirect's by the request's method), content type and
+  // headers, and the body unless the status has none.
+  HttpReply TakeReply(std::string_view method);
+
  private:
+  friend class HostContext;
   std::string body_;
+  unsigned status_ = kOk;
+  std::string contentType_ = "text/html; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::size_t headerBytes_ = 0;
+  std::string location_;  // set by a redirect
 };
 
 class HostRequest : public hx::Request {
@@ -45,7 +58,7 @@ class HostRequest : public hx::Request {
   QueryParameters query_;
 };
 
-class HostContext : public hx::ScriptingContext {
+class HostContext : public hx::ScriptingContext, public hx::scripting::PageAnswer {
  public:
   HostContext(std::string url, QueryParameters query);
   ~HostContext() override;
@@ -56,9 +69,20 @@ class HostContext : public hx::ScriptingContext {
   HostResponse& Buffer() { return *response_; }
   HostRequest& Incoming() { return *request_; }
 
+  std::string SetStatus(std::string_view status) override;
+  unsigned Status() const override { return response_->status_; }
+  std::string SetContentType(std::string_view type) override;
+  std::string ContentType() const override { return response_->contentType_; }
+  std::string AddHeader(std::string_view name, std::string_view value) override;
+  std::string Redirect(std::string_view target, const std::vector<std::string>& origins) override;
+  std::string ErrorText() const override { return errorText_; }
+  // What the site's error page shows of the failure (only when the host shows errors).
+  void SetErrorText(std::string text) { errorText_ = std::move(text); }
+
  private:
   std::shared_ptr<HostResponse> response_ = std::make_shared<HostResponse>();
   std::shared_ptr<HostRequest> request_;
+  std::string errorText_;
 };
 
 }  // namespace hx::host

@@ -87,18 +87,65 @@ HttpReply Site::Handle(const HttpRequest& request) const {
                       "valid UTF-8.");
   }
   for (const auto& page : pages_) {
-    if (page.path == target.path) return FromPage(RunPage(page, target.path, std::move(*query)));
+    if (page.path == target.path) {
+      return FromPage(RunPage(page, request, target.path, std::move(*query)));
+    }
   }
   if (const auto name = ScriptFileName(target.path)) {
     if (const auto script = scripts_.Get(folder_ / *name)) {
-      return FromPage(RunScriptPage(*script, target.path, std::move(*query)));
+      return FromPage(RunScriptPage(*script, request, target.path, std::move(*query)));
     }
   }
   if (auto file = files_.Serve(target.path)) return std::move(*file);
+  return NotFound(request, target.path, std::move(*query));
+}
+
+HttpReply Site::NotFound(const HttpRequest& request, std::string_view path,
+                         QueryParameters query) const {
+  // Not marked as a page's answer: the metrics would name every path asked for.
+  if (auto reply = RunErrorPage("_404.lua", kNotFound, request, path, std::move(query), {})) {
+    return std::move(*reply);
+  }
   return ErrorReply(kNotFound, "This site has no page or file at that address.");
 }
 
-HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
+HttpReply Site::PageFailed(const HttpRequest& request, std::string_view path, std::string message,
+                           const std::string& errorText) const {
+  if (auto reply = RunErrorPage("_500.lua", kInternalServerError, request, path, {}, errorText)) {
+    return std::move(*reply);
+  }
+  if (options_.showErrors) message += "</p><pre>" + AnswerText(errorText) + "</pre><p>";
+  return ErrorReply(kInternalServerError, "Page Error", message);
+}
+
+std::optional<HttpReply> Site::RunErrorPage(std::string_view fileName, unsigned status,
+                                            const HttpRequest& request, std::string_view path,
+                                            QueryParameters query, std::string errorText) const {
+  const auto script = scripts_.Get(folder_ / fileName);
+  if (!script) return std::nullopt;
+  auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
+  if (options_.showErrors) context->SetErrorText(std::move(errorText));
+  const auto outcome =
+      hx::scripting::RunScript(*script, loader_, context, options_.scriptLimits, &data_);
+  if (outcome.status != hx::scripting::ScriptOutcome::Status::Done) {
+    // Not run again for its own failure: the host's page answers.
+    Log(std::string(path) + ": " + outcome.message);
+    return std::nullopt;
+  }
+  HttpReply reply = context->Buffer().TakeReply(request.method);
+  reply.status = status;  // the answer stays what it is, whatever the page set
+  return reply;
+}
+
+void Site::Log(const std::string& line) const {
+  if (options_.log) {
+    options_.log(line);
+  } else {
+    std::cerr << ErrorLog::Line(std::chrono::system_clock::now(), Severity::Error, line);
+  }
+}
+
+HttpReply Site::RunPage(const PageEntry& entry, const HttpRequest& request, std::string_view path,
                         QueryParameters query) const {
   if (!Available(entry)) {
     std::string missing;
@@ -114,40 +161,36 @@ HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
     page.End();
   } catch (const hx::AutomationError& error) {
     page.EndAfterFailure();
+    const std::string text =
+        "Error " + std::to_string(error.Number()) + ": " + std::string(error.Description());
+    if (auto reply = RunErrorPage("_500.lua", kInternalServerError, request, path, {},
+                                  std::string(path) + ": " + text)) {
+      return std::move(*reply);
+    }
     // The markup written so far is dropped: the reader sees the error and nothing else.
-    return ErrorReply(
-        kInternalServerError, "Page Error",
-        "Error " + std::to_string(error.Number()) + ": " + AnswerText(error.Description()));
+    return ErrorReply(kInternalServerError, "Page Error", AnswerText(text));
   } catch (...) {
     page.EndAfterFailure();
+    if (auto reply = RunErrorPage("_500.lua", kInternalServerError, request, path, {}, {})) {
+      return std::move(*reply);
+    }
     return ErrorReply(kInternalServerError, "The page could not be produced.");
   }
-  HttpReply reply;
-  reply.body = context->Buffer().TakeBody();
-  reply.headers.emplace_back("Cache-Control", "no-store");
-  return reply;
+  return context->Buffer().TakeReply(request.method);
 }
 
-HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::string_view path,
+HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script,
+                              const HttpRequest& request, std::string_view path,
                               QueryParameters query) const {
   using Status = hx::scripting::ScriptOutcome::Status;
   auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
   const auto outcome =
       hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_);
-  if (outcome.status == Status::Done) {
-    HttpReply reply;
-    reply.body = context->Buffer().TakeBody();
-    reply.headers.emplace_back("Cache-Control", "no-store");
-    return reply;
-  }
+  if (outcome.status == Status::Done) return context->Buffer().TakeReply(request.method);
   if (outcome.status == Status::TimedOut) ++ScriptStops().timeouts;
   if (outcome.status == Status::OutOfMemory) ++ScriptStops().memoryCap;
   const std::string line = std::string(path) + ": " + outcome.message;
-  if (options_.log) {
-    options_.log(line);
-  } else {
-    std::cerr << ErrorLog::Line(std::chrono::system_clock::now(), Severity::Error, line);
-  }
+  Log(line);
   // The markup written so far is dropped: the reader sees the error and nothing else. A Lua
   // message may name the site's internals, so it shows only when asked for.
   std::string message;
@@ -158,8 +201,7 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::
   } else {
     message = AnswerText(outcome.description);
   }
-  if (options_.showErrors) message += "</p><pre>" + AnswerText(line) + "</pre><p>";
-  return ErrorReply(kInternalServerError, "Page Error", message);
+  return PageFailed(request, path, std::move(message), line);
 }
 
 }  // namespace hx::host

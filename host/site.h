@@ -4,10 +4,11 @@
 // clear error page. A page is a Lua script of the site folder (/name runs name.lua, / runs
 // index.lua) or a C++ function added to the site. Each page runs against its own page context;
 // its markup is buffered, so a page that fails is answered with a 500 page instead of half its
-// markup.
+// markup. The site's own _404.lua and _500.lua, when present, make those two answers.
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,23 @@ class Site {
   HttpReply Handle(const HttpRequest& request) const;
 
  private:
-  HttpReply RunPage(const PageEntry& page, std::string_view path, QueryParameters query) const;
-  HttpReply RunScriptPage(const hx::scripting::CompiledScript& script, std::string_view path,
-                          QueryParameters query) const;
+  HttpReply RunPage(const PageEntry& page, const HttpRequest& request, std::string_view path,
+                    QueryParameters query) const;
+  HttpReply RunScriptPage(const hx::scripting::CompiledScript& script, const HttpRequest& request,
+                          std::string_view path, QueryParameters query) const;
+  // The answer to a path with no page or file: the site's _404.lua, else the host's page.
+  HttpReply NotFound(const HttpRequest& request, std::string_view path,
+                     QueryParameters query) const;
+  // The answer to a page that failed: the site's _500.lua, else the host's page with `message`
+  // (markup). `errorText` is what the log says, which _500.lua sees with showErrors only.
+  HttpReply PageFailed(const HttpRequest& request, std::string_view path, std::string message,
+                       const std::string& errorText) const;
+  // Runs the site's error page `fileName` for the request, answering with `status`; nothing
+  // when the site has none or it failed (which is logged: the host's own page answers then).
+  std::optional<HttpReply> RunErrorPage(std::string_view fileName, unsigned status,
+                                        const HttpRequest& request, std::string_view path,
+                                        QueryParameters query, std::string errorText) const;
+  void Log(const std::string& line) const;
 
   const hx::Loader& loader_;
   std::filesystem::path folder_;

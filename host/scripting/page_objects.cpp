@@ -154,6 +154,151 @@ int Write(lua_State* L) {
   return 0;
 }
 
+// The page's answer, or the page's error when its host lets it set nothing but markup.
+PageAnswer& AnswerOf(lua_State* L, const char* member) {
+  PageRun& run = RunOf(L);
+  if (!run.answer) luaL_error(L, "Response.%s: this host's pages answer with markup only", member);
+  return *run.answer;
+}
+
+// Raises the refusal in run.text as the page's error, naming the member; nothing when the text
+// is empty (the value was taken).
+// stack: -> (error raised, or unchanged)
+void RaiseIfRefused(lua_State* L, Failure failure, const char* member) {
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  PageRun& run = RunOf(L);
+  if (run.text.empty()) return;
+  luaL_where(L, 1);
+  lua_pushfstring(L, "Response.%s: ", member);
+  lua_pushlstring(L, run.text.data(), run.text.size());
+  run.text.clear();
+  lua_concat(L, 3);
+  lua_error(L);
+}
+
+// Ends the page: what it wrote so far is its answer. No pcall of the page catches this.
+// stack: -> (error raised)
+[[noreturn]] void EndPage(lua_State* L) {
+  luaL_error(L, "%s", StopPage(L, Stop::Ended));
+  __builtin_unreachable();
+}
+
+// Response.Status reads as a number, Response.ContentType as text.
+// stack: Response, name -> value
+int ResponseIndex(lua_State* L) {
+  PageRun& run = RunOf(L);
+  if (!run.answer || lua_type(L, 2) != LUA_TSTRING) return 0;
+  const char* name = lua_tostring(L, 2);
+  if (std::string_view(name) == "Status") {
+    lua_pushinteger(L, run.answer->Status());
+    return 1;
+  }
+  if (std::string_view(name) == "ContentType") {
+    const Failure failure = TryWork(run, [&] { run.text = run.answer->ContentType(); });
+    return PushText(L, failure);
+  }
+  return 0;
+}
+
+// Response.Status = 404 (or "404 Not Found"), Response.ContentType = "text/plain"; any other
+// member is the page's error, so a misspelt one is not silently kept.
+// stack: Response, name, value -> (none)
+int ResponseNewIndex(lua_State* L) {
+  const char* name = luaL_checkstring(L, 2);
+  const std::string_view member(name);
+  if (member != "Status" && member != "ContentType") {
+    return luaL_error(L, "Response has no member %s to set", name);
+  }
+  PageAnswer& answer = AnswerOf(L, name);
+  if (member == "Status" && lua_type(L, 3) == LUA_TNUMBER && !lua_isinteger(L, 3)) {
+    return luaL_error(L, "Response.Status: a status is a whole number");
+  }
+  std::size_t length = 0;
+  const char* value = luaL_checklstring(L, 3, &length);
+  PageRun& run = RunOf(L);
+  const Failure failure = TryWork(run, [&] {
+    const std::string_view text(value, length);
+    run.text = member == "Status" ? answer.SetStatus(text) : answer.SetContentType(text);
+  });
+  RaiseIfRefused(L, failure, name);
+  return 0;
+}
+
+// Response.AddHeader(name, value)
+// stack: [Response,] name, value -> (none)
+int AddHeader(lua_State* L) {
+  const int first = FirstArgument(L);
+  std::size_t nameLength = 0;
+  std::size_t valueLength = 0;
+  const char* name = luaL_checklstring(L, first, &nameLength);
+  const char* value = luaL_checklstring(L, first + 1, &valueLength);
+  PageAnswer& answer = AnswerOf(L, "AddHeader");
+  PageRun& run = RunOf(L);
+  const Failure failure = TryWork(run, [&] {
+    run.text =
+        answer.AddHeader(std::string_view(name, nameLength), std::string_view(value, valueLength));
+  });
+  RaiseIfRefused(L, failure, "AddHeader");
+  return 0;
+}
+
+// Response.End(): the page ends here, answered with what it wrote.
+// stack: [Response] -> (error raised)
+int End(lua_State* L) {
+  EndPage(L);
+}
+
+// Response.Redirect(target [, origins]): a path on this site, or an address on one of the
+// origins the page lists; the page ends with it.
+// stack: [Response,] target [, origins] -> (error raised)
+int Redirect(lua_State* L) {
+  const int first = FirstArgument(L);
+  std::size_t length = 0;
+  const char* target = luaL_checklstring(L, first, &length);
+  const bool withOrigins = !lua_isnoneornil(L, first + 1);
+  if (withOrigins) luaL_checktype(L, first + 1, LUA_TTABLE);
+  PageAnswer& answer = AnswerOf(L, "Redirect");
+  PageRun& run = RunOf(L);
+  run.origins.clear();
+  // A page names the few sites it sends readers to; the list is copied for the host to read.
+  constexpr lua_Integer kMostOrigins = 64;
+  const lua_Integer count = withOrigins ? luaL_len(L, first + 1) : 0;
+  if (count > kMostOrigins) {
+    return luaL_error(L, "Response.Redirect: at most %d allowed origins", int{kMostOrigins});
+  }
+  for (lua_Integer i = 1; i <= count; ++i) {
+    lua_rawgeti(L, first + 1, i);
+    std::size_t originLength = 0;
+    const char* origin = lua_tolstring(L, -1, &originLength);
+    if (lua_type(L, -1) != LUA_TSTRING) {
+      run.origins.clear();
+      return luaL_error(L, "Response.Redirect: each allowed origin is a text");
+    }
+    const Failure failure = TryWork(run, [&] { run.origins.emplace_back(origin, originLength); });
+    if (failure != Failure::None) {
+      run.origins.clear();
+      RaiseFailure(L, failure);
+    }
+    lua_pop(L, 1);
+  }
+  const Failure failure = TryWork(
+      run, [&] { run.text = answer.Redirect(std::string_view(target, length), run.origins); });
+  run.origins.clear();
+  RaiseIfRefused(L, failure, "Redirect");
+  EndPage(L);
+}
+
+// Server.LastError(): on the site's error page, the failure's text when the host shows errors.
+// stack: [Server] -> text
+int LastError(lua_State* L) {
+  PageRun& run = RunOf(L);
+  if (!run.answer) {
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  return PushText(L, TryWork(run, [&] { run.text = run.answer->ErrorText(); }));
+}
+
 // stack: [Request,] name -> text
 int QueryString(lua_State* L) {
   const char* name = luaL_checkstring(L, FirstArgument(L));
@@ -256,6 +401,22 @@ void OpenPageObject(lua_State* L, const char* name, const luaL_Reg* functions) {
   lua_setglobal(L, name);
 }
 
+// Response's Status and ContentType, read and set through its metatable, which the page cannot
+// change or remove.
+// stack: unchanged
+void OpenResponseMembers(lua_State* L) {
+  lua_getglobal(L, "Response");
+  lua_createtable(L, 0, 3);
+  lua_pushcfunction(L, ResponseIndex);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, ResponseNewIndex);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushliteral(L, "Response");
+  lua_setfield(L, -2, "__metatable");
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
 std::shared_ptr<hx::ScriptingContext> MakeMeteredContext(
@@ -265,16 +426,25 @@ std::shared_ptr<hx::ScriptingContext> MakeMeteredContext(
 
 // stack: unchanged (the globals Server, Response and Request set)
 void OpenServerObjects(lua_State* L) {
-  static const luaL_Reg server[] = {{"CreateObject", CreateObject}, {"HTMLEncode", HtmlEncode},
-                                    {"URLEncode", UrlEncode},       {"SharedData", ReadSharedData},
-                                    {"Include", Include},           {nullptr, nullptr}};
-  static const luaL_Reg response[] = {{"Write", Write}, {nullptr, nullptr}};
+  static const luaL_Reg server[] = {{"CreateObject", CreateObject},
+                                    {"HTMLEncode", HtmlEncode},
+                                    {"URLEncode", UrlEncode},
+                                    {"SharedData", ReadSharedData},
+                                    {"Include", Include},
+                                    {"LastError", LastError},
+                                    {nullptr, nullptr}};
+  static const luaL_Reg response[] = {{"Write", Write},
+                                      {"AddHeader", AddHeader},
+                                      {"End", End},
+                                      {"Redirect", Redirect},
+                                      {nullptr, nullptr}};
   static const luaL_Reg request[] = {{"QueryString", QueryString},
                                      {"QueryValues", QueryValues},
                                      {"ServerVariables", ServerVariables},
                                      {nullptr, nullptr}};
   OpenPageObject(L, "Server", server);
   OpenPageObject(L, "Response", response);
+  OpenResponseMembers(L);
   OpenPageObject(L, "Request", request);
 }
 

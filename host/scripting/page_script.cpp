@@ -66,7 +66,15 @@ ScriptOutcome RunDataModule(const CompiledScript& script, const hx::Loader& load
   // Data modules read no data modules: one cannot wait on itself.
   RunScope scope(loader, std::make_shared<hx::MemoryContext>(), limits, nullptr,
                  RunScope::Where::OwnState);
-  if (scope.Run(script, outcome)) FreezeResult(scope, script.name, into, outcome);
+  if (scope.Run(script, outcome)) {
+    FreezeResult(scope, script.name, into, outcome);
+  } else if (outcome.status == ScriptOutcome::Status::Done) {
+    // It ended with Response.End: there is no result to freeze.
+    into.error = "a data module returns its data; Response.End ends pages only";
+    outcome.status = ScriptOutcome::Status::Failed;
+    outcome.description = into.error;
+    outcome.message = script.name + ": " + into.error;
+  }
   scope.EndControls(outcome);
   return outcome;
 }

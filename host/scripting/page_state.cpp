@@ -173,6 +173,8 @@ void EndControlsOf(PageRun& run, ScriptOutcome& outcome) {
 // stack: error -> error
 void DescribeError(lua_State* page, PageRun& run, const std::string& name, int status,
                    ScriptOutcome& outcome) {
+  // A page that ended its answer is done, whatever the error that carried it out says.
+  if (run.stop == Stop::Ended) return;
   if (status == LUA_ERRMEM || IsMemoryError(page, -1)) run.stop = Stop::Memory;
   if (run.stop != Stop::None) {
     outcome.status = run.stop == Stop::Time ? ScriptOutcome::Status::TimedOut
@@ -229,6 +231,7 @@ RunScope::RunScope(const hx::Loader& loader, const std::shared_ptr<hx::Scripting
                    const ScriptLimits& limits, SharedDataCache* data, Where where)
     : run_(loader), warm_(where == Where::ThreadState && !(threadHome && threadHome->run)) {
   run_.context = MakeMeteredContext(run_, context);
+  run_.answer = dynamic_cast<PageAnswer*>(context.get());
   run_.memoryLimit = limits.memory;
   run_.deadline = std::chrono::steady_clock::now() + limits.time;
   run_.sharedData = data;

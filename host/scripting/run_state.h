@@ -27,6 +27,7 @@ extern "C" {
 #include "hx/object.h"
 #include "hx/page_context.h"
 #include "hx/variant.h"
+#include "page_answer.h"
 #include "page_arena.h"
 #include "page_script.h"
 
@@ -67,7 +68,9 @@ struct hx::scripting::SharedData {
 
 namespace hx::scripting {
 
-enum class Stop : std::uint8_t { None, Time, Memory };
+// Ended: the page ended its answer itself (Response.End, Response.Redirect); it is done, not
+// failed.
+enum class Stop : std::uint8_t { None, Time, Memory, Ended };
 
 struct PageRun;
 
@@ -114,6 +117,7 @@ struct PageRun {
   const hx::Loader& loader;
   LuaHome* home = nullptr;
   std::shared_ptr<hx::ScriptingContext> context;
+  PageAnswer* answer = nullptr;        // the context's, when the host lets a page set its answer
   std::vector<hx::ObjectRef> started;  // controls to end, in the order created
 
   std::size_t memoryLimit = 0;
@@ -132,6 +136,7 @@ struct PageRun {
   std::vector<hx::Variant> arguments;
   hx::Variant result;
   std::string text;
+  std::vector<std::string> origins;  // Response.Redirect's allowed origins
   std::int32_t errorNumber = 0;
   std::size_t pendingCharge = 0;
   int cachedLiterals = 0;

@@ -128,9 +128,10 @@ SharedDataCache::~SharedDataCache() = default;
 
 std::shared_ptr<const CompiledScript> SharedDataCache::Code(std::string_view fileName) {
   // "_name.lua", the name of letters, digits, "-" and "_": never a page, never outside the folder.
+  // The site's error pages are pages of their own, never modules.
   constexpr std::string_view kExtension = ".lua";
   if (fileName.size() < 2 + kExtension.size() || fileName.size() > 64 || fileName[0] != '_' ||
-      !fileName.ends_with(kExtension)) {
+      !fileName.ends_with(kExtension) || fileName == "_404.lua" || fileName == "_500.lua") {
     return nullptr;
   }
   for (const char c : fileName.substr(1, fileName.size() - 1 - kExtension.size())) {

@@ -424,6 +424,19 @@ TEST_F(Server, FailingPageGetsAn500PageInsteadOfItsMarkup) {
   EXPECT_EQ(reply.body.find("internal detail"), std::string::npos);  // nothing of the process
 }
 
+// The site's own 500 page answers for a C++ page too, with the status kept and nothing of the
+// failure shown (the site shows no errors).
+TEST_F(Server, FailingPageGetsTheSitesOwn500Page) {
+  std::ofstream(folder.Site() / "_500.lua")
+      << "Response.Status = 200 Response.Write('<p>sorry [', Server.LastError(), ']</p>')";
+  for (const char* target : {"/fails", "/throws", "/crashes"}) {
+    const auto reply = Exchange(Port(), Get(target));
+    EXPECT_EQ(reply.status, 500) << target;
+    EXPECT_EQ(reply.body, "<p>sorry []</p>") << target;
+  }
+  EXPECT_EQ(Exchange(Port(), Get("/values?v=a")).body, "a|a");
+}
+
 TEST_F(Server, StaticFilesOnlyFromTheSiteFolder) {
   auto reply = Exchange(Port(), Get("/style.css"));
   EXPECT_EQ(reply.status, 200);

@@ -244,6 +244,49 @@ TEST(Sandbox, StoppedPageRunsNothingMoreFromC) {
   }
 }
 
+// Response.End leaves the page done with what it wrote, wherever it is called: no pcall,
+// message handler or coroutine catches it, and the next page on the thread runs as ever.
+TEST(Sandbox, EndLeavesThePageDoneWhereverItIsCalled) {
+  const char* ends[] = {
+      "Response.End()",
+      "pcall(Response.End)",
+      "pcall(pcall, Response.End)",
+      "xpcall(Response.End, function() Response.Write(' handler') end)",
+      "coroutine.wrap(function() Response.End() end)()",
+      "coroutine.resume(coroutine.create(Response.End))",
+      "local e = Response.End table.sort({e, e, e}, pcall)",
+  };
+  for (const char* end : ends) {
+    const auto run = hxtest::RunPage(std::string("Response.Write('kept')\n") + end +
+                                     "\nResponse.Write(' lost')");
+    EXPECT_EQ(run.outcome.status, Status::Done) << end << ": " << run.outcome.message;
+    EXPECT_EQ(run.body, "kept") << end;
+    EXPECT_EQ(hxtest::RunPage("Response.Write('next')").body, "next") << end;
+  }
+}
+
+// An in-memory context takes markup only: what a page would set of its answer is its error, as
+// is a member Response does not have (a misspelt one is not kept silently).
+TEST(Sandbox, AnswerMembersAreThePagesErrorWithoutAHostThatTakesThem) {
+  const struct {
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {"Response.Status = 404", "markup only"},
+      {"Response.ContentType = 'text/plain'", "markup only"},
+      {"Response.AddHeader('X-A', 'b')", "markup only"},
+      {"Response.Redirect('/')", "markup only"},
+      {"Response.Stauts = 404", "no member Stauts"},
+      {"setmetatable(Response, nil)", "protected metatable"},
+  };
+  for (const auto& c : cases) {
+    const auto run = hxtest::RunPage(c.code);
+    EXPECT_EQ(run.outcome.status, Status::Failed) << c.code;
+    EXPECT_NE(run.outcome.message.find(c.message), std::string::npos) << run.outcome.message;
+  }
+  EXPECT_EQ(hxtest::RunPage("Response.Write(tostring(Response.Status))").body, "nil");
+}
+
 TEST(Sandbox, MemoryLimitCannotBeCaught) {
   const char* bombs[] = {
       "local s = 'x' while true do s = s .. s end",

@@ -54,6 +54,15 @@ constexpr const char* kTree =
     "Index(root)\n"
     "return {tree = root, index = index}\n";
 
+// A data module returns its data: one that ends as a page would has none, which is its error.
+TEST_F(SharedData, AModuleThatEndsGivesAnErrorNotEmptyData) {
+  WriteModule("_ends.lua", "Response.End() return {x = 1}");
+  const auto run = Run(
+      "local ok, e = pcall(Server.SharedData, '_ends.lua') Response.Write(tostring(ok), ' ', e)");
+  EXPECT_EQ(run.body.substr(0, 6), "false ") << run.body;
+  EXPECT_NE(run.body.find("Response.End ends pages only"), std::string::npos) << run.body;
+}
+
 TEST_F(SharedData, ReadsWhatTheModuleReturned) {
   WriteModule("_tree.lua", kTree);
   const char* pages[][2] = {
