@@ -87,19 +87,27 @@ HttpReply Site::Handle(const HttpRequest& request) const {
                       "valid UTF-8.");
   }
   for (const auto& page : pages_) {
-    if (page.path == target.path) return FromPage(RunPage(page, target.path, std::move(*query)));
+    if (page.path == target.path) {
+      return FromPage(RunPage(page, target.path, std::move(*query), FactsOf(request)));
+    }
   }
   if (const auto name = ScriptFileName(target.path)) {
     if (const auto script = scripts_.Get(folder_ / *name)) {
-      return FromPage(RunScriptPage(*script, target.path, std::move(*query)));
+      return FromPage(RunScriptPage(*script, target.path, std::move(*query), FactsOf(request)));
     }
+  }
+  // Only pages take a form.
+  if (request.method == "POST") {
+    HttpReply reply = ErrorReply(kMethodNotAllowed, "Only a page takes a POST.");
+    reply.headers.emplace_back("Allow", "GET, HEAD");
+    return reply;
   }
   if (auto file = files_.Serve(target.path)) return std::move(*file);
   return ErrorReply(kNotFound, "This site has no page or file at that address.");
 }
 
-HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
-                        QueryParameters query) const {
+HttpReply Site::RunPage(const PageEntry& entry, std::string_view path, QueryParameters query,
+                        RequestFacts facts) const {
   if (!Available(entry)) {
     std::string missing;
     for (const auto& needed : entry.needs) missing += (missing.empty() ? "" : ", ") + needed;
@@ -107,7 +115,8 @@ HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
                       "This page needs " + HtmlEscape(missing) +
                           ", which no loaded control library of this build registers.");
   }
-  auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
+  auto context =
+      std::make_shared<HostContext>(std::string(path), std::move(query), std::move(facts));
   Page page(loader_, context);
   try {
     entry.run(page);
@@ -129,9 +138,10 @@ HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
 }
 
 HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::string_view path,
-                              QueryParameters query) const {
+                              QueryParameters query, RequestFacts facts) const {
   using Status = hx::scripting::ScriptOutcome::Status;
-  auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
+  auto context =
+      std::make_shared<HostContext>(std::string(path), std::move(query), std::move(facts));
   const auto outcome =
       hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_);
   if (outcome.status == Status::Done) {

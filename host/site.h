@@ -53,9 +53,10 @@ class Site {
   HttpReply Handle(const HttpRequest& request) const;
 
  private:
-  HttpReply RunPage(const PageEntry& page, std::string_view path, QueryParameters query) const;
+  HttpReply RunPage(const PageEntry& page, std::string_view path, QueryParameters query,
+                    RequestFacts facts) const;
   HttpReply RunScriptPage(const hx::scripting::CompiledScript& script, std::string_view path,
-                          QueryParameters query) const;
+                          QueryParameters query, RequestFacts facts) const;
 
   const hx::Loader& loader_;
   std::filesystem::path folder_;

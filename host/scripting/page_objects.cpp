@@ -276,6 +276,7 @@ void OpenServerObjects(lua_State* L) {
   OpenPageObject(L, "Server", server);
   OpenPageObject(L, "Response", response);
   OpenPageObject(L, "Request", request);
+  OpenRequestMembers(L);
 }
 
 // stack: -> error (raised)
