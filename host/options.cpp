@@ -294,33 +294,35 @@ const OptionEntry kOptions[] = {
                 const std::string& v) { return Number(v, o.server.limits.maxFormFiles, 0); }},
     {.name = "body-timeout",
      .argument = "SECONDS",
-     .help = "answer 408 and close when a body is not complete this\n"
-             "long after its head; 0 for no deadline (default {})",
+     .help = "answer 408 and close when a body is not complete\n"
+             "this long after its head; 0 for no deadline\n"
+             "(default {})",
      .shownDefault =
          [](const HelpDefaults& d) { return std::to_string(d.limits.bodyTimeoutSeconds); },
      .read = [](HostOptions& o,
                 const std::string& v) { return Number(v, o.server.limits.bodyTimeoutSeconds, 0); }},
-    {.name = "max-buffered-bodies",
+    {.name = "max-body-total",
      .argument = "BYTES",
-     .help = "bodies read and held at once, as their heads announce\n"
-             "them; a body beyond gets 503 before it is read (default {})",
+     .help = "the bodies read and held at once, as their heads\n"
+             "announce them; a body beyond gets 503 before it is read\n"
+             "(default {})",
      .shownDefault =
          [](const HelpDefaults& d) { return std::to_string(d.limits.maxBufferedBodies); },
      .read = [](HostOptions& o,
                 const std::string& v) { return Number(v, o.server.limits.maxBufferedBodies, 0); }},
     {.name = "trusted-proxy",
      .heading = "\nBehind a front (a reverse proxy):\n",
-     .argument = "ADDR[,ADDR]",
-     .help = "numeric addresses of the fronts whose word is believed:\n"
-             "from them the client's address is the last of\n"
-             "X-Forwarded-For (default: none, the connection's own)",
+     .argument = "ADDR,...",
+     .help = "numeric addresses of the fronts whose word is\n"
+             "believed: from them the client's address is the last\n"
+             "of X-Forwarded-For (default: none)",
      .read = [](HostOptions& o,
                 const std::string& v) { return Addresses(v, o.server.trustedProxies); }},
     {.name = "trusted-proxy-header",
      .argument = "NAME",
-     .help = "the header a trusted front reports the scheme in, such\n"
-             "as X-Forwarded-Proto; \"https\" there makes the request\n"
-             "HTTPS (default: none, every request is plain HTTP)",
+     .help = "the header a trusted front reports the scheme in,\n"
+             "such as X-Forwarded-Proto; \"https\" there makes the\n"
+             "request HTTPS (default: none, every request is HTTP)",
      .read =
          [](HostOptions& o, const std::string& v) {
            if (!IsToken(v)) return std::string("a header name");
@@ -483,6 +485,10 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
   }
   if (!options.metricsPath.empty() && options.metricsPath == options.healthPath) {
     error = "--metrics-path and --health-path are both " + options.metricsPath;
+    return std::nullopt;
+  }
+  if (!options.server.trustedProxyHeader.empty() && options.server.trustedProxies.empty()) {
+    error = "--trusted-proxy-header is believed only from --trusted-proxy addresses; name them";
     return std::nullopt;
   }
   const Limits& limits = options.server.limits;

@@ -47,6 +47,12 @@ class Requests : public ::testing::Test {
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "echo.lua") << kEchoPage;
     std::ofstream(folder_ / "style.css") << "p {}\n";
+    // Keeps a copy of the file's contents per read: past the page's memory, the page fails.
+    std::ofstream(folder_ / "copies.lua") << R"(
+local kept = {}
+for i = 1, tonumber(Request.Form("n")) do kept[i] = Request.Files("up").contents end
+Response.Write(#kept)
+)";
     limits.maxBody = 2000;
     limits.maxFormFields = 8;
     limits.maxFormFiles = 2;
@@ -58,8 +64,8 @@ class Requests : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  void Start() {
-    site = std::make_unique<hx::host::Site>(loader, folder_);
+  void Start(hx::host::SiteOptions siteOptions = {}) {
+    site = std::make_unique<hx::host::Site>(loader, folder_, std::move(siteOptions));
     hx::host::ServerOptions options;
     options.port = 0;
     options.threads = 8;
@@ -78,9 +84,10 @@ class Requests : public ::testing::Test {
 
   static std::string Post(std::string_view body,
                           std::string_view type = "application/x-www-form-urlencoded",
-                          std::string_view fields = "") {
-    return "POST /echo?q=1 HTTP/1.1\r\nHost: example.org:8080\r\nConnection: close\r\n" +
-           std::string(fields) + "Content-Type: " + std::string(type) +
+                          std::string_view fields = "", std::string_view target = "/echo?q=1") {
+    return "POST " + std::string(target) +
+           " HTTP/1.1\r\nHost: example.org:8080\r\nConnection: close\r\n" + std::string(fields) +
+           "Content-Type: " + std::string(type) +
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
   }
 
@@ -240,6 +247,26 @@ TEST_F(Requests, SlowBodiesBeyondTheTotalCapGet503) {
     ::close(socket);
   }
   EXPECT_EQ(Exchange(Port(), Post(body)).status, 200);
+}
+
+// An upload's contents reach the page as Lua strings, which count against the page's memory like
+// any other: a page that keeps too many copies fails alone, and the host serves on.
+TEST_F(Requests, UploadsCountAgainstThePagesMemory) {
+  limits.maxBody = 300000;
+  limits.maxBufferedBodies = 1000000;
+  hx::host::SiteOptions siteOptions;
+  siteOptions.scriptLimits.memory = 4 << 20;
+  Start(siteOptions);
+  const auto upload = [](int copies) {
+    return Post(Multipart({"name=\"n\"\r\n\r\n" + std::to_string(copies),
+                           "name=\"up\"; filename=\"big\"\r\n\r\n" + std::string(250000, 'u')}),
+                kMultipartType, "", "/copies");
+  };
+  const auto few = Exchange(Port(), upload(4));
+  EXPECT_EQ(few.status, 200);
+  EXPECT_EQ(few.body, "4");
+  EXPECT_EQ(Exchange(Port(), upload(40)).status, 500);
+  ExpectServed();
 }
 
 }  // namespace
