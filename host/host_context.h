@@ -64,11 +64,11 @@ class HostRequest : public hx::Request, public hx::scripting::PageRequest {
   std::vector<hx::scripting::UploadedFileView> Files(std::string_view name) const override;
   std::string Cookie(std::string_view name) const override;
   std::string Header(std::string_view name) const override;
+  // The request came over HTTPS, as a trusted front reported it.
+  bool Https() const override { return facts_.https; }
 
   const std::string& Url() const { return url_; }
   const QueryParameters& Query() const { return query_; }
-  // The request came over HTTPS, as a trusted front reported it.
-  bool Https() const { return facts_.https; }
 
  private:
   std::string url_;

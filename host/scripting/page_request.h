@@ -32,6 +32,9 @@ class PageRequest {
   // A header field's value (names ignore letter case), several joined with ", "; empty when
   // absent.
   virtual std::string Header(std::string_view name) const = 0;
+  // The request came over HTTPS, as a trusted front reported it (the host itself speaks plain
+  // HTTP): what a cookie's Secure flag and the scheme of the page's own address follow.
+  virtual bool Https() const = 0;
 };
 
 }  // namespace hx::scripting
