@@ -28,8 +28,8 @@ HttpReply HostResponse::TakeReply(std::string_view method) {
   return reply;
 }
 
-HostRequest::HostRequest(std::string url, QueryParameters query)
-    : url_(std::move(url)), query_(std::move(query)) {}
+HostRequest::HostRequest(std::string url, QueryParameters query, RequestFacts facts)
+    : url_(std::move(url)), query_(std::move(query)), facts_(std::move(facts)) {}
 HostRequest::~HostRequest() = default;
 
 std::string HostRequest::QueryString(std::string_view name) {
@@ -52,12 +52,8 @@ std::vector<std::string> HostRequest::QueryStringValues(std::string_view name) {
   return values;
 }
 
-std::string HostRequest::ServerVariables(std::string_view name) {
-  return EqualsIgnoringCase(name, "URL") ? url_ : std::string();
-}
-
-HostContext::HostContext(std::string url, QueryParameters query)
-    : request_(std::make_shared<HostRequest>(std::move(url), std::move(query))) {}
+HostContext::HostContext(std::string url, QueryParameters query, RequestFacts facts)
+    : request_(std::make_shared<HostRequest>(std::move(url), std::move(query), std::move(facts))) {}
 HostContext::~HostContext() = default;
 
 std::string HostContext::SetStatus(std::string_view status) {

@@ -5,6 +5,7 @@
 // instead of half its markup. What the page sets of its answer besides the markup (status,
 // content type, headers, a redirect) is kept beside it, checked by response_rules.h.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "http_server.h"
 #include "hx/page_context.h"
 #include "page_answer.h"
+#include "page_request.h"
 #include "request_target.h"
 
 namespace hx::host {
@@ -38,17 +40,44 @@ class HostResponse : public hx::Response {
   std::string location_;  // set by a redirect
 };
 
-class HostRequest : public hx::Request {
+// What the host knows of a request besides its path and decoded query.
+struct RequestFacts {
+  std::string method = "GET";
+  std::string query;  // as sent, without the "?"
+  HeaderFields headers;
+  HeaderFields cookies;
+  std::string remoteAddress;
+  bool https = false;
+  std::uint16_t serverPort = 0;
+  std::shared_ptr<const FormData> form;  // null without one
+};
+
+// The facts of a request the server read.
+RequestFacts FactsOf(const HttpRequest& request);
+
+class HostRequest : public hx::Request, public hx::scripting::PageRequest {
  public:
   // url: the request path as the client sent it, still percent-encoded, without the query.
-  HostRequest(std::string url, QueryParameters query);
+  HostRequest(std::string url, QueryParameters query, RequestFacts facts = {});
   ~HostRequest() override;
 
   // The values of a parameter that occurs several times, joined with ", ".
   std::string QueryString(std::string_view name) override;
   std::vector<std::string> QueryStringValues(std::string_view name) override;
-  // "URL" (any letter case) gives the raw path; other variables are empty.
+  // CGI's names, in any letter case: "URL" and "PATH_INFO" give the raw path, "QUERY_STRING" the
+  // raw query, "REQUEST_METHOD", "REMOTE_ADDR", "SERVER_NAME" (Host without its port),
+  // "SERVER_PORT", "HTTPS" ("on" or "off"), "CONTENT_TYPE", "CONTENT_LENGTH", and "HTTP_NAME" for
+  // the header field Name with "-" as "_" (a field whose own name holds "_" never shows, so that
+  // no two fields read as one variable). Other variables are empty.
   std::string ServerVariables(std::string_view name) override;
+
+  std::string_view Method() const override { return facts_.method; }
+  std::vector<std::string> FormValues(std::string_view name) const override;
+  std::vector<hx::scripting::UploadedFileView> Files(std::string_view name) const override;
+  std::string Cookie(std::string_view name) const override;
+  std::string Header(std::string_view name) const override;
+  // The request came over HTTPS, as a trusted front reported it.
+  bool Https() const override { return facts_.https; }
 
   const std::string& Url() const { return url_; }
   const QueryParameters& Query() const { return query_; }
@@ -56,11 +85,12 @@ class HostRequest : public hx::Request {
  private:
   std::string url_;
   QueryParameters query_;
+  RequestFacts facts_;
 };
 
 class HostContext : public hx::ScriptingContext, public hx::scripting::PageAnswer {
  public:
-  HostContext(std::string url, QueryParameters query);
+  HostContext(std::string url, QueryParameters query, RequestFacts facts = {});
   ~HostContext() override;
 
   std::shared_ptr<hx::Response> Response() override { return response_; }

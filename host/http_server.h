@@ -2,13 +2,15 @@
 
 // A thin layer over libmicrohttpd: internal polling with a thread pool, so a connection held
 // open by a slow client costs a socket and a little memory, never a thread. The layer enforces
-// the request-head limits and the head deadline, answers only GET and HEAD, and hands each
-// complete request to one handler.
+// the request-head limits and the head deadline, answers GET and HEAD, reads the body of a POST
+// within its own limits and deadline, and hands each complete request to one handler.
 //
 // Its parts live in http/: status.cpp (the statuses' reason phrases), reply.cpp (an answer made
 // and queued), head_deadline.cpp (the thread that enforces the head deadline), file_cache.cpp
-// (shared files' answers), connection_glue.cpp (libmicrohttpd's callbacks, the refusals) and
-// listening.cpp (start, drain and stop).
+// (shared files' answers), connection_glue.cpp (libmicrohttpd's callbacks, the refusals),
+// request_body.cpp (a POST's form and the cap on all bodies), request_facts.cpp (what a page reads
+// of the head: fields, cookies, the client's address behind a trusted front) and listening.cpp
+// (start, drain and stop).
 
 #include <atomic>
 #include <chrono>
@@ -53,6 +55,18 @@ struct Limits {
   // timeout restarts with every byte, so it alone lets a client that trickles its head hold a
   // connection for hours. 0: no deadline.
   unsigned headTimeoutSeconds = 10;
+  // A POST's body, as its Content-Length announces it, else 413 before it is read.
+  std::uint64_t maxBody = 1 << 20;
+  // Fields of one form (each urlencoded pair or multipart part, files included), and files among
+  // them, else 413.
+  std::size_t maxFormFields = 256;
+  std::size_t maxFormFiles = 16;
+  // A body must be complete this long after its head; else 408 and the connection is closed.
+  // 0: no deadline.
+  unsigned bodyTimeoutSeconds = 30;
+  // The bytes of all bodies being read and held at once, taken by what each head announces;
+  // a body that would pass it gets 503 before it is read.
+  std::uint64_t maxBufferedBodies = std::uint64_t{64} << 20;
 };
 
 class ErrorLog;
@@ -72,6 +86,11 @@ struct ServerOptions {
   ErrorLog* errorLog = nullptr;
   // Told of every answer and connection (access log, metrics); none by default.
   ServerObserver* observer = nullptr;
+  // Numeric addresses of the fronts (reverse proxies) whose word on the client is believed: from
+  // them, the client's address is the last of X-Forwarded-For, and the request came over HTTPS
+  // when the header named here says "https". None by default.
+  std::vector<std::string> trustedProxies;
+  std::string trustedProxyHeader;
 };
 
 // One answer as the server saw it, for the access log and the metrics.
@@ -113,9 +132,36 @@ inline constexpr char kInstanceHeader[] = "X-Instance";
 // A token of HTTP (RFC 9110): one or more of letters, digits and !#$%&'*+-.^_`|~.
 bool IsToken(std::string_view text);
 
+// A form a POST carried (application/x-www-form-urlencoded or multipart/form-data), decoded, in
+// the order of the body; names and values are valid UTF-8.
+struct FormField {
+  std::string name;
+  std::string value;
+};
+struct UploadedFile {
+  std::string field;        // the form field's name
+  std::string fileName;     // as the browser sent it: a name the page must not trust as a path
+  std::string contentType;  // as the browser sent it; empty when it sent none
+  std::string contents;
+};
+struct FormData {
+  std::vector<FormField> fields;
+  std::vector<UploadedFile> files;
+};
+
+using HeaderFields = std::vector<std::pair<std::string, std::string>>;
+
 struct HttpRequest {
   std::string_view method;
   std::string_view target;  // as the client sent it: still percent-encoded, with the query
+  // What else a page reads of the request; empty for a request made up in code.
+  HeaderFields headers = {};  // as sent, in their order
+  HeaderFields cookies = {};  // from the Cookie fields, as libmicrohttpd splits them
+  // The client's numeric address, or a trusted front's report of it.
+  std::string remoteAddress = {};
+  bool https = false;  // a trusted front reported it so
+  std::uint16_t serverPort = 0;
+  std::shared_ptr<const FormData> form = nullptr;  // a POST's form; null without one
 };
 
 class HttpServer;
@@ -186,6 +232,8 @@ std::size_t RequiredConnectionMemory(const Limits& limits);
 struct ConnectionState;
 
 class HeadWatch;
+class BodyBudget;
+struct TrustedFronts;
 
 class HttpServer {
  public:
@@ -211,12 +259,12 @@ class HttpServer {
 
  private:
   struct Callbacks;  // libmicrohttpd's callbacks (http/connection_glue.h)
-  // 405 for a method other than GET and HEAD, 400 for a request whose length is given twice or
-  // coded or an HTTP/1.1 request without Host, 413 for a request with a body, 414 or 431 for a
-  // head beyond the limits.
+  // 405 for a method other than GET, HEAD and POST, 400 for a request whose length is given twice
+  // or coded or an HTTP/1.1 request without Host, 413 for a GET or HEAD with a body or a POST's
+  // beyond the limit, 414 or 431 for a head beyond the limits.
   std::optional<HttpReply> Refusal(MHD_Connection* connection, std::string_view method,
                                    std::string_view version, const ConnectionState& state) const;
-  HttpReply Answer(std::string_view method, std::string_view target) const;
+  HttpReply Answer(const HttpRequest& request) const;
   // The file's answer as this server sends it, made on first use; null when a server of another
   // instance name made it or it cannot be made (the caller then makes one for this request).
   MHD_Response* SharedResponse(const SharedFile& file) const;
@@ -227,6 +275,8 @@ class HttpServer {
   ErrorLog* errorLog_ = nullptr;
   ServerObserver* observer_ = nullptr;
   std::unique_ptr<HeadWatch> headWatch_;
+  std::unique_ptr<BodyBudget> bodyBudget_;
+  std::unique_ptr<TrustedFronts> trustedFronts_;
   std::atomic<bool> draining_ = false;
   MHD_Daemon* daemon_ = nullptr;
   std::uint16_t port_ = 0;

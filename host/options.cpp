@@ -1,7 +1,10 @@
 #include "options.h"
 
+#include <arpa/inet.h>
 #include <getopt.h>
+#include <netinet/in.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -32,6 +35,23 @@ std::string Number(const std::string& text, T& value, std::uint64_t minimum,
 template <class T>
 std::string Text(const std::string& text, T& value) {
   value = text;
+  return {};
+}
+
+// Stores a list of numeric IPv4 or IPv6 addresses separated by commas.
+std::string Addresses(const std::string& text, std::vector<std::string>& addresses) {
+  addresses.clear();
+  for (std::size_t start = 0; start <= text.size();) {
+    const auto end = std::min(text.find(',', start), text.size());
+    const std::string address = text.substr(start, end - start);
+    unsigned char binary[sizeof(in6_addr)];
+    if (::inet_pton(AF_INET, address.c_str(), binary) != 1 &&
+        ::inet_pton(AF_INET6, address.c_str(), binary) != 1) {
+      return "numeric IPv4 or IPv6 addresses separated by commas";
+    }
+    addresses.push_back(address);
+    start = end + 1;
+  }
   return {};
 }
 
@@ -254,6 +274,60 @@ const OptionEntry kOptions[] = {
      .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.limits.maxHeaderBytes); },
      .read = [](HostOptions& o,
                 const std::string& v) { return Number(v, o.server.limits.maxHeaderBytes, 1); }},
+    {.name = "max-body",
+     .argument = "BYTES",
+     .help = "a POST's body, else 413 before it is read (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.limits.maxBody); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.maxBody, 0); }},
+    {.name = "max-form-fields",
+     .argument = "N",
+     .help = "fields of one form, files included, else 413 (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.limits.maxFormFields); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.maxFormFields, 1); }},
+    {.name = "max-form-files",
+     .argument = "N",
+     .help = "uploaded files of one form, else 413 (default {})",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.limits.maxFormFiles); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.maxFormFiles, 0); }},
+    {.name = "body-timeout",
+     .argument = "SECONDS",
+     .help = "answer 408 and close when a body is not complete\n"
+             "this long after its head; 0 for no deadline\n"
+             "(default {})",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.limits.bodyTimeoutSeconds); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.bodyTimeoutSeconds, 0); }},
+    {.name = "max-body-total",
+     .argument = "BYTES",
+     .help = "the bodies read and held at once, as their heads\n"
+             "announce them; a body beyond gets 503 before it is read\n"
+             "(default {})",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.limits.maxBufferedBodies); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.server.limits.maxBufferedBodies, 0); }},
+    {.name = "trusted-proxy",
+     .heading = "\nBehind a front (a reverse proxy):\n",
+     .argument = "ADDR,...",
+     .help = "numeric addresses of the fronts whose word is\n"
+             "believed: from them the client's address is the last\n"
+             "of X-Forwarded-For (default: none)",
+     .read = [](HostOptions& o,
+                const std::string& v) { return Addresses(v, o.server.trustedProxies); }},
+    {.name = "trusted-proxy-header",
+     .argument = "NAME",
+     .help = "the header a trusted front reports the scheme in,\n"
+             "such as X-Forwarded-Proto; \"https\" there makes the\n"
+             "request HTTPS (default: none, every request is HTTP)",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           if (!IsToken(v)) return std::string("a header name");
+           return Text(v, o.server.trustedProxyHeader);
+         }},
     {.name = "script-timeout",
      .heading = "\nPage scripts:\n",
      .argument = "SECONDS",
@@ -411,6 +485,10 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
   }
   if (!options.metricsPath.empty() && options.metricsPath == options.healthPath) {
     error = "--metrics-path and --health-path are both " + options.metricsPath;
+    return std::nullopt;
+  }
+  if (!options.server.trustedProxyHeader.empty() && options.server.trustedProxies.empty()) {
+    error = "--trusted-proxy-header is believed only from --trusted-proxy addresses; name them";
     return std::nullopt;
   }
   const Limits& limits = options.server.limits;

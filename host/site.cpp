@@ -96,6 +96,12 @@ HttpReply Site::Handle(const HttpRequest& request) const {
       return FromPage(RunScriptPage(*script, request, target.path, std::move(*query)));
     }
   }
+  // Only pages take a form.
+  if (request.method == "POST") {
+    HttpReply reply = ErrorReply(kMethodNotAllowed, "Only a page takes a POST.");
+    reply.headers.emplace_back("Allow", "GET, HEAD");
+    return reply;
+  }
   if (auto file = files_.Serve(target.path)) return std::move(*file);
   return NotFound(request, target.path, std::move(*query));
 }
@@ -123,7 +129,8 @@ std::optional<HttpReply> Site::RunErrorPage(std::string_view fileName, unsigned 
                                             QueryParameters query, std::string errorText) const {
   const auto script = scripts_.Get(folder_ / fileName);
   if (!script) return std::nullopt;
-  auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
+  auto context =
+      std::make_shared<HostContext>(std::string(path), std::move(query), FactsOf(request));
   if (options_.showErrors) context->SetErrorText(std::move(errorText));
   const auto outcome =
       hx::scripting::RunScript(*script, loader_, context, options_.scriptLimits, &data_);
@@ -154,7 +161,8 @@ HttpReply Site::RunPage(const PageEntry& entry, const HttpRequest& request, std:
                       "This page needs " + HtmlEscape(missing) +
                           ", which no loaded control library of this build registers.");
   }
-  auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
+  auto context =
+      std::make_shared<HostContext>(std::string(path), std::move(query), FactsOf(request));
   Page page(loader_, context);
   try {
     entry.run(page);
@@ -183,7 +191,8 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script,
                               const HttpRequest& request, std::string_view path,
                               QueryParameters query) const {
   using Status = hx::scripting::ScriptOutcome::Status;
-  auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
+  auto context =
+      std::make_shared<HostContext>(std::string(path), std::move(query), FactsOf(request));
   const auto outcome =
       hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_);
   if (outcome.status == Status::Done) return context->Buffer().TakeReply(request.method);

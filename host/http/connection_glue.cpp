@@ -4,15 +4,19 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "error_log.h"
 #include "http/head_deadline.h"
 #include "http/reply.h"
+#include "http/request_body.h"
+#include "http/request_facts.h"
 #include "hx/text.h"
 #include "request_target.h"
 
@@ -71,6 +75,34 @@ MHD_Result ReadHeader(void* cls, MHD_ValueKind, const char* key, const char* val
   if (EqualsIgnoringCase(name, MHD_HTTP_HEADER_TRANSFER_ENCODING)) fields.transferEncoding = true;
   if (EqualsIgnoringCase(name, MHD_HTTP_HEADER_HOST)) fields.host = true;
   return MHD_YES;
+}
+
+// The Content-Length of the head: nothing when there is none or it is no number.
+std::optional<std::uint64_t> AnnouncedLength(MHD_Connection* connection) {
+  const char* text =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  if (!text) return std::nullopt;
+  const std::string_view digits = TrimBlanks(text);
+  std::uint64_t length = 0;
+  const auto [end, code] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+  if (code != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return length;
+}
+
+// The answer to a form the reader could not take; nothing when it took it.
+std::optional<HttpReply> FormRefusal(BodyReader::Problem problem) {
+  switch (problem) {
+    case BodyReader::Problem::None:
+      return std::nullopt;
+    case BodyReader::Problem::TooManyFields:
+      return ErrorReply(kContentTooLarge, "The form has more fields than this server takes.");
+    case BodyReader::Problem::TooManyFiles:
+      return ErrorReply(kContentTooLarge, "The form has more files than this server takes.");
+    case BodyReader::Problem::Malformed:
+      break;
+  }
+  return ErrorReply(kBadRequest,
+                    "The form is malformed or cut short, or holds text that is not valid UTF-8.");
 }
 
 // Marks the connection's request as in the handler while it lives.
@@ -134,7 +166,10 @@ void HttpServer::Callbacks::OnConnection(void* cls, MHD_Connection* connection,
         }
       }
     }
-    if (state) watch.Remove(*state);
+    if (state) {
+      watch.Remove(*state);
+      EndBody(server, *state);
+    }
     delete state;
     *socketContext = nullptr;
     if (server.observer_) server.observer_->ConnectionClosed();
@@ -168,6 +203,11 @@ void HttpServer::Callbacks::OnCompleted(void* cls, MHD_Connection* connection, v
   const MHD_ConnectionInfo* info =
       MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
   if (auto* state = info ? static_cast<ConnectionState*>(info->socket_context) : nullptr) {
+    // A body the watch answered 408 for: the connection's thread never queued an answer.
+    if (state->bodyPhase == ConnectionState::kTimedOut && state->status == 0) {
+      state->status = kRequestTimeout;
+    }
+    EndBody(server, *state);
     server.headWatch_->AnswerSent(*state);
     if (server.observer_ && state->requestOpen) {
       if (state->status != 0) {
@@ -213,11 +253,19 @@ void* HttpServer::Callbacks::OnUri(void* cls, const char* uri, MHD_Connection* c
   return state;
 }
 
+void HttpServer::Callbacks::EndBody(HttpServer& server, ConnectionState& state) noexcept {
+  state.body.reset();
+  server.bodyBudget_->Give(state.bodyTaken);
+  state.bodyTaken = 0;
+  state.bodyPhase = ConnectionState::kNoBody;
+}
+
 MHD_Result HttpServer::Callbacks::OnRequest(void* cls, MHD_Connection* connection, const char*,
-                                            const char* method, const char* version, const char*,
-                                            std::size_t* uploadSize, void** requestContext) {
+                                            const char* method, const char* version,
+                                            const char* upload, std::size_t* uploadSize,
+                                            void** requestContext) {
   try {
-    return Serve(*static_cast<HttpServer*>(cls), connection, method, version, uploadSize,
+    return Serve(*static_cast<HttpServer*>(cls), connection, method, version, upload, uploadSize,
                  static_cast<ConnectionState*>(*requestContext));
   } catch (...) {
     return MHD_NO;
@@ -225,7 +273,7 @@ MHD_Result HttpServer::Callbacks::OnRequest(void* cls, MHD_Connection* connectio
 }
 
 MHD_Result HttpServer::Callbacks::Serve(HttpServer& server, MHD_Connection* connection,
-                                        const char* method, const char* version,
+                                        const char* method, const char* version, const char* upload,
                                         std::size_t* uploadSize, ConnectionState* state) {
   if (!state) return MHD_NO;
   if (!state->headSeen) {
@@ -239,21 +287,59 @@ MHD_Result HttpServer::Callbacks::Serve(HttpServer& server, MHD_Connection* conn
       state->answered = true;
       return Queue(server, connection, *refusal, true, *state);
     }
+    if (std::string_view(method) == MHD_HTTP_METHOD_POST)
+      return StartBody(server, connection, *state);
     return MHD_YES;
   }
   if (*uploadSize != 0) {
-    *uploadSize = 0;  // not reached: a request with a body is refused above
+    // Only a POST's body gets here (any other is refused with its head). Once the watch has
+    // answered a late body, the connection is closed.
+    if (state->bodyPhase != ConnectionState::kReading || !state->body) return MHD_NO;
+    state->body->Feed(upload, *uploadSize);
+    *uploadSize = 0;
     return MHD_YES;
   }
   if (state->answered) return MHD_YES;
   // Answering once the whole request is read keeps the connection open for the next one,
   // unless the server is draining.
   state->answered = true;
+  HttpRequest request;
+  request.method = method;
+  request.target = state->target;
+  if (state->body) {
+    if (!HeadWatch::BodyRead(*state)) return MHD_NO;  // answered 408 already
+    if (auto refusal = FormRefusal(state->body->Finish())) {
+      return Queue(server, connection, *refusal, true, *state);
+    }
+    request.form = state->body->TakeForm();
+    state->body.reset();
+  }
+  ReadRequestFacts(connection, *server.trustedFronts_, request);
+  request.serverPort = server.port_;
   HttpReply reply = [&] {
     const InHandler running(*state);
-    return server.Answer(method, state->target);
+    return server.Answer(request);
   }();
   return Queue(server, connection, reply, server.draining_.load(), *state);
+}
+
+// The body's bytes are taken from the budget before one is read; the reader decodes the form
+// as the pieces come.
+MHD_Result HttpServer::Callbacks::StartBody(HttpServer& server, MHD_Connection* connection,
+                                            ConnectionState& state) {
+  const std::uint64_t length = AnnouncedLength(connection).value_or(0);
+  if (!server.bodyBudget_->TryTake(length)) {
+    state.answered = true;
+    HttpReply busy = ErrorReply(kServiceUnavailable,
+                                "The server is reading too many request bodies; try again soon.");
+    busy.headers.emplace_back("Retry-After", "1");
+    return Queue(server, connection, busy, true, state);
+  }
+  state.bodyTaken = length;
+  state.body = BodyReader::Start(connection, server.limits_);
+  if (!state.body) return MHD_NO;
+  server.headWatch_->BodyStarted(state);
+  return MHD_YES;
 }
 
 MHD_Result HttpServer::Callbacks::Queue(const HttpServer& server, MHD_Connection* connection,
@@ -286,9 +372,10 @@ void HttpServer::Callbacks::Log(void* cls, const char* format, va_list arguments
 std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::string_view method,
                                              std::string_view version,
                                              const ConnectionState& state) const {
-  if (method != "GET" && method != "HEAD") {
-    HttpReply reply = ErrorReply(kMethodNotAllowed, "This server answers GET and HEAD.");
-    reply.headers.emplace_back("Allow", "GET, HEAD");
+  const bool post = method == MHD_HTTP_METHOD_POST;
+  if (method != "GET" && method != "HEAD" && !post) {
+    HttpReply reply = ErrorReply(kMethodNotAllowed, "This server answers GET, HEAD and POST.");
+    reply.headers.emplace_back("Allow", "GET, HEAD, POST");
     return reply;
   }
   if (state.targetTooLong) {
@@ -298,18 +385,28 @@ std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::st
   MHD_get_connection_values(connection, MHD_HEADER_KIND, &ReadHeader, &fields);
   // Two lengths, or a length and a chunked body, let a proxy in front and this server disagree
   // on where the request ends: the bytes one of them takes for a body, the other runs as a
-  // second request. Pages take no body, so any transfer coding is refused the same way.
+  // second request. A body's length is always announced, so any transfer coding is refused the
+  // same way.
   if (fields.contentLengths > 1 || fields.transferEncoding) {
     return ErrorReply(kBadRequest, "The request's length is given more than once or coded.");
   }
   if (version != MHD_HTTP_VERSION_1_0 && !fields.host) {
     return ErrorReply(kBadRequest, "An HTTP/1.1 request names its Host.");
   }
-  // Pages take no body: one announced is refused before it is read.
+  // Only a POST has a body, within the limit: one announced otherwise is refused before it is
+  // read.
   const char* length =
       MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-  if (length && std::string_view(length) != "0") {
-    return ErrorReply(kContentTooLarge, "This server takes no request body.");
+  if (!post && length && std::string_view(length) != "0") {
+    return ErrorReply(kContentTooLarge, "This server takes a request body only with POST.");
+  }
+  if (post && length) {
+    const auto announced = AnnouncedLength(connection);
+    if (!announced) return ErrorReply(kBadRequest, "The request's length is no number.");
+    if (*announced > limits_.maxBody) {
+      return ErrorReply(kContentTooLarge, "The request body is larger than this server takes (" +
+                                              std::to_string(limits_.maxBody) + " bytes).");
+    }
   }
   if (fields.count > limits_.maxHeaders || fields.bytes > limits_.maxHeaderBytes) {
     return ErrorReply(kRequestHeaderFieldsTooLarge,
@@ -318,9 +415,9 @@ std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::st
   return std::nullopt;
 }
 
-HttpReply HttpServer::Answer(std::string_view method, std::string_view target) const {
+HttpReply HttpServer::Answer(const HttpRequest& request) const {
   try {
-    return handler_(HttpRequest{method, target});
+    return handler_(request);
   } catch (...) {
     return ErrorReply(kInternalServerError, "The server could not answer this request.");
   }

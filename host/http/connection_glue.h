@@ -23,7 +23,7 @@ struct HttpServer::Callbacks {
                           MHD_RequestTerminationCode termination);
   static void* OnUri(void* cls, const char* uri, MHD_Connection* connection);
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char*,
-                              const char* method, const char* version, const char*,
+                              const char* method, const char* version, const char* upload,
                               std::size_t* uploadSize, void** requestContext);
   static void Log(void* cls, const char* format, va_list arguments);
 
@@ -31,7 +31,12 @@ struct HttpServer::Callbacks {
   static void Report(HttpServer& server, ConnectionState& state, bool complete,
                      bool byLibrary) noexcept;
   static MHD_Result Serve(HttpServer& server, MHD_Connection* connection, const char* method,
-                          const char* version, std::size_t* uploadSize, ConnectionState* state);
+                          const char* version, const char* upload, std::size_t* uploadSize,
+                          ConnectionState* state);
+  static MHD_Result StartBody(HttpServer& server, MHD_Connection* connection,
+                              ConnectionState& state);
+  // The body's reader and its bytes of the budget, given back.
+  static void EndBody(HttpServer& server, ConnectionState& state) noexcept;
   static MHD_Result Queue(const HttpServer& server, MHD_Connection* connection, HttpReply& reply,
                           bool close, ConnectionState& state);
 };

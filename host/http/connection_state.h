@@ -6,8 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+
+#include "http/request_body.h"
 
 namespace hx::host {
 
@@ -19,6 +22,10 @@ struct ConnectionState {
   bool targetTooLong = false;  // its target or query is beyond the limits: 414
   bool headSeen = false;
   bool answered = false;
+
+  // A POST's body being read, and what it took of the servers's body budget.
+  std::unique_ptr<BodyReader> body;
+  std::uint64_t bodyTaken = 0;
 
   // What the observer is told of the request: set only when there is one.
   std::string remoteAddress;
@@ -46,6 +53,11 @@ struct ConnectionState {
   std::atomic<bool> awaitingHead = true;
   std::atomic<bool> keptAlive = false;  // answered at least once and open for the next request
   std::atomic<std::chrono::steady_clock::rep> headDeadline = 0;  // steady_clock ticks
+  // Whoever moves bodyPhase on from kReading answers the request: the watch with 408 when the
+  // body is late, the connection's thread once it is read.
+  enum BodyPhase : int { kNoBody, kReading, kTimedOut, kRead };
+  std::atomic<int> bodyPhase = kNoBody;
+  std::atomic<std::chrono::steady_clock::rep> bodyDeadline = 0;
 };
 
 }  // namespace hx::host

@@ -3,13 +3,21 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <ctime>
+
 #include "request_target.h"
 
 namespace hx::host {
 
-HeadWatch::HeadWatch(unsigned seconds, ServerObserver* observer)
-    : limit_(std::chrono::seconds(seconds)), observer_(observer) {
-  if (seconds != 0) thread_ = std::thread([this] { Run(); });
+HeadWatch::HeadWatch(unsigned seconds, unsigned bodySeconds, std::string timeoutHead,
+                     std::string timeoutBody, ServerObserver* observer)
+    : limit_(std::chrono::seconds(seconds)),
+      bodyLimit_(std::chrono::seconds(bodySeconds)),
+      watchesBodies_(bodySeconds != 0),
+      timeoutHead_(std::move(timeoutHead)),
+      timeoutBody_(std::move(timeoutBody)),
+      observer_(observer) {
+  if (seconds != 0 || bodySeconds != 0) thread_ = std::thread([this] { Run(); });
 }
 
 HeadWatch::~HeadWatch() {
@@ -77,15 +85,45 @@ void HeadWatch::Run() {
   constexpr auto period = std::chrono::milliseconds(250);
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, period, [this] { return stopping_; })) {
-    const auto now = Clock::now().time_since_epoch().count();
-    for (ConnectionState* state = first_; state; state = state->next) {
-      if (state->awaitingHead && state->socket >= 0 && state->headDeadline <= now) {
-        ::shutdown(state->socket, SHUT_RDWR);
-        state->awaitingHead = false;  // once is enough
-        if (observer_) observer_->ClosedByLimit(ClosedBy::HeadDeadline);
-      }
+    CheckDeadlines(Clock::now().time_since_epoch().count());
+  }
+}
+
+// Under the mutex.
+void HeadWatch::CheckDeadlines(Clock::rep now) noexcept {
+  for (ConnectionState* state = first_; state; state = state->next) {
+    if (state->socket < 0) continue;
+    if (limit_.count() != 0 && state->awaitingHead && state->headDeadline <= now) {
+      ::shutdown(state->socket, SHUT_RDWR);
+      state->awaitingHead = false;  // once is enough
+      if (observer_) observer_->ClosedByLimit(ClosedBy::HeadDeadline);
+    }
+    int reading = ConnectionState::kReading;
+    if (watchesBodies_ && state->bodyPhase == reading && state->bodyDeadline <= now &&
+        state->bodyPhase.compare_exchange_strong(reading, ConnectionState::kTimedOut)) {
+      AnswerLateBody(*state);
     }
   }
+}
+
+// Nothing of the answer has been sent while the body is read (the connection's thread queues it
+// only once the body is in, and the phase says it never will), so the watch writes the whole
+// answer itself. A client that does not read it loses it: the write does not wait. Shutting the
+// socket down makes libmicrohttpd close the connection.
+void HeadWatch::AnswerLateBody(ConnectionState& state) noexcept {
+  char date[64] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  if (::gmtime_r(&now, &parts)) {
+    std::strftime(date, sizeof date, "Date: %a, %d %b %Y %H:%M:%S GMT\r\n", &parts);
+  }
+  try {
+    const std::string answer = timeoutHead_ + date + "\r\n" + timeoutBody_;
+    ::send(state.socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  } catch (...) {
+    // no memory: the connection is closed without an answer
+  }
+  ::shutdown(state.socket, SHUT_RDWR);
 }
 
 }  // namespace hx::host

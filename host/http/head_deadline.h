@@ -1,7 +1,7 @@
 #pragma once
 
-// The head deadline: a small thread that closes connections whose request head is late, and the
-// list of open connections it watches.
+// The head and body deadlines: a small thread that closes connections whose request head is
+// late, answers 408 for a body that is late, and the list of open connections it watches.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,7 +27,10 @@ class HeadWatch {
  public:
   using Clock = std::chrono::steady_clock;
 
-  HeadWatch(unsigned seconds, ServerObserver* observer);
+  // The answer to a late body: its head's lines, to which the watch adds Date and the blank
+  // line, and its body.
+  HeadWatch(unsigned seconds, unsigned bodySeconds, std::string timeoutHead,
+            std::string timeoutBody, ServerObserver* observer);
   HeadWatch(const HeadWatch&) = delete;
   HeadWatch& operator=(const HeadWatch&) = delete;
   ~HeadWatch();
@@ -39,6 +42,18 @@ class HeadWatch {
 
   // The head is in: the deadline does not cover reading the body or answering.
   void HeadComplete(ConnectionState& state) noexcept { state.awaitingHead = false; }
+
+  // A body is to be read, from now until the body deadline.
+  void BodyStarted(ConnectionState& state) noexcept {
+    state.bodyDeadline = (Clock::now() + bodyLimit_).time_since_epoch().count();
+    state.bodyPhase = ConnectionState::kReading;
+  }
+  // The body is read: true when the connection's thread answers, false when the watch answered
+  // already (408).
+  static bool BodyRead(ConnectionState& state) noexcept {
+    int reading = ConnectionState::kReading;
+    return state.bodyPhase.compare_exchange_strong(reading, ConnectionState::kRead);
+  }
 
   // The answer is sent: a kept-alive connection has the same time again for its next head.
   void AnswerSent(ConnectionState& state) noexcept {
@@ -58,12 +73,18 @@ class HeadWatch {
 
  private:
   void Run();
+  void CheckDeadlines(Clock::rep now) noexcept;
+  void AnswerLateBody(ConnectionState& state) noexcept;
 
   Clock::rep Deadline() const noexcept {
     return (Clock::now() + limit_).time_since_epoch().count();
   }
 
   const Clock::duration limit_;
+  const Clock::duration bodyLimit_;
+  const bool watchesBodies_;
+  const std::string timeoutHead_;
+  const std::string timeoutBody_;
   ServerObserver* const observer_;
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -17,6 +17,8 @@
 
 #include "http/connection_glue.h"
 #include "http/head_deadline.h"
+#include "http/request_body.h"
+#include "http/request_facts.h"
 #include "http_server.h"
 
 namespace hx::host {
@@ -83,6 +85,17 @@ int Listen(const ServerOptions& options, std::uint16_t& port) {
   return socket;
 }
 
+// The head of the answer to a body that came too late, but for Date and the blank line.
+std::string LateBodyHead(const HttpReply& reply, const std::string& instanceName) {
+  std::string head = "HTTP/1.1 408 " + std::string(ReasonPhrase(kRequestTimeout)) + "\r\n";
+  head += "Connection: close\r\n";
+  head += "Content-Type: " + reply.contentType + "\r\n";
+  head += "X-Content-Type-Options: nosniff\r\n";
+  if (!instanceName.empty()) head += std::string(kInstanceHeader) + ": " + instanceName + "\r\n";
+  head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  return head;
+}
+
 }  // namespace
 
 bool IsToken(std::string_view text) {
@@ -124,8 +137,15 @@ HttpServer::HttpServer(const ServerOptions& options, Handler handler,
                              " bytes cannot hold a request within the limits; it needs " +
                              std::to_string(RequiredConnectionMemory(limits)));
   }
+  trustedFronts_ =
+      std::make_unique<TrustedFronts>(options.trustedProxies, options.trustedProxyHeader);
+  bodyBudget_ = std::make_unique<BodyBudget>(limits.maxBufferedBodies);
   try {
-    headWatch_ = std::make_unique<HeadWatch>(limits.headTimeoutSeconds, observer_);
+    const HttpReply late =
+        ErrorReply(kRequestTimeout, "The request's body did not arrive in time.");
+    headWatch_ =
+        std::make_unique<HeadWatch>(limits.headTimeoutSeconds, limits.bodyTimeoutSeconds,
+                                    LateBodyHead(late, instanceName_), late.body, observer_);
   } catch (const std::system_error& failure) {
     throw std::runtime_error("cannot start the server: " + Reason(failure.code().value()));
   }

@@ -13,6 +13,7 @@ constexpr Phrase kPhrases[] = {
     {kBadRequest, "Bad Request"},
     {kNotFound, "Not Found"},
     {kMethodNotAllowed, "Method Not Allowed"},
+    {kRequestTimeout, "Request Timeout"},
     {kContentTooLarge, "Content Too Large"},
     {kUriTooLong, "URI Too Long"},
     {kRequestHeaderFieldsTooLarge, "Request Header Fields Too Large"},

@@ -12,6 +12,7 @@ enum HttpStatus : unsigned {
   kBadRequest = 400,
   kNotFound = 404,
   kMethodNotAllowed = 405,
+  kRequestTimeout = 408,
   kContentTooLarge = 413,
   kUriTooLong = 414,
   kRequestHeaderFieldsTooLarge = 431,

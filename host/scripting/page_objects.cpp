@@ -446,6 +446,7 @@ void OpenServerObjects(lua_State* L) {
   OpenPageObject(L, "Response", response);
   OpenResponseMembers(L);
   OpenPageObject(L, "Request", request);
+  OpenRequestMembers(L);
 }
 
 // stack: -> error (raised)

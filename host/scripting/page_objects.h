@@ -18,4 +18,8 @@ std::shared_ptr<hx::ScriptingContext> MakeMeteredContext(
 // stack: -> (the page's globals filled)
 void OpenServerObjects(lua_State* L);
 
+// The Request members beyond the query (request_object.cpp), added to the global Request.
+// stack: unchanged
+void OpenRequestMembers(lua_State* L);
+
 }  // namespace hx::scripting

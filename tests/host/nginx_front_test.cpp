@@ -3,6 +3,9 @@
 // the proxy, and nothing of it reaches the server as a second request. nginx runs unprivileged,
 // with its prefix and its copy of the configuration in a temporary folder.
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -28,14 +31,20 @@ class NginxFront : public ::testing::Test {
     hx::host::ServerOptions options;
     options.port = 0;
     options.logErrors = false;
-    server_ = std::make_unique<hx::host::HttpServer>(options,
-                                                     [this](const hx::host::HttpRequest& request) {
-                                                       const std::lock_guard lock(mutex_);
-                                                       seen_.emplace_back(request.target);
-                                                       hx::host::HttpReply reply;
-                                                       reply.body = "seen";
-                                                       return reply;
-                                                     });
+    options.trustedProxies = {"127.0.0.1"};  // where nginx connects from
+    server_ = std::make_unique<hx::host::HttpServer>(
+        options, [this](const hx::host::HttpRequest& request) {
+          const std::lock_guard lock(mutex_);
+          seen_.emplace_back(request.target);
+          hx::host::HttpReply reply;
+          reply.body = "seen from " + request.remoteAddress;
+          if (request.form) {
+            for (const auto& field : request.form->fields) {
+              reply.body += " " + field.name + ":" + std::to_string(field.value.size());
+            }
+          }
+          return reply;
+        });
     port_ = hxtest::FreePort();
     const std::string configuration =
         hxtest::NginxConfiguration(HX_NGINX_CONFIG, port_, {server_->Port()});
@@ -126,6 +135,24 @@ TEST_F(NginxFront, EachRequestTheProxySawGetsOneAnswerAndNoneIsSmuggled) {
   // The requests framed as they should be did reach the server.
   EXPECT_NE(std::find(seen.begin(), seen.end(), "/one"), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), "/last"), seen.end());
+}
+
+// A form passes the front whole up to the host's own body limit, and the host, trusting the
+// front, sees the client's address as the front reports it, never one the client made up.
+TEST_F(NginxFront, AFormPassesWithTheClientsAddress) {
+  const std::string body = "a=" + std::string(100000, 'x') + "&b=1";
+  const std::string request =
+      "POST /form HTTP/1.1\r\nHost: t\r\nConnection: close\r\nX-Forwarded-For: 192.0.2.66\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
+  const int socket = hxtest::Connect(port_, "127.0.0.3");
+  ASSERT_GE(socket, 0);
+  ASSERT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  const auto reply = hxtest::ReadReply(socket);
+  ::close(socket);
+  EXPECT_EQ(reply.status, 200) << reply.head;
+  EXPECT_EQ(reply.body, "seen from 127.0.0.3 a:100000 b:1");
 }
 
 // The metrics path is the monitoring system's: the front refuses it, whatever the spelling nginx

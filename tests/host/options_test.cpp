@@ -25,7 +25,8 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
       {{"-x"}, "unknown option -x"},
       {{"--max", "1"},
        "ambiguous option --max (--max-connections, --max-per-client, --max-target, --max-query, "
-       "--max-headers, --max-header-bytes)"},
+       "--max-headers, --max-header-bytes, --max-body, --max-form-fields, --max-form-files, "
+       "--max-body-total)"},
       {{"--help=yes"}, "--help takes no value"},
       {{"--version=2"}, "--version takes no value"},
       {{"stray"}, "unexpected argument 'stray' (every option starts with --)"},
@@ -56,6 +57,15 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
       {{"--access-log", ""}, "--access-log wants a file name or -, not ''"},
       {{"--drain-delay", "x"}, "--drain-delay wants a whole number of at least 0, not 'x'"},
       {{"--locale", ""}, "--locale wants a locale such as de-DE, not ''"},
+      {{"--trusted-proxy", "127.0.0.1,front"},
+       "--trusted-proxy wants numeric IPv4 or IPv6 addresses separated by commas, not "
+       "'127.0.0.1,front'"},
+      {{"--trusted-proxy", ""},
+       "--trusted-proxy wants numeric IPv4 or IPv6 addresses separated by commas, not ''"},
+      {{"--trusted-proxy", "::1", "--trusted-proxy-header", "X-Proto\r\nX: y"},
+       "--trusted-proxy-header wants a header name, not 'X-Proto\r\nX: y'"},
+      {{"--trusted-proxy-header", "X-Forwarded-Proto"},
+       "--trusted-proxy-header is believed only from --trusted-proxy addresses; name them"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -87,6 +97,20 @@ TEST(CommandLine, TakesTheJoinedFormAndUnambiguousPrefixes) {
   EXPECT_EQ(options->server.threads, 3u);
   EXPECT_EQ(options->server.bindAddress, "::1");
   EXPECT_FALSE(options->version);
+}
+
+TEST(CommandLine, TakesTheFrontsAndTheBodyLimits) {
+  std::string error;
+  const auto options = hx::host::ParseOptions(
+      {"--trusted-proxy=127.0.0.1,::1", "--trusted-proxy-header", "X-Forwarded-Proto", "--max-body",
+       "5", "--body-timeout", "0", "--max-body-total", "7"},
+      "site", error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->server.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+  EXPECT_EQ(options->server.trustedProxyHeader, "X-Forwarded-Proto");
+  EXPECT_EQ(options->server.limits.maxBody, 5u);
+  EXPECT_EQ(options->server.limits.bodyTimeoutSeconds, 0u);
+  EXPECT_EQ(options->server.limits.maxBufferedBodies, 7u);
 }
 
 TEST(CommandLine, TheLibrariesDefaultIsNamedInTheHelp) {

@@ -414,6 +414,17 @@ TEST(PageObjects, RequestAndServer) {
       << run.outcome.message;
 }
 
+// A context whose request is not the host's shows a GET without form, files, cookies or header
+// fields; the members work called with a colon too.
+TEST(PageObjects, RequestWithoutTheHostsFacts) {
+  const auto run = hxtest::RunPage(
+      "Response.Write(Request.Method, '|', Request.Form('a'), '|', #Request.FormValues('a'), '|', "
+      "tostring(Request.Files('up')), '|', Request:Cookies('c'), '|', Request.Headers('Host'), "
+      "'|', Request:Form('a'))",
+      "a=1");
+  EXPECT_EQ(run.body, "GET||0|nil|||") << run.outcome.message;
+}
+
 // OnStartPage with the page's context when created, OnEndPage for each when the page ends,
 // also when it fails.
 TEST(PageObjects, ControlsEndWithThePage) {
