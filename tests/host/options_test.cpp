@@ -56,6 +56,9 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
       {{"--access-log", ""}, "--access-log wants a file name or -, not ''"},
       {{"--drain-delay", "x"}, "--drain-delay wants a whole number of at least 0, not 'x'"},
       {{"--locale", ""}, "--locale wants a locale such as de-DE, not ''"},
+      {{"--secret-file", ""}, "--secret-file wants a file name, not ''"},
+      {{"--cookie-secure", "sometimes"}, "--cookie-secure wants auto or always, not 'sometimes'"},
+      {{"--cookie-secure", "Always"}, "--cookie-secure wants auto or always, not 'Always'"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -87,6 +90,27 @@ TEST(CommandLine, TakesTheJoinedFormAndUnambiguousPrefixes) {
   EXPECT_EQ(options->server.threads, 3u);
   EXPECT_EQ(options->server.bindAddress, "::1");
   EXPECT_FALSE(options->version);
+}
+
+TEST(CommandLine, CookiesAreSecureOverHttpsUnlessAlwaysIsAsked) {
+  std::string error;
+  const auto defaults = hx::host::ParseOptions({}, "site", error);
+  ASSERT_TRUE(defaults) << error;
+  EXPECT_EQ(defaults->cookieSecure, hx::host::CookieSecure::Auto);
+  EXPECT_TRUE(defaults->secretFile.empty());
+  const auto always = hx::host::ParseOptions(
+      {"--cookie-secure", "always", "--secret-file", "/etc/hxhost/secret"}, "site", error);
+  ASSERT_TRUE(always) << error;
+  EXPECT_EQ(always->cookieSecure, hx::host::CookieSecure::Always);
+  EXPECT_EQ(always->secretFile, "/etc/hxhost/secret");
+  const auto back =
+      hx::host::ParseOptions({"--cookie-secure=always", "--cookie-secure=auto"}, "site", error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->cookieSecure, hx::host::CookieSecure::Auto);
+  // The help says what a missing file means for a front of several hosts.
+  const std::string usage = hx::host::Usage("site");
+  EXPECT_NE(usage.find("Hosts behind one front share one"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("holds only on the process that made it"), std::string::npos) << usage;
 }
 
 TEST(CommandLine, TheLibrariesDefaultIsNamedInTheHelp) {
