@@ -38,7 +38,7 @@ struct SiteOptions {
   // Receives one line per failed script page; empty: standard error, as the error log writes it.
   std::function<void(const std::string&)> log;
   // The key of the form tokens and the Secure setting of the cookies the host sets.
-  FormSecurity forms;
+  FormSecurity forms{};
 };
 
 class Site {
