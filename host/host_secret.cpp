@@ -137,7 +137,8 @@ HostSecret ReadOrCreateSecretFile(const std::filesystem::path& file) {
   HostSecret secret;
   // Twice at most: a file another process creates between the two calls is then read.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO in the file's place must not hold the start until someone writes.
+    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() >= 0) {
       ReadSecret(file, fd.get(), secret.bytes_);
       return secret;

@@ -97,6 +97,7 @@ TEST_F(SecretFile, OneOthersCouldReadOrSwapOrThatIsNoSecretIsRefused) {
   fs::create_symlink(target, folder_ / "link");
   fs::create_symlink(folder_ / "nowhere", folder_ / "dangling");
   fs::create_directory(folder_ / "folder");
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
   const struct {
     fs::path file;
     const char* why;
@@ -110,6 +111,7 @@ TEST_F(SecretFile, OneOthersCouldReadOrSwapOrThatIsNoSecretIsRefused) {
       {Write("others-write", kSecretText, ownerOnly | perms::others_write),
        "is open to its group or others (mode 0602); only its owner may read it: chmod 600 it"},
       {folder_ / "folder", "is not a regular file"},
+      {folder_ / "fifo", "is not a regular file"},
       {Write("short", std::string(kSecretText).substr(0, 20), ownerOnly),
        "is not a secret file: it must hold 64 hexadecimal digits (it has 20 bytes)"},
       {Write("empty", "", ownerOnly),
