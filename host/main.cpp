@@ -20,6 +20,8 @@
 
 #include "access_log.h"
 #include "error_log.h"
+#include "form_token.h"
+#include "host_secret.h"
 #include "http_server.h"
 #include "metrics.h"
 #include "operations.h"
@@ -100,6 +102,10 @@ int Run(int argc, char** argv) {
 
   ErrorLog log;
   try {
+    // Before anything else, and so before --user: the file may be readable by root alone.
+    FormSecurity forms;
+    if (!options->secretFile.empty()) forms.secret = ReadOrCreateSecretFile(options->secretFile);
+    forms.cookieSecure = options->cookieSecure;
     ConfigureDates(options->locale, options->dateFormat, options->monthNames, options->today);
     hx::Loader loader;
     for (const auto& line : LoadControlLibraries(loader, options->libraries)) {
@@ -117,6 +123,7 @@ int Run(int argc, char** argv) {
     siteOptions.scriptLimits.time = std::chrono::seconds(options->scriptTimeoutSeconds);
     siteOptions.scriptLimits.memory = std::size_t{options->scriptMemoryMb} << 20;
     siteOptions.showErrors = options->showErrors;
+    siteOptions.forms = forms;
     siteOptions.log = [&log](const std::string& line) { log.Write(Severity::Error, line); };
     Site site(loader, options->site, siteOptions);
 

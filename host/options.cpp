@@ -347,6 +347,34 @@ const OptionEntry kOptions[] = {
      .help = "show a failed script's page, line and message on its 500\n"
              "page (always in the log)",
      .read = [](HostOptions& o, const std::string&) { return Set(o.showErrors); }},
+    {.name = "secret-file",
+     .heading = "\nForms and cookies:\n",
+     .argument = "FILE",
+     .help = "the secret that keys the form tokens: 64 hexadecimal digits,\n"
+             "mode 0600, read before --user takes effect; created with a\n"
+             "fresh secret when absent. Hosts behind one front share one\n"
+             "file (default: a random secret of this process, so a token\n"
+             "holds only on the process that made it)",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           if (v.empty()) return std::string("a file name");
+           return Text(v, o.secretFile);
+         }},
+    {.name = "cookie-secure",
+     .argument = "WHEN",
+     .help = "mark cookies Secure: auto, when the request came over HTTPS\n"
+             "(default); always, for a front that cannot say so",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           if (v == "auto") {
+             o.cookieSecure = CookieSecure::Auto;
+           } else if (v == "always") {
+             o.cookieSecure = CookieSecure::Always;
+           } else {
+             return std::string("auto or always");
+           }
+           return std::string();
+         }},
     {.name = "help",
      .heading = "\n",
      .help = "this text",

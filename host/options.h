@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cookies.h"
 #include "http_server.h"
 
 namespace hx::host {
@@ -41,6 +42,10 @@ struct HostOptions {
   unsigned scriptTimeoutSeconds = 2;
   unsigned scriptMemoryMb = 64;
   bool showErrors = false;
+  // Forms: the file of the secret that keys the form tokens (empty: a random secret for this
+  // process), and when the host marks cookies Secure.
+  std::filesystem::path secretFile;
+  CookieSecure cookieSecure = CookieSecure::Auto;
   bool help = false;
   bool version = false;
 };

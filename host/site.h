@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form_token.h"
 #include "http_server.h"
 #include "hx/loader.h"
 #include "page.h"
@@ -37,6 +38,8 @@ struct SiteOptions {
   bool showErrors = false;
   // Receives one line per failed script page; empty: standard error, as the error log writes it.
   std::function<void(const std::string&)> log;
+  // The key of the form tokens and the Secure setting of the cookies the host sets.
+  FormSecurity forms{};
 };
 
 class Site {

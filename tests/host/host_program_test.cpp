@@ -202,6 +202,48 @@ TEST(HostProgram, StartUpFailuresSayWhatFailed) {
   EXPECT_EQ(first.Wait(), 0);
 }
 
+// The secret file is created owner-only when absent and used on the next start; one that others
+// could read, a link or one of the wrong size stops the start with a message naming the path
+// and never the secret.
+TEST(HostProgram, TheSecretFileIsCreatedOrRefusedAtStart) {
+  TempFolder folder;
+  const std::string created = folder / "secret";
+  for (int start = 0; start < 2; ++start) {
+    Host host({"--secret-file", created, "--drain-delay", "0"});
+    ASSERT_NE(host.Port(), 0) << host.Errors();
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+  }
+  ASSERT_EQ(std::filesystem::status(created).permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string secret = ReadFile(created);
+  ASSERT_EQ(secret.size(), 65u);
+
+  const std::string open = folder / "open";
+  std::filesystem::copy_file(created, open);
+  std::filesystem::permissions(open, std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  const std::string link = folder / "link";
+  std::filesystem::create_symlink(created, link);
+  const std::string shortFile = folder / "short";
+  std::ofstream(shortFile) << secret.substr(0, 32);
+  std::filesystem::permissions(shortFile, std::filesystem::perms::owner_read);
+  const struct {
+    std::string file;
+    std::string message;
+  } refused[] = {
+      {open, "--secret-file " + open + ": is open to its group or others (mode 0604)"},
+      {link, "--secret-file " + link + ": is a symbolic link"},
+      {shortFile, "--secret-file " + shortFile + ": is not a secret file"},
+  };
+  for (const auto& r : refused) {
+    Host host({"--secret-file", r.file});
+    EXPECT_EQ(host.Wait(), 1);
+    EXPECT_NE(host.Errors().find(r.message), std::string::npos) << host.Errors();
+    EXPECT_EQ(host.Errors().find(secret.substr(0, 16)), std::string::npos) << host.Errors();
+  }
+}
+
 // A page whose message handler loops once its time is up holds no thread: with one such request
 // on every thread, each gets the time limit's 500, the host answers on, and SIGTERM ends it.
 TEST(HostProgram, LoopingMessageHandlersGetTheTimeLimitOnEveryThread) {

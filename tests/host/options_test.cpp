@@ -66,6 +66,9 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
        "--trusted-proxy-header wants a header name, not 'X-Proto\r\nX: y'"},
       {{"--trusted-proxy-header", "X-Forwarded-Proto"},
        "--trusted-proxy-header is believed only from --trusted-proxy addresses; name them"},
+      {{"--secret-file", ""}, "--secret-file wants a file name, not ''"},
+      {{"--cookie-secure", "sometimes"}, "--cookie-secure wants auto or always, not 'sometimes'"},
+      {{"--cookie-secure", "Always"}, "--cookie-secure wants auto or always, not 'Always'"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -111,6 +114,27 @@ TEST(CommandLine, TakesTheFrontsAndTheBodyLimits) {
   EXPECT_EQ(options->server.limits.maxBody, 5u);
   EXPECT_EQ(options->server.limits.bodyTimeoutSeconds, 0u);
   EXPECT_EQ(options->server.limits.maxBufferedBodies, 7u);
+}
+
+TEST(CommandLine, CookiesAreSecureOverHttpsUnlessAlwaysIsAsked) {
+  std::string error;
+  const auto defaults = hx::host::ParseOptions({}, "site", error);
+  ASSERT_TRUE(defaults) << error;
+  EXPECT_EQ(defaults->cookieSecure, hx::host::CookieSecure::Auto);
+  EXPECT_TRUE(defaults->secretFile.empty());
+  const auto always = hx::host::ParseOptions(
+      {"--cookie-secure", "always", "--secret-file", "/etc/hxhost/secret"}, "site", error);
+  ASSERT_TRUE(always) << error;
+  EXPECT_EQ(always->cookieSecure, hx::host::CookieSecure::Always);
+  EXPECT_EQ(always->secretFile, "/etc/hxhost/secret");
+  const auto back =
+      hx::host::ParseOptions({"--cookie-secure=always", "--cookie-secure=auto"}, "site", error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->cookieSecure, hx::host::CookieSecure::Auto);
+  // The help says what a missing file means for a front of several hosts.
+  const std::string usage = hx::host::Usage("site");
+  EXPECT_NE(usage.find("Hosts behind one front share one"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("holds only on the process that made it"), std::string::npos) << usage;
 }
 
 TEST(CommandLine, TheLibrariesDefaultIsNamedInTheHelp) {
