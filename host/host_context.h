@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host_locales.h"
 #include "hx/page_context.h"
+#include "page_locale.h"
 #include "request_target.h"
 
 namespace hx::host {
@@ -45,13 +47,24 @@ class HostRequest : public hx::Request {
   QueryParameters query_;
 };
 
-class HostContext : public hx::ScriptingContext {
+// With several locales the page's controls read the date setting of the locale chosen for the
+// request (and the page may choose another); with one or none, the process's.
+class HostContext : public hx::ScriptingContext,
+                    public hx::PageSettings,
+                    public hx::scripting::PageLocale {
  public:
-  HostContext(std::string url, QueryParameters query);
+  // `locales` (may be null: none) must outlive the context; `locale` is an index into it.
+  HostContext(std::string url, QueryParameters query, const HostLocales* locales = nullptr,
+              std::size_t locale = 0);
   ~HostContext() override;
 
   std::shared_ptr<hx::Response> Response() override { return response_; }
   std::shared_ptr<hx::Request> Request() override { return request_; }
+
+  const hx::ServerDates* Dates() const override;
+  std::string_view LocaleTag() const override;
+  bool ChooseLocale(std::string_view tag) override;
+  std::string_view LocaleList() const override;
 
   HostResponse& Buffer() { return *response_; }
   HostRequest& Incoming() { return *request_; }
@@ -59,6 +72,8 @@ class HostContext : public hx::ScriptingContext {
  private:
   std::shared_ptr<HostResponse> response_ = std::make_shared<HostResponse>();
   std::shared_ptr<HostRequest> request_;
+  const HostLocales* locales_;
+  std::size_t locale_;
 };
 
 }  // namespace hx::host

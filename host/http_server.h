@@ -91,6 +91,8 @@ struct AnswerRecord {
   // libmicrohttpd answered by itself (a head it could not parse): only the request line and the
   // status are known, no header field and no size.
   bool byLibrary = false;
+  // The configured locale a page answered in (HttpReply::locale); empty: none.
+  std::string_view locale;
   std::chrono::system_clock::time_point finished;
   std::chrono::microseconds duration{0};  // from the request line read to the answer sent
 };
@@ -116,6 +118,7 @@ bool IsToken(std::string_view text);
 struct HttpRequest {
   std::string_view method;
   std::string_view target;  // as the client sent it: still percent-encoded, with the query
+  std::string_view acceptLanguage = {};  // the Accept-Language header; empty when absent
 };
 
 class HttpServer;
@@ -165,6 +168,9 @@ struct HttpReply {
   std::vector<std::pair<std::string, std::string>> headers;
   // The site ran one of its pages for this answer (its metrics carry the page's name).
   bool fromPage = false;
+  // With several configured locales, the tag the page answered in, for the access log and the
+  // metrics; it must live as long as the server (the host's locale list does). Empty: none.
+  std::string_view locale;
 
   HttpReply() = default;
   HttpReply(HttpReply&& other) noexcept;
@@ -216,7 +222,7 @@ class HttpServer {
   // head beyond the limits.
   std::optional<HttpReply> Refusal(MHD_Connection* connection, std::string_view method,
                                    std::string_view version, const ConnectionState& state) const;
-  HttpReply Answer(std::string_view method, std::string_view target) const;
+  HttpReply Answer(const HttpRequest& request) const;
   // The file's answer as this server sends it, made on first use; null when a server of another
   // instance name made it or it cannot be made (the caller then makes one for this request).
   MHD_Response* SharedResponse(const SharedFile& file) const;

@@ -38,11 +38,6 @@ std::string AnswerText(std::string_view text) {
   return HtmlEscape(EscapeLogText(text));
 }
 
-HttpReply FromPage(HttpReply reply) {
-  reply.fromPage = true;
-  return reply;
-}
-
 }  // namespace
 
 Site::Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions options)
@@ -87,19 +82,39 @@ HttpReply Site::Handle(const HttpRequest& request) const {
                       "valid UTF-8.");
   }
   for (const auto& page : pages_) {
-    if (page.path == target.path) return FromPage(RunPage(page, target.path, std::move(*query)));
+    if (page.path == target.path) {
+      const auto context = NewContext(target.path, std::move(*query), request.acceptLanguage);
+      return FromPage(RunPage(page, context), *context);
+    }
   }
   if (const auto name = ScriptFileName(target.path)) {
     if (const auto script = scripts_.Get(folder_ / *name)) {
-      return FromPage(RunScriptPage(*script, target.path, std::move(*query)));
+      const auto context = NewContext(target.path, std::move(*query), request.acceptLanguage);
+      return FromPage(RunScriptPage(*script, context), *context);
     }
   }
   if (auto file = files_.Serve(target.path)) return std::move(*file);
   return ErrorReply(kNotFound, "This site has no page or file at that address.");
 }
 
-HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
-                        QueryParameters query) const {
+std::shared_ptr<HostContext> Site::NewContext(std::string_view path, QueryParameters query,
+                                              std::string_view acceptLanguage) const {
+  const HostLocales& locales = options_.locales;
+  const std::size_t locale =
+      locales.PerRequest() ? MatchAcceptLanguage(acceptLanguage, locales.tags) : 0;
+  return std::make_shared<HostContext>(std::string(path), std::move(query), &locales, locale);
+}
+
+HttpReply Site::FromPage(HttpReply reply, const HostContext& context) const {
+  reply.fromPage = true;
+  if (options_.locales.PerRequest()) {
+    reply.locale = context.LocaleTag();
+    reply.headers.emplace_back("Vary", "Accept-Language");
+  }
+  return reply;
+}
+
+HttpReply Site::RunPage(const PageEntry& entry, std::shared_ptr<HostContext> context) const {
   if (!Available(entry)) {
     std::string missing;
     for (const auto& needed : entry.needs) missing += (missing.empty() ? "" : ", ") + needed;
@@ -107,7 +122,6 @@ HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
                       "This page needs " + HtmlEscape(missing) +
                           ", which no loaded control library of this build registers.");
   }
-  auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
   Page page(loader_, context);
   try {
     entry.run(page);
@@ -128,10 +142,10 @@ HttpReply Site::RunPage(const PageEntry& entry, std::string_view path,
   return reply;
 }
 
-HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script, std::string_view path,
-                              QueryParameters query) const {
+HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script,
+                              std::shared_ptr<HostContext> context) const {
   using Status = hx::scripting::ScriptOutcome::Status;
-  auto context = std::make_shared<HostContext>(std::string(path), std::move(query));
+  const std::string& path = context->Incoming().Url();
   const auto outcome =
       hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_);
   if (outcome.status == Status::Done) {

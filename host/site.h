@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host_locales.h"
 #include "http_server.h"
 #include "hx/loader.h"
 #include "page.h"
@@ -36,6 +37,9 @@ struct SiteOptions {
   bool showErrors = false;
   // Receives one line per failed script page; empty: standard error, as the error log writes it.
   std::function<void(const std::string&)> log;
+  // The locales pages answer in (--locale); with several, each request gets the best match of
+  // its Accept-Language, and page answers carry Vary: Accept-Language.
+  HostLocales locales = {};
 };
 
 class Site {
@@ -53,9 +57,14 @@ class Site {
   HttpReply Handle(const HttpRequest& request) const;
 
  private:
-  HttpReply RunPage(const PageEntry& page, std::string_view path, QueryParameters query) const;
-  HttpReply RunScriptPage(const hx::scripting::CompiledScript& script, std::string_view path,
-                          QueryParameters query) const;
+  // The page context of a request, in the locale its Accept-Language asks for.
+  std::shared_ptr<HostContext> NewContext(std::string_view path, QueryParameters query,
+                                          std::string_view acceptLanguage) const;
+  // A page's answer, with the locale it was made in.
+  HttpReply FromPage(HttpReply reply, const HostContext& context) const;
+  HttpReply RunPage(const PageEntry& page, std::shared_ptr<HostContext> context) const;
+  HttpReply RunScriptPage(const hx::scripting::CompiledScript& script,
+                          std::shared_ptr<HostContext> context) const;
 
   const hx::Loader& loader_;
   std::filesystem::path folder_;

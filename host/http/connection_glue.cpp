@@ -155,6 +155,7 @@ void HttpServer::Callbacks::Report(HttpServer& server, ConnectionState& state, b
   answer.bodyBytes = complete ? state.bodyBytes : 0;
   answer.fromFile = state.fromFile;
   answer.fromPage = state.fromPage;
+  answer.locale = state.locale;
   answer.byLibrary = byLibrary;
   answer.finished = std::chrono::system_clock::now();
   answer.duration = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -207,6 +208,7 @@ void* HttpServer::Callbacks::OnUri(void* cls, const char* uri, MHD_Connection* c
     state->answered = false;
     state->status = 0;
     state->fromFile = state->fromPage = false;
+    state->locale = {};
     state->requestOpen = true;
     state->requestStart = std::chrono::steady_clock::now();
   }
@@ -249,9 +251,11 @@ MHD_Result HttpServer::Callbacks::Serve(HttpServer& server, MHD_Connection* conn
   // Answering once the whole request is read keeps the connection open for the next one,
   // unless the server is draining.
   state->answered = true;
+  const char* acceptLanguage =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_LANGUAGE);
   HttpReply reply = [&] {
     const InHandler running(*state);
-    return server.Answer(method, state->target);
+    return server.Answer({method, state->target, acceptLanguage ? acceptLanguage : ""});
   }();
   return Queue(server, connection, reply, server.draining_.load(), *state);
 }
@@ -261,6 +265,7 @@ MHD_Result HttpServer::Callbacks::Queue(const HttpServer& server, MHD_Connection
   state.status = reply.status;
   state.fromFile = reply.file >= 0 || reply.sharedFile;
   state.fromPage = reply.fromPage;
+  state.locale = reply.locale;
   state.bodyBytes = state.method == "HEAD" ? 0
                     : reply.sharedFile     ? reply.sharedFile->Contents().size()
                     : state.fromFile       ? reply.fileSize
@@ -318,9 +323,9 @@ std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::st
   return std::nullopt;
 }
 
-HttpReply HttpServer::Answer(std::string_view method, std::string_view target) const {
+HttpReply HttpServer::Answer(const HttpRequest& request) const {
   try {
-    return handler_(HttpRequest{method, target});
+    return handler_(request);
   } catch (...) {
     return ErrorReply(kInternalServerError, "The server could not answer this request.");
   }
