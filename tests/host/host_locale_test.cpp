@@ -95,7 +95,7 @@ TEST(HostLocale, AnswersEachRequestInItsOwnLanguage) {
   std::filesystem::create_directories(folder);
   const std::string log = (folder / "access.log").string();
   hxtest::HostProcess host(
-      HX_HOST_PROGRAM, {"--locale", "en-US,de-DE,fr-FR", "--threads", "1", "--today", "2026-12-15",
+      HX_HOST_PROGRAM, {"--locale", "en-US,de-DE,fr-FR", "--threads", "1", "--today", "2026-12-05",
                         "--access-log", log, "--metrics-path", "/metrics", "--drain-delay", "0"});
   ASSERT_NE(host.Port(), 0) << host.Errors();
   const std::string page = "/monthview?labels=1&first=8";
@@ -106,7 +106,7 @@ TEST(HostLocale, AnswersEachRequestInItsOwnLanguage) {
   for (const char* part : {">Dezember 2026</FONT>", "aria-label=\"Letzten Monat, November 2026\"",
                            "aria-label=\"Nächsten Monat, Januar 2027\"",
                            "abbr=\"Montag\"><FONT COLOR=\"#767676\">Mo.</FONT>",
-                           "<B>Heute:&nbsp;15.12.2026&nbsp;</B>", "MV=15.01.2027&"}) {
+                           "<B>Heute:&nbsp;05.12.2026&nbsp;</B>", "MV=05.01.2027&"}) {
     EXPECT_TRUE(Contains(german.body, part)) << part;
   }
 
@@ -116,7 +116,7 @@ TEST(HostLocale, AnswersEachRequestInItsOwnLanguage) {
   for (const char* part : {">décembre 2026</FONT>", "aria-label=\"Le mois dernier, novembre 2026\"",
                            "aria-label=\"Le mois prochain, janvier 2027\"",
                            "abbr=\"lundi\"><FONT COLOR=\"#767676\">lun.</FONT>",
-                           "<B>Aujourd’hui:&nbsp;15/12/2026&nbsp;</B>", "MV=15/01/2027&"}) {
+                           "<B>Aujourd’hui:&nbsp;05/12/2026&nbsp;</B>", "MV=05/01/2027&"}) {
     EXPECT_TRUE(Contains(french.body, part)) << part;
   }
   for (const char* german_part : {"Dezember", "Heute", "Mo."}) {
@@ -130,11 +130,11 @@ TEST(HostLocale, AnswersEachRequestInItsOwnLanguage) {
   ASSERT_FALSE(frenchNext.empty());
   EXPECT_TRUE(Contains(GetIn(host.Port(), germanNext, "de-DE").body, ">Januar 2027</FONT>"));
   EXPECT_TRUE(Contains(GetIn(host.Port(), frenchNext, "fr").body, ">janvier 2027</FONT>"));
-  // Each read on an English request: the German link's 15.01.2027 and the French 15/01/2027
-  // both name 15 January.
+  // Each read on an English request: the German link's 05.01.2027 and the French 05/01/2027
+  // both name 5 January, which the English reading alone would take for 1 May.
   const auto english = GetIn(host.Port(), germanNext, "en-US");
   EXPECT_TRUE(Contains(english.body, ">January 2027</FONT>")) << english.body;
-  EXPECT_TRUE(Contains(english.body, "MV=2/15/2027&"));
+  EXPECT_TRUE(Contains(english.body, "MV=2/5/2027&"));
   EXPECT_TRUE(Contains(GetIn(host.Port(), frenchNext, "en").body, ">January 2027</FONT>"));
 
   // The demo's language switch: a page may choose (Server.Locale) whatever the browser asks.
