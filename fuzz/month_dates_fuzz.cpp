@@ -1,7 +1,9 @@
 // fuzz-libs: hxmont
 // Arbitrary text as a date for the MonthView: read under every pattern, it is a date in range
 // that reads back from its own text, or nothing; as MV it changes the markup only through the
-// date it names. Before a first newline, the input is also tried as a date pattern.
+// date it names. Settings that also read the others' patterns read every text each writes back
+// the same. Before a first newline, the input is also tried as a date pattern and as a
+// year-month title pattern.
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "hx/error.h"
 #include "hx/memory_page.h"
@@ -60,6 +64,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       hx::ServerDates("yyyy-MM-dd", hx::EnglishMonthNames()),
   };
   for (const hx::ServerDates& dates : patterns) CheckReadsBack(dates, dates.Parse(text));
+  // Each of a host's locales reads the others' links after its own.
+  static const auto together = [] {
+    std::vector<hx::ServerDates> settings(std::begin(patterns), std::end(patterns));
+    for (hx::ServerDates& setting : settings) {
+      std::vector<std::string> others;
+      for (const hx::ServerDates& other : patterns) {
+        if (other.Pattern() != setting.Pattern()) others.push_back(other.Pattern());
+      }
+      setting.AlsoRead(others);
+    }
+    return settings;
+  }();
+  for (const hx::ServerDates& dates : together) {
+    const std::optional<hx::Date> date = dates.Parse(text);
+    CheckReadsBack(dates, date);
+    // Whatever another setting writes of that date reads back as the date.
+    if (date) {
+      for (const hx::ServerDates& writer : patterns) {
+        Require(dates.Parse(writer.Format(*date)).has_value());
+      }
+    }
+  }
 
   if (const std::size_t newline = text.find('\n'); newline != std::string_view::npos) {
     try {
@@ -69,6 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckReadsBack(custom, date);
       }
       CheckReadsBack(custom, custom.Parse(text.substr(newline + 1)));
+    } catch (const hx::AutomationError& e) {
+      Require(e.Code() == hx::ErrorCode::InvalidArgument);
+    }
+    try {
+      hx::CalendarTexts texts;
+      texts.yearMonthPattern = std::string(text.substr(0, newline));
+      const hx::ServerDates titled("M/d/yyyy", hx::EnglishMonthNames(), texts);
+      // A pattern that is taken names every month of every year with the year's digits in it.
+      for (const auto& [month, year] : {std::pair{1, 100}, std::pair{12, 9999}}) {
+        Require(titled.MonthTitle(month, year).find(std::to_string(year)) != std::string::npos);
+      }
     } catch (const hx::AutomationError& e) {
       Require(e.Code() == hx::ErrorCode::InvalidArgument);
     }

@@ -68,7 +68,7 @@ void AppendTime(std::string& line, std::chrono::system_clock::time_point when) {
   if (cachedLength > 0) line.append(cached, static_cast<std::size_t>(cachedLength));
 }
 
-void AppendCombinedLine(std::string& line, const AnswerRecord& answer) {
+void AppendCombinedLine(std::string& line, const AnswerRecord& answer, bool withLocale) {
   AppendField(line, answer.remoteAddress);
   line += " - - ";
   AppendTime(line, answer.finished);
@@ -92,6 +92,11 @@ void AppendCombinedLine(std::string& line, const AnswerRecord& answer) {
   AppendField(line, answer.userAgent);
   line += "\" ";
   AppendNumber(line, answer.duration.count());
+  if (withLocale) {
+    line += " \"";
+    AppendField(line, answer.locale);
+    line += '"';
+  }
   line += '\n';
 }
 
@@ -104,9 +109,9 @@ std::string EscapeLogField(std::string_view text) {
   return escaped;
 }
 
-std::string CombinedLine(const AnswerRecord& answer) {
+std::string CombinedLine(const AnswerRecord& answer, bool withLocale) {
   std::string line;
-  AppendCombinedLine(line, answer);
+  AppendCombinedLine(line, answer, withLocale);
   return line;
 }
 
@@ -155,7 +160,7 @@ void AccessLog::Add(const AnswerRecord& answer) noexcept {
     // Formatted into the thread's own buffer, so a line costs no allocation.
     thread_local std::string line;
     line.clear();
-    AppendCombinedLine(line, answer);
+    AppendCombinedLine(line, answer, withLocale_);
     {
       const std::lock_guard lock(mutex_);
       if (pending_.size() + line.size() <= capacity_) {

@@ -24,8 +24,10 @@ class ErrorLog;
 // or from 0x7F up become \xHH (upper case), so no field can end its quotes or its line.
 std::string EscapeLogField(std::string_view text);
 
-// "addr - - [10/Oct/2024:13:55:36 +0200] "GET / HTTP/1.1" 200 512 "-" "curl/8" 1234\n"
-std::string CombinedLine(const AnswerRecord& answer);
+// "addr - - [10/Oct/2024:13:55:36 +0200] "GET / HTTP/1.1" 200 512 "-" "curl/8" 1234\n"; with
+// `withLocale`, the locale the page answered in follows the duration: ... 1234 "de-DE"\n, "-"
+// for an answer of no page.
+std::string CombinedLine(const AnswerRecord& answer, bool withLocale = false);
 
 class AccessLog {
  public:
@@ -42,6 +44,9 @@ class AccessLog {
   // A failure keeps the old file and is logged once.
   void Reopen();
   void Add(const AnswerRecord& answer) noexcept;
+  // A host of several locales: every line ends with the answer's locale (see CombinedLine).
+  // Set it before the first Add.
+  void WriteLocales(bool on) { withLocale_ = on; }
   // Waits until everything added so far is written.
   void Flush();
 
@@ -56,6 +61,7 @@ class AccessLog {
   const std::string path_;
   ErrorLog& errors_;
   const std::size_t capacity_;
+  bool withLocale_ = false;
   std::atomic<std::uint64_t> dropped_ = 0;
 
   std::mutex mutex_;

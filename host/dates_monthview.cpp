@@ -2,20 +2,90 @@
 
 #include <link.h>
 
+#include <algorithm>
 #include <charconv>
+#include <deque>
 #include <stdexcept>
 
 #include "hx/error.h"
 #include "hx/server_dates.h"
+#include "hx/text.h"
 #include "locale_dates.h"
 #include "startup.h"
 
 namespace hx::host {
 
-void ConfigureDates(const std::string& locale, const std::string& format,
-                    const std::string& monthNames, const std::string& today) {
-  hx::SetServerDates(ServerDatesFor(locale, format, monthNames));
-  if (today.empty()) return;
+namespace {
+
+// The configured tags: "en-US,de-DE" with blanks around each ignored and "_" read as "-".
+std::vector<std::string> LocaleTags(const std::string& list) {
+  std::vector<std::string> tags;
+  if (list.empty()) return tags;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    std::string tag = list.substr(start, end - start);
+    start = end + 1;
+    tag.erase(0, tag.find_first_not_of(' '));
+    tag.erase(tag.find_last_not_of(' ') + 1);
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (tag.empty()) throw std::runtime_error("--locale \"" + list + "\": an empty locale");
+    for (const std::string& seen : tags) {
+      if (hx::EqualsIgnoringCase(seen, tag)) {
+        throw std::runtime_error("--locale \"" + list + "\": " + tag + " is named twice");
+      }
+    }
+    tags.push_back(std::move(tag));
+  }
+  return tags;
+}
+
+// The settings of the configured locales, made once at start-up and never moved: requests
+// point at them.
+std::deque<hx::ServerDates>& LocaleSettings() {
+  static std::deque<hx::ServerDates> settings;
+  return settings;
+}
+
+hx::ServerDates WithWords(const hx::ServerDates& dates, const std::string& words,
+                          const std::string& tag, const std::vector<std::string>& tags) {
+  if (words.empty()) return dates;
+  hx::CalendarTexts texts = dates.Texts();
+  ApplyCalendarWords(words, tag, tags, texts);
+  return hx::ServerDates(dates.Pattern(), dates.Names(), std::move(texts));
+}
+
+}  // namespace
+
+HostLocales ConfigureDates(const DateOptions& options) {
+  const std::vector<std::string> tags = LocaleTags(options.locales);
+  std::deque<hx::ServerDates>& settings = LocaleSettings();
+  settings.clear();
+  HostLocales locales;
+  if (tags.empty()) {
+    hx::SetServerDates(WithWords(ServerDatesFor("", options.format, options.monthNames),
+                                 options.calendarWords, "", tags));
+  } else {
+    for (const std::string& tag : tags) {
+      settings.push_back(WithWords(ServerDatesFor(tag, options.format, options.monthNames),
+                                   options.calendarWords, tag, tags));
+    }
+    // Each reads the links the others write, after its own (see hx::ServerDates::Parse).
+    for (hx::ServerDates& setting : settings) {
+      std::vector<std::string> others;
+      for (const hx::ServerDates& other : settings) {
+        if (other.Pattern() != setting.Pattern()) others.push_back(other.Pattern());
+      }
+      try {
+        setting.AlsoRead(others);
+      } catch (const hx::AutomationError& error) {
+        throw std::runtime_error(std::string("date setting: ") + error.what());
+      }
+    }
+    for (std::size_t i = 0; i < tags.size(); ++i) locales.Add(tags[i], &settings[i]);
+    hx::SetServerDates(settings.front());
+  }
+  const std::string& today = options.today;
+  if (today.empty()) return locales;
   int year = 0, month = 0, day = 0;
   const char* p = today.data();
   const char* end = today.data() + today.size();
@@ -30,6 +100,7 @@ void ConfigureDates(const std::string& locale, const std::string& format,
   if (!ok) throw std::runtime_error("--today wants a date as yyyy-mm-dd, not '" + today + "'");
   const hx::Date fixed = hx::Date::FromYmd(year, month, day);
   hx::SetTodaySource([fixed] { return fixed; });
+  return locales;
 }
 
 std::optional<std::filesystem::path> LinkedMonthViewLibrary() {

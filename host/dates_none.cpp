@@ -6,13 +6,14 @@
 
 namespace hx::host {
 
-void ConfigureDates(const std::string& locale, const std::string& format,
-                    const std::string& monthNames, const std::string& today) {
-  if (!locale.empty() || !format.empty() || !monthNames.empty() || !today.empty()) {
+HostLocales ConfigureDates(const DateOptions& options) {
+  if (!options.locales.empty() || !options.format.empty() || !options.monthNames.empty() ||
+      !options.today.empty() || !options.calendarWords.empty()) {
     throw std::runtime_error(
-        "--locale, --date-format, --month-names and --today need the MonthView library, which "
-        "this build lacks");
+        "--locale, --date-format, --month-names, --calendar-words and --today need the MonthView "
+        "library, which this build lacks");
   }
+  return {};
 }
 
 std::optional<std::filesystem::path> LinkedMonthViewLibrary() {

@@ -52,8 +52,11 @@ std::vector<std::string> HostRequest::QueryStringValues(std::string_view name) {
   return values;
 }
 
-HostContext::HostContext(std::string url, QueryParameters query, RequestFacts facts)
-    : request_(std::make_shared<HostRequest>(std::move(url), std::move(query), std::move(facts))) {}
+HostContext::HostContext(std::string url, QueryParameters query, RequestFacts facts,
+                         const HostLocales* locales, std::size_t locale)
+    : request_(std::make_shared<HostRequest>(std::move(url), std::move(query), std::move(facts))),
+      locales_(locales),
+      locale_(locale) {}
 HostContext::~HostContext() = default;
 
 std::string HostContext::SetStatus(std::string_view status) {
@@ -88,6 +91,25 @@ std::string HostContext::Redirect(std::string_view target,
   std::string refusal = RedirectRefusal(target, origins);
   if (refusal.empty()) response_->location_ = target;
   return refusal;
+}
+
+const hx::ServerDates* HostContext::Dates() const {
+  return locales_ && locales_->PerRequest() ? locales_->dates[locale_] : nullptr;
+}
+
+std::string_view HostContext::LocaleTag() const {
+  return locales_ && !locales_->tags.empty() ? std::string_view(locales_->tags[locale_])
+                                             : std::string_view();
+}
+
+bool HostContext::ChooseLocale(std::string_view tag) {
+  const auto found = locales_ ? locales_->Find(tag) : std::nullopt;
+  if (found) locale_ = *found;
+  return found.has_value();
+}
+
+std::string_view HostContext::LocaleList() const {
+  return locales_ ? std::string_view(locales_->list) : std::string_view();
 }
 
 }  // namespace hx::host

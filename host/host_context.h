@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host_locales.h"
 #include "http_server.h"
 #include "hx/page_context.h"
 #include "page_answer.h"
+#include "page_locale.h"
 #include "page_request.h"
 #include "request_target.h"
 
@@ -88,13 +90,25 @@ class HostRequest : public hx::Request, public hx::scripting::PageRequest {
   RequestFacts facts_;
 };
 
-class HostContext : public hx::ScriptingContext, public hx::scripting::PageAnswer {
+// With several locales the page's controls read the date setting of the locale chosen for the
+// request (and the page may choose another); with one or none, the process's.
+class HostContext : public hx::ScriptingContext,
+                    public hx::PageSettings,
+                    public hx::scripting::PageLocale,
+                    public hx::scripting::PageAnswer {
  public:
-  HostContext(std::string url, QueryParameters query, RequestFacts facts = {});
+  // `locales` (may be null: none) must outlive the context; `locale` is an index into it.
+  HostContext(std::string url, QueryParameters query, RequestFacts facts = {},
+              const HostLocales* locales = nullptr, std::size_t locale = 0);
   ~HostContext() override;
 
   std::shared_ptr<hx::Response> Response() override { return response_; }
   std::shared_ptr<hx::Request> Request() override { return request_; }
+
+  const hx::ServerDates* Dates() const override;
+  std::string_view LocaleTag() const override;
+  bool ChooseLocale(std::string_view tag) override;
+  std::string_view LocaleList() const override;
 
   HostResponse& Buffer() { return *response_; }
   HostRequest& Incoming() { return *request_; }
@@ -113,6 +127,8 @@ class HostContext : public hx::ScriptingContext, public hx::scripting::PageAnswe
   std::shared_ptr<HostResponse> response_ = std::make_shared<HostResponse>();
   std::shared_ptr<HostRequest> request_;
   std::string errorText_;
+  const HostLocales* locales_;
+  std::size_t locale_;
 };
 
 }  // namespace hx::host

@@ -110,6 +110,8 @@ struct AnswerRecord {
   // libmicrohttpd answered by itself (a head it could not parse): only the request line and the
   // status are known, no header field and no size.
   bool byLibrary = false;
+  // The configured locale a page answered in (HttpReply::locale); empty: none.
+  std::string_view locale;
   std::chrono::system_clock::time_point finished;
   std::chrono::microseconds duration{0};  // from the request line read to the answer sent
 };
@@ -162,6 +164,7 @@ struct HttpRequest {
   bool https = false;  // a trusted front reported it so
   std::uint16_t serverPort = 0;
   std::shared_ptr<const FormData> form = nullptr;  // a POST's form; null without one
+  std::string_view acceptLanguage = {};            // the Accept-Language header; empty when absent
 };
 
 class HttpServer;
@@ -211,6 +214,9 @@ struct HttpReply {
   std::vector<std::pair<std::string, std::string>> headers;
   // The site ran one of its pages for this answer (its metrics carry the page's name).
   bool fromPage = false;
+  // With several configured locales, the tag the page answered in, for the access log and the
+  // metrics; it must live as long as the server (the host's locale list does). Empty: none.
+  std::string_view locale;
 
   HttpReply() = default;
   HttpReply(HttpReply&& other) noexcept;

@@ -2,14 +2,18 @@
 
 #include <unicode/ucal.h>
 #include <unicode/udat.h>
+#include <unicode/udatpg.h>
 #include <unicode/uloc.h>
 #include <unicode/ureldatefmt.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "hx/error.h"
 
@@ -92,6 +96,27 @@ int FromSundayFirst(int weekday) {
   return weekday == 1 ? 7 : weekday - 1;
 }
 
+// ICU's year-month pattern as the setting reads it: a standalone month name (LLLL) becomes the
+// setting's MMMM, and `standalone` says which of the locale's name forms it wants.
+std::string SettingYearMonthPattern(std::string_view pattern, bool& standalone) {
+  std::string out;
+  bool quoted = false;
+  standalone = false;
+  for (const char c : pattern) {
+    if (c == '\'') quoted = !quoted;
+    if (!quoted && c == 'L') {
+      standalone = true;
+      out += 'M';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct CloseGenerator {
+  void operator()(UDateTimePatternGenerator* generator) const { udatpg_close(generator); }
+};
 struct CloseFormat {
   void operator()(UDateFormat* format) const { udat_close(format); }
 };
@@ -122,9 +147,24 @@ LocaleDates ReadLocaleDates(const std::string& locale) {
       return udat_getSymbols(format.get(), type, index, b, n, s);
     });
   };
+  hx::MonthNames formatMonths;
   for (int32_t m = 0; m < 12; ++m) {
     dates.months[static_cast<std::size_t>(m)] = symbol(UDAT_STANDALONE_MONTHS, m);
+    formatMonths[static_cast<std::size_t>(m)] = symbol(UDAT_MONTHS, m);
   }
+
+  // The title's pattern: CLDR's best form of the skeleton "yMMMM" (a full month name and the
+  // year), such as "MMMM y" or "y年M月".
+  const std::unique_ptr<UDateTimePatternGenerator, CloseGenerator> generator(
+      udatpg_open(id.c_str(), &status));
+  Check(status, locale, "opening its date patterns");
+  const std::string yearMonth =
+      Text(locale, "reading its year-month pattern", [&](UChar* b, int32_t n, auto* s) {
+        return udatpg_getBestPattern(generator.get(), u"yMMMM", -1, b, n, s);
+      });
+  bool standalone = false;
+  dates.texts.yearMonthPattern = SettingYearMonthPattern(yearMonth, standalone);
+  dates.texts.yearMonthNames = standalone ? dates.months : formatMonths;
   // Weekday symbols run 1 = Sunday .. 7 = Saturday; the setting keeps them Monday first.
   for (int weekday = 1; weekday <= 7; ++weekday) {
     const auto k = static_cast<std::size_t>(FromSundayFirst(weekday) - 1);
@@ -153,6 +193,74 @@ LocaleDates ReadLocaleDates(const std::string& locale) {
   return dates;
 }
 
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool SameTag(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto hyphen = [](char c) { return c == '_' ? '-' : c; };
+    if (lower(hyphen(a[i])) != lower(hyphen(b[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ApplyCalendarWords(std::string_view option, const std::string& tag,
+                        const std::vector<std::string>& tags, hx::CalendarTexts& texts) {
+  const auto fail = [option](const std::string& why) -> void {
+    throw std::runtime_error("--calendar-words \"" + std::string(option) + "\": " + why);
+  };
+  std::optional<std::string_view> mine, everyone;
+  std::vector<std::string_view> named;
+  for (std::size_t start = 0; start <= option.size();) {
+    const std::size_t end = std::min(option.find(';', start), option.size());
+    std::string_view entry = TrimBlanks(option.substr(start, end - start));
+    start = end + 1;
+    if (entry.empty()) continue;
+    const std::size_t colon = entry.find(':');
+    const bool tagged = colon != std::string_view::npos &&
+                        entry.substr(0, colon).find_first_of(", ") == std::string_view::npos;
+    const std::string_view entryTag = tagged ? entry.substr(0, colon) : std::string_view();
+    const std::string_view words = tagged ? entry.substr(colon + 1) : entry;
+    if (tagged) {
+      bool known = false;
+      for (const std::string& configured : tags) known = known || SameTag(configured, entryTag);
+      if (!known) fail("\"" + std::string(entryTag) + "\" is not one of the --locale list");
+      for (const std::string_view seen : named) {
+        if (SameTag(seen, entryTag)) fail("\"" + std::string(entryTag) + "\" is named twice");
+      }
+      named.push_back(entryTag);
+      if (SameTag(entryTag, tag)) mine = words;
+    } else {
+      if (everyone) fail("more than one entry without a locale");
+      everyone = words;
+    }
+    std::size_t commas = 0;
+    for (const char c : words) commas += c == ',' ? 1 : 0;
+    if (commas < 1 || commas > 2) {
+      fail("each entry is PREVIOUS,NEXT or PREVIOUS,NEXT,TODAY");
+    }
+  }
+  const std::optional<std::string_view> words = mine ? mine : everyone;
+  if (!words) return;
+  std::string* const targets[] = {&texts.previousMonth, &texts.nextMonth, &texts.today};
+  std::size_t k = 0;
+  for (std::size_t start = 0; start <= words->size() && k < 3; ++k) {
+    const std::size_t end = std::min(words->find(',', start), words->size());
+    const std::string_view word = TrimBlanks(words->substr(start, end - start));
+    if (!word.empty()) *targets[k] = std::string(word);
+    start = end + 1;
+  }
+}
+
 hx::ServerDates ServerDatesFor(const std::string& locale, const std::string& format,
                                const std::string& monthNames) {
   try {
@@ -170,9 +278,18 @@ hx::ServerDates ServerDatesFor(const std::string& locale, const std::string& for
                          "or \"-\" between them; give --date-format");
       }
     }
-    return hx::ServerDates(format.empty() ? dates.pattern : format,
-                           monthNames.empty() ? dates.months : hx::MonthNamesFromOption(monthNames),
-                           dates.texts);
+    if (!monthNames.empty()) {
+      dates.months = hx::MonthNamesFromOption(monthNames);
+      dates.texts.yearMonthNames = dates.months;
+    }
+    try {
+      hx::ServerDates check("M/d/yyyy", hx::EnglishMonthNames(), dates.texts);
+    } catch (const hx::AutomationError&) {
+      // A year-month pattern with fields the title does not write: the title stays "month year".
+      dates.texts.yearMonthPattern.clear();
+      dates.texts.yearMonthNames = {};
+    }
+    return hx::ServerDates(format.empty() ? dates.pattern : format, dates.months, dates.texts);
   } catch (const hx::AutomationError& error) {
     throw std::runtime_error(std::string("date setting: ") + error.what());
   }

@@ -4,6 +4,8 @@
 // know nothing of ICU: the host reads the locale here and hands the texts to the setting.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "hx/server_dates.h"
 
@@ -15,7 +17,7 @@ struct LocaleDates {
   std::string shortPattern;  // as the locale writes it, such as "dd.MM.yy"
   std::string pattern;       // the same with four-digit years, such as "dd.MM.yyyy"
   hx::MonthNames months;     // standalone forms, for a title that names the month alone
-  hx::CalendarTexts texts;
+  hx::CalendarTexts texts;   // with the title's year-month pattern and month names
 };
 
 // Reads a locale named as a language tag ("de-DE", "en-US"; "de_DE" too). Throws
@@ -29,5 +31,14 @@ LocaleDates ReadLocaleDates(const std::string& locale);
 // "yy. M. d.") is refused by name unless `format` replaces it.
 hx::ServerDates ServerDatesFor(const std::string& locale, const std::string& format,
                                const std::string& monthNames);
+
+// The month links' words --calendar-words gives the locale `tag` ("" without --locale), put in
+// `texts`: "PREVIOUS,NEXT[,TODAY]", or entries of that form after a tag and a colon, separated
+// by ";" ("de-DE:Vorheriger Monat,Nächster Monat;fr-FR:Mois précédent,Mois suivant"). An entry
+// without a tag serves every locale no entry names; an empty word keeps the locale's. Throws
+// std::runtime_error for an entry of a tag not in `tags`, a tag named twice, or other than two
+// or three words.
+void ApplyCalendarWords(std::string_view option, const std::string& tag,
+                        const std::vector<std::string>& tags, hx::CalendarTexts& texts);
 
 }  // namespace hx::host

@@ -106,7 +106,11 @@ int Run(int argc, char** argv) {
     FormSecurity forms;
     if (!options->secretFile.empty()) forms.secret = ReadOrCreateSecretFile(options->secretFile);
     forms.cookieSecure = options->cookieSecure;
-    ConfigureDates(options->locale, options->dateFormat, options->monthNames, options->today);
+    HostLocales locales = ConfigureDates({.locales = options->locale,
+                                          .format = options->dateFormat,
+                                          .monthNames = options->monthNames,
+                                          .today = options->today,
+                                          .calendarWords = options->calendarWords});
     hx::Loader loader;
     for (const auto& line : LoadControlLibraries(loader, options->libraries)) {
       log.Write(line.rfind("note: ", 0) == 0 || line.find(": not found") != std::string::npos
@@ -124,6 +128,7 @@ int Run(int argc, char** argv) {
     siteOptions.scriptLimits.memory = std::size_t{options->scriptMemoryMb} << 20;
     siteOptions.showErrors = options->showErrors;
     siteOptions.forms = forms;
+    siteOptions.locales = locales;
     siteOptions.log = [&log](const std::string& line) { log.Write(Severity::Error, line); };
     Site site(loader, options->site, siteOptions);
 
@@ -131,6 +136,10 @@ int Run(int argc, char** argv) {
     std::unique_ptr<AccessLog> accessLog;
     if (!options->accessLog.empty())
       accessLog = std::make_unique<AccessLog>(options->accessLog, log);
+    if (locales.PerRequest()) {
+      metrics.SetLocales(locales.tags);
+      if (accessLog) accessLog->WriteLocales(true);
+    }
     Operations operations(site, {options->metricsPath, options->healthPath}, metrics,
                           accessLog.get());
     for (const auto& line : operations.Shadowed(options->site)) log.Write(Severity::Warning, line);

@@ -69,6 +69,11 @@ void Metrics::AddPage(std::string_view page) {
   }
 }
 
+void Metrics::SetLocales(const std::vector<std::string>& tags) {
+  byLocale_ = std::make_unique<std::atomic<std::uint64_t>[]>(tags.size());
+  locales_ = tags;
+}
+
 Metrics::PageSeries* Metrics::Series(std::string_view page) noexcept {
   {
     const std::shared_lock lock(pagesMutex_);
@@ -86,6 +91,11 @@ Metrics::PageSeries* Metrics::Series(std::string_view page) noexcept {
 
 void Metrics::Count(std::string_view page, const AnswerRecord& answer) noexcept {
   bytes_.fetch_add(answer.bodyBytes, std::memory_order_relaxed);
+  if (!answer.locale.empty()) {
+    for (std::size_t i = 0; i < locales_.size(); ++i) {
+      if (locales_[i] == answer.locale) byLocale_[i].fetch_add(1, std::memory_order_relaxed);
+    }
+  }
   PageSeries* series = Series(page);
   if (!series) return;
   if (answer.status >= 100 && answer.status < 600) {
@@ -119,6 +129,15 @@ std::string Metrics::Render(std::uint64_t accessLogDropped) const {
       Sample(out, "hxhost_http_requests_total",
              "page=\"" + LabelValue(page) + "\",status=\"" + std::to_string(i + 1) + "xx\"",
              load(series->byClass[i]));
+    }
+  }
+
+  if (!locales_.empty()) {
+    Family(out, "hxhost_http_page_answers_by_locale_total", "counter",
+           "Page answers, by the configured locale they were made in.");
+    for (std::size_t i = 0; i < locales_.size(); ++i) {
+      Sample(out, "hxhost_http_page_answers_by_locale_total",
+             "locale=\"" + LabelValue(locales_[i]) + "\"", load(byLocale_[i]));
     }
   }
 

@@ -12,6 +12,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http_server.h"
 
@@ -34,6 +35,10 @@ class Metrics {
 
   // Makes the page's series exist (at 0) before its first request.
   void AddPage(std::string_view page);
+  // A host of several locales: page answers are counted by the locale they were made in too,
+  // a series per configured tag and no other, so that clients cannot create series. Call it
+  // before the first request.
+  void SetLocales(const std::vector<std::string>& tags);
   void Count(std::string_view page, const AnswerRecord& answer) noexcept;
   void ConnectionOpened() noexcept { open_.fetch_add(1, std::memory_order_relaxed); }
   void ConnectionClosed() noexcept { open_.fetch_sub(1, std::memory_order_relaxed); }
@@ -58,6 +63,8 @@ class Metrics {
   std::atomic<std::int64_t> open_ = 0;
   std::atomic<std::uint64_t> headDeadline_ = 0;
   std::atomic<std::uint64_t> connectionCap_ = 0;
+  std::vector<std::string> locales_;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> byLocale_;  // one per locale_
 };
 
 }  // namespace hx::host

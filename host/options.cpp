@@ -115,11 +115,14 @@ const OptionEntry kOptions[] = {
          },
      .read = [](HostOptions& o, const std::string& v) { return Text(v, o.libraries); }},
     {.name = "locale",
-     .argument = "NAME",
-     .help = "the calendar's date text, month and weekday names, today\n"
-             "label and first day of the week from the CLDR data of a\n"
+     .argument = "NAMES",
+     .help = "the calendar's date text, title, month and weekday names,\n"
+             "today label and first day of the week from the CLDR data of a\n"
              "locale such as de-DE, en-US, fr-FR, ja-JP (default: English,\n"
-             "M/d/yyyy); the options below take the place of its parts",
+             "M/d/yyyy); the options below take the place of its parts.\n"
+             "A list, en-US,de-DE,fr-FR, answers each request in the best\n"
+             "match of its Accept-Language (the first when none matches),\n"
+             "and a page may choose one with Server.Locale",
      .read =
          [](HostOptions& o, const std::string& v) {
            if (v.empty()) return std::string("a locale such as de-DE");
@@ -134,6 +137,15 @@ const OptionEntry kOptions[] = {
      .argument = "NAMES",
      .help = "english (default), german, or twelve names separated by commas",
      .read = [](HostOptions& o, const std::string& v) { return Text(v, o.monthNames); }},
+    {.name = "calendar-words",
+     .argument = "WORDS",
+     .help = "the month links' words in place of the locale's: PREVIOUS,NEXT\n"
+             "or PREVIOUS,NEXT,TODAY (an empty word keeps the locale's); with\n"
+             "a list, entries TAG:WORDS separated by \";\", as in\n"
+             "'de-DE:Vorheriger Monat,N\xC3\xA4"
+             "chster Monat;Previous,Next', an\n"
+             "entry without a tag serving the locales no entry names",
+     .read = [](HostOptions& o, const std::string& v) { return Text(v, o.calendarWords); }},
     {.name = "today",
      .argument = "YYYY-MM-DD",
      .help = "a fixed today for the calendar (default: the clock)",

@@ -18,12 +18,14 @@ struct HostOptions {
   // Folder holding libhxlist.so, libhxtree.so and libhxmont.so (directly or in ListView/,
   // TreeView/ and MonthView/); empty: the program's default (see main.cpp).
   std::filesystem::path libraries;
-  // The date setting: a CLDR locale such as de-DE (empty: English, month first), and a short-date
-  // pattern and month names that take the place of the locale's (empty: the locale's, else
-  // "M/d/yyyy" and "english").
+  // The date setting: a CLDR locale such as de-DE (empty: English, month first) or a list of them,
+  // "en-US,de-DE", of which each request gets the best match of its Accept-Language; a short-date
+  // pattern and month names that take the place of each locale's (empty: the locale's, else
+  // "M/d/yyyy" and "english"); and the month links' words (see ApplyCalendarWords).
   std::string locale;
   std::string dateFormat;
   std::string monthNames;
+  std::string calendarWords;
   std::string today;  // yyyy-mm-dd, empty: the clock
   // On SIGTERM or SIGINT, requests in flight get this long to be answered.
   unsigned drainTimeoutSeconds = 5;

@@ -38,11 +38,6 @@ std::string AnswerText(std::string_view text) {
   return HtmlEscape(EscapeLogText(text));
 }
 
-HttpReply FromPage(HttpReply reply) {
-  reply.fromPage = true;
-  return reply;
-}
-
 }  // namespace
 
 Site::Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions options)
@@ -88,12 +83,14 @@ HttpReply Site::Handle(const HttpRequest& request) const {
   }
   for (const auto& page : pages_) {
     if (page.path == target.path) {
-      return FromPage(RunPage(page, request, target.path, std::move(*query)));
+      const auto context = NewContext(request, target.path, std::move(*query));
+      return FromPage(RunPage(page, request, context), *context);
     }
   }
   if (const auto name = ScriptFileName(target.path)) {
     if (const auto script = scripts_.Get(folder_ / *name)) {
-      return FromPage(RunScriptPage(*script, request, target.path, std::move(*query)));
+      const auto context = NewContext(request, target.path, std::move(*query));
+      return FromPage(RunScriptPage(*script, request, context), *context);
     }
   }
   // Only pages take a form.
@@ -104,6 +101,24 @@ HttpReply Site::Handle(const HttpRequest& request) const {
   }
   if (auto file = files_.Serve(target.path)) return std::move(*file);
   return NotFound(request, target.path, std::move(*query));
+}
+
+std::shared_ptr<HostContext> Site::NewContext(const HttpRequest& request, std::string_view path,
+                                              QueryParameters query) const {
+  const HostLocales& locales = options_.locales;
+  const std::size_t locale =
+      locales.PerRequest() ? MatchAcceptLanguage(request.acceptLanguage, locales.tags) : 0;
+  return std::make_shared<HostContext>(std::string(path), std::move(query), FactsOf(request),
+                                       &locales, locale);
+}
+
+HttpReply Site::FromPage(HttpReply reply, const HostContext& context) const {
+  reply.fromPage = true;
+  if (options_.locales.PerRequest()) {
+    reply.locale = context.LocaleTag();
+    reply.headers.emplace_back("Vary", "Accept-Language");
+  }
+  return reply;
 }
 
 HttpReply Site::NotFound(const HttpRequest& request, std::string_view path,
@@ -129,8 +144,7 @@ std::optional<HttpReply> Site::RunErrorPage(std::string_view fileName, unsigned 
                                             QueryParameters query, std::string errorText) const {
   const auto script = scripts_.Get(folder_ / fileName);
   if (!script) return std::nullopt;
-  auto context =
-      std::make_shared<HostContext>(std::string(path), std::move(query), FactsOf(request));
+  auto context = NewContext(request, path, std::move(query));
   if (options_.showErrors) context->SetErrorText(std::move(errorText));
   const auto outcome =
       hx::scripting::RunScript(*script, loader_, context, options_.scriptLimits, &data_);
@@ -152,8 +166,9 @@ void Site::Log(const std::string& line) const {
   }
 }
 
-HttpReply Site::RunPage(const PageEntry& entry, const HttpRequest& request, std::string_view path,
-                        QueryParameters query) const {
+HttpReply Site::RunPage(const PageEntry& entry, const HttpRequest& request,
+                        const std::shared_ptr<HostContext>& context) const {
+  const std::string& path = context->Incoming().Url();
   if (!Available(entry)) {
     std::string missing;
     for (const auto& needed : entry.needs) missing += (missing.empty() ? "" : ", ") + needed;
@@ -161,8 +176,6 @@ HttpReply Site::RunPage(const PageEntry& entry, const HttpRequest& request, std:
                       "This page needs " + HtmlEscape(missing) +
                           ", which no loaded control library of this build registers.");
   }
-  auto context =
-      std::make_shared<HostContext>(std::string(path), std::move(query), FactsOf(request));
   Page page(loader_, context);
   try {
     entry.run(page);
@@ -188,11 +201,10 @@ HttpReply Site::RunPage(const PageEntry& entry, const HttpRequest& request, std:
 }
 
 HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script,
-                              const HttpRequest& request, std::string_view path,
-                              QueryParameters query) const {
+                              const HttpRequest& request,
+                              const std::shared_ptr<HostContext>& context) const {
   using Status = hx::scripting::ScriptOutcome::Status;
-  auto context =
-      std::make_shared<HostContext>(std::string(path), std::move(query), FactsOf(request));
+  const std::string& path = context->Incoming().Url();
   const auto outcome =
       hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_);
   if (outcome.status == Status::Done) return context->Buffer().TakeReply(request.method);

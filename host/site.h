@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "form_token.h"
+#include "host_context.h"
+#include "host_locales.h"
 #include "http_server.h"
 #include "hx/loader.h"
 #include "page.h"
@@ -40,6 +42,9 @@ struct SiteOptions {
   std::function<void(const std::string&)> log;
   // The key of the form tokens and the Secure setting of the cookies the host sets.
   FormSecurity forms{};
+  // The locales pages answer in (--locale); with several, each request gets the best match of
+  // its Accept-Language, and page answers carry Vary: Accept-Language.
+  HostLocales locales = {};
 };
 
 class Site {
@@ -57,10 +62,15 @@ class Site {
   HttpReply Handle(const HttpRequest& request) const;
 
  private:
-  HttpReply RunPage(const PageEntry& page, const HttpRequest& request, std::string_view path,
-                    QueryParameters query) const;
+  // The page context of a request: its facts, in the locale its Accept-Language asks for.
+  std::shared_ptr<HostContext> NewContext(const HttpRequest& request, std::string_view path,
+                                          QueryParameters query) const;
+  // A page's answer, with the locale it was made in.
+  HttpReply FromPage(HttpReply reply, const HostContext& context) const;
+  HttpReply RunPage(const PageEntry& page, const HttpRequest& request,
+                    const std::shared_ptr<HostContext>& context) const;
   HttpReply RunScriptPage(const hx::scripting::CompiledScript& script, const HttpRequest& request,
-                          std::string_view path, QueryParameters query) const;
+                          const std::shared_ptr<HostContext>& context) const;
   // The answer to a path with no page or file: the site's _404.lua, else the host's page.
   HttpReply NotFound(const HttpRequest& request, std::string_view path,
                      QueryParameters query) const;

@@ -7,16 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "host_locales.h"
 #include "hx/loader.h"
 
 namespace hx::host {
 
-// Sets the MonthView library's process-wide date setting from a locale (empty: English), a
-// short-date pattern and month names that take the place of the locale's (empty: the locale's),
-// and a fixed today when given as yyyy-mm-dd; throws std::runtime_error saying what is wrong.
-// Without the MonthView library in this build, only the defaults are accepted.
-void ConfigureDates(const std::string& locale, const std::string& format,
-                    const std::string& monthNames, const std::string& today);
+// What the date options say (see HostOptions).
+struct DateOptions {
+  std::string locales;  // "de-DE" or a list "en-US,de-DE"; empty: English
+  std::string format;
+  std::string monthNames;
+  std::string today;
+  std::string calendarWords;
+};
+
+// Reads the date setting of each locale of the list (empty: English), with a short-date pattern
+// and month names that take the place of each locale's (empty: the locale's) and the month
+// links' words (see --calendar-words); sets the MonthView library's process-wide setting to the
+// first, and a fixed today when given as yyyy-mm-dd. Returns the locales with their settings,
+// which live as long as the process (none without a list). Throws std::runtime_error saying
+// what is wrong. Without the MonthView library in this build, only the defaults are accepted.
+HostLocales ConfigureDates(const DateOptions& options);
 
 // The MonthView library file this program is linked with (for the date setting), if any. The
 // loader must open exactly this file: a second copy would carry a second, unset date setting.

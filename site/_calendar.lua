@@ -30,6 +30,19 @@ local function ReadSettings()
   s.query:Set("first", s.first)
   s.query:Set("range", s.range)
   s.query:Set("a11y", s.accessible)
+  -- With a host of several locales (--locale en-US,de-DE,...), the language travels in the
+  -- links too: "lang" names one of them, empty leaves the choice to the browser's
+  -- Accept-Language. It is set before the calendar is created, which reads that locale's dates.
+  s.locales = Server.Locales
+  if #s.locales > 1 then
+    local asked = Request.QueryString("lang"):lower()
+    s.lang, s.browserLocale = "", Server.Locale
+    for _, tag in ipairs(s.locales) do
+      if tag:lower() == asked then s.lang = tag end
+    end
+    if s.lang ~= "" then Server.Locale = s.lang end
+    s.query:Set("lang", s.lang)
+  end
   return s
 end
 
@@ -91,6 +104,15 @@ local function Switches(s, target)
     {href = base .. s.query:With("range", 1), label = bookingFrom .. " to " .. bookingTo,
      current = s.range == 1}})
   layout.AccessibleSwitch(function(value) return base .. s.query:With("a11y", value) end)
+  if #s.locales > 1 then
+    local languages = {{href = base .. s.query:With("lang", ""), label = "browser's (" ..
+                        s.browserLocale .. ")", current = s.lang == ""}}
+    for _, tag in ipairs(s.locales) do
+      languages[#languages + 1] = {href = base .. s.query:With("lang", tag), label = tag,
+                                   current = s.lang == tag}
+    end
+    SwitchRow("Language", languages)
+  end
   Response.Write('</div>\n')
 end
 

@@ -80,7 +80,7 @@ void WriteTitleCell(MarkupWriter& out, const CalendarLook& look, const MonthGrid
   out.Raw("<TD CLASS=").Quoted(look.cssClass);
   out.Raw(" ALIGN=CENTER WIDTH=").QuotedNumber(Minus(look.width, 65));
   out.Raw("><B><FONT COLOR=").Quoted(look.titleForeColor);
-  out.Raw(">", grid.monthName, " ").Number(grid.year);
+  out.Raw(">", grid.title);
   out.Raw("</FONT></B></TD>");
 }
 

@@ -10,6 +10,7 @@ MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, boo
   grid.month = shown.Month();
   grid.year = shown.Year();
   grid.monthName = dates.MonthName(grid.month);
+  grid.title = dates.MonthTitle(grid.month, grid.year);
   grid.previousMonthText = PreviousMonthDateText(dates, shown, 0);
   grid.nextMonthText = NextMonthDateText(dates, shown, 0);
   grid.todayText = dates.Format(today);
@@ -20,8 +21,8 @@ MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, boo
   const auto [previousMonth, previousYear] = PreviousMonth(grid.month, grid.year);
   const auto [nextMonth, nextYear] = NextMonth(grid.month, grid.year);
   const int previousDays = DaysInMonth(previousMonth, previousYear);
-  grid.previousMonthTitle = dates.MonthName(previousMonth) + " " + std::to_string(previousYear);
-  grid.nextMonthTitle = dates.MonthName(nextMonth) + " " + std::to_string(nextYear);
+  grid.previousMonthTitle = dates.MonthTitle(previousMonth, previousYear);
+  grid.nextMonthTitle = dates.MonthTitle(nextMonth, nextYear);
 
   const DateRange& range = rules.range;
   grid.previousMonthLinked = range.Meets(DateFromYmd(previousYear, previousMonth, 1),

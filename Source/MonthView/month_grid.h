@@ -30,6 +30,7 @@ struct MonthGrid {
   int month = 0;
   int year = 0;
   std::string monthName;
+  std::string title;  // the month and year as the date setting names them: "January 2027"
   std::string previousMonthText;  // the arrows of the title row
   std::string nextMonthText;
   // The neighbouring months as the title names a month: "November 2026".

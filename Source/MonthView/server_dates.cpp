@@ -117,8 +117,7 @@ const MonthNames& GermanMonthNames() {
 
 ServerDates::ServerDates() : ServerDates("M/d/yyyy", EnglishMonthNames()) {}
 
-ServerDates::ServerDates(std::string_view pattern, MonthNames names, CalendarTexts texts)
-    : pattern_(pattern), names_(std::move(names)), texts_(std::move(texts)) {
+ServerDates::WrittenForm ServerDates::ReadPattern(std::string_view pattern) {
   // Split into runs of one letter, which must alternate with single separators.
   std::vector<std::string_view> runs;
   std::string separators;
@@ -147,7 +146,8 @@ ServerDates::ServerDates(std::string_view pattern, MonthNames names, CalendarTex
   if (separators[0] != separators[1]) {
     Reject("date pattern", pattern, "both separators must be the same");
   }
-  separator_ = separators[0];
+  WrittenForm form;
+  form.separator = separators[0];
   bool seen[3] = {false, false, false};
   for (std::size_t k = 0; k < 3; ++k) {
     const std::string_view run = runs[k];
@@ -167,16 +167,94 @@ ServerDates::ServerDates(std::string_view pattern, MonthNames names, CalendarTex
     const auto index = static_cast<std::size_t>(part.field);
     if (seen[index]) Reject("date pattern", pattern, "each field may occur only once");
     seen[index] = true;
-    parts_[k] = part;
+    form.parts[k] = part;
   }
   // The reader takes a leading year to be followed by month and day, and a year anywhere but at
   // an end is no short date anyone writes.
-  const bool yearFirst = parts_[0].field == Field::Year;
-  if (parts_[1].field == Field::Year || (yearFirst && parts_[1].field != Field::Month)) {
+  const bool yearFirst = form.parts[0].field == Field::Year;
+  if (form.parts[1].field == Field::Year || (yearFirst && form.parts[1].field != Field::Month)) {
     Reject("date pattern", pattern,
            "the order must be day-month-year, month-day-year or year-month-day");
   }
-  monthFirst_ = yearFirst || parts_[0].field == Field::Month;
+  return form;
+}
+
+std::vector<ServerDates::TitlePiece> ServerDates::ReadTitlePattern(std::string_view pattern) {
+  using Kind = TitlePiece::Kind;
+  std::vector<TitlePiece> pieces;
+  const auto literal = [&pieces](std::string_view text) {
+    if (pieces.empty() || pieces.back().kind != Kind::Text) pieces.push_back({Kind::Text, {}});
+    pieces.back().text += text;
+  };
+  bool month = false, year = false;
+  for (std::size_t i = 0; i < pattern.size();) {
+    const char c = pattern[i];
+    if (c == '\'') {
+      if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+        literal("'");
+        i += 2;
+        continue;
+      }
+      // Quoted text up to the closing quote; '' inside it is one quote.
+      std::size_t j = i + 1;
+      for (; j < pattern.size(); ++j) {
+        if (pattern[j] != '\'') {
+          literal(pattern.substr(j, 1));
+        } else if (j + 1 < pattern.size() && pattern[j + 1] == '\'') {
+          literal("'");
+          ++j;
+        } else {
+          break;
+        }
+      }
+      if (j >= pattern.size()) Reject("year-month pattern", pattern, "a quote is not closed");
+      i = j + 1;
+      continue;
+    }
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter) {
+      literal(pattern.substr(i, 1));
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < pattern.size() && pattern[j] == c) ++j;
+    const std::size_t count = j - i;
+    if (c == 'M' && (count == 1 || count == 2 || count == 4)) {
+      pieces.push_back({count == 4   ? Kind::MonthName
+                        : count == 2 ? Kind::PaddedMonthNumber
+                                     : Kind::MonthNumber,
+                        {}});
+      month = true;
+    } else if (c == 'y' && count == 1) {
+      pieces.push_back({Kind::Year, {}});
+      year = true;
+    } else {
+      Reject("year-month pattern", pattern,
+             "the fields are MMMM (the name), M or MM (the number) and y; quote other letters");
+    }
+    i = j;
+  }
+  if (!month || !year) Reject("year-month pattern", pattern, "needs a month and a year field");
+  return pieces;
+}
+
+ServerDates::ServerDates(std::string_view pattern, MonthNames names, CalendarTexts texts)
+    : pattern_(pattern),
+      form_(ReadPattern(pattern)),
+      monthFirst_(form_.parts[0].field != Field::Day),
+      names_(std::move(names)),
+      texts_(std::move(texts)) {
+  if (!texts_.yearMonthPattern.empty()) title_ = ReadTitlePattern(texts_.yearMonthPattern);
+  if (texts_.yearMonthNames[0].empty()) {
+    for (const std::string& name : texts_.yearMonthNames) {
+      if (!name.empty()) Reject("year-month names", name, "give all twelve names or none");
+    }
+  } else {
+    for (const std::string& name : texts_.yearMonthNames) {
+      if (name.empty()) Reject("year-month names", "", "a month name may not be empty");
+    }
+  }
   for (const std::string& name : names_) {
     if (name.empty()) Reject("month names", "", "a month name may not be empty");
   }
@@ -202,8 +280,8 @@ const std::string& ServerDates::MonthName(int month) const {
 std::string ServerDates::Format(Date date) const {
   std::string text;
   for (std::size_t k = 0; k < 3; ++k) {
-    if (k > 0) text += separator_;
-    const Part part = parts_[k];
+    if (k > 0) text += form_.separator;
+    const Part part = form_.parts[k];
     switch (part.field) {
       case Field::Day:
         AppendPadded(text, date.Day(), part.padded ? 2 : 1);
@@ -219,8 +297,79 @@ std::string ServerDates::Format(Date date) const {
   return text;
 }
 
+std::string ServerDates::MonthTitle(int month, int year) const {
+  const std::string& name = MonthName(month);
+  std::string title;
+  if (title_.empty()) {
+    title = name + ' ';
+    AppendPadded(title, year, 1);
+    return title;
+  }
+  const std::string& titleName =
+      texts_.yearMonthNames[0].empty() ? name : texts_.yearMonthNames[month - 1];
+  for (const TitlePiece& piece : title_) {
+    switch (piece.kind) {
+      case TitlePiece::Kind::Text:
+        title += piece.text;
+        break;
+      case TitlePiece::Kind::MonthName:
+        title += titleName;
+        break;
+      case TitlePiece::Kind::MonthNumber:
+        AppendPadded(title, month, 1);
+        break;
+      case TitlePiece::Kind::PaddedMonthNumber:
+        AppendPadded(title, month, 2);
+        break;
+      case TitlePiece::Kind::Year:
+        AppendPadded(title, year, 1);
+        break;
+    }
+  }
+  return title;
+}
+
+void ServerDates::AlsoRead(const std::vector<std::string>& patterns) {
+  std::vector<WrittenForm> forms;
+  forms.reserve(patterns.size());
+  for (const std::string& pattern : patterns) forms.push_back(ReadPattern(pattern));
+  alsoRead_ = std::move(forms);
+}
+
+// Only the text the form writes: its separator twice, each field as it pads it.
+std::optional<Date> ServerDates::ParseWritten(const WrittenForm& form, std::string_view text) {
+  int values[3] = {0, 0, 0};
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (k > 0) {
+      if (at >= text.size() || text[at] != form.separator) return std::nullopt;
+      ++at;
+    }
+    std::size_t end = at;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    const std::string_view digits = text.substr(at, end - at);
+    const Part part = form.parts[k];
+    const bool fits = part.field == Field::Year ? digits.size() == 4
+                      : part.padded             ? digits.size() == 2
+                                    : !digits.empty() && digits.size() <= 2 && digits[0] != '0';
+    if (!fits) return std::nullopt;
+    values[static_cast<std::size_t>(part.field)] = *Number(digits);
+    at = end;
+  }
+  if (at != text.size()) return std::nullopt;
+  return DateIfValid(values[static_cast<std::size_t>(Field::Year)],
+                     values[static_cast<std::size_t>(Field::Month)],
+                     values[static_cast<std::size_t>(Field::Day)]);
+}
+
 std::optional<Date> ServerDates::Parse(std::string_view text) const {
   text = Trim(text);
+  if (!alsoRead_.empty()) {
+    if (auto date = ParseWritten(form_, text)) return date;
+    for (const WrittenForm& form : alsoRead_) {
+      if (auto date = ParseWritten(form, text)) return date;
+    }
+  }
   if (!text.empty() && !IsDigit(text[0])) return ParseEnglish(text);
 
   std::size_t cut = 0;

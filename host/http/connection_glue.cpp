@@ -190,6 +190,7 @@ void HttpServer::Callbacks::Report(HttpServer& server, ConnectionState& state, b
   answer.bodyBytes = complete ? state.bodyBytes : 0;
   answer.fromFile = state.fromFile;
   answer.fromPage = state.fromPage;
+  answer.locale = state.locale;
   answer.byLibrary = byLibrary;
   answer.finished = std::chrono::system_clock::now();
   answer.duration = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -247,6 +248,7 @@ void* HttpServer::Callbacks::OnUri(void* cls, const char* uri, MHD_Connection* c
     state->answered = false;
     state->status = 0;
     state->fromFile = state->fromPage = false;
+    state->locale = {};
     state->requestOpen = true;
     state->requestStart = std::chrono::steady_clock::now();
   }
@@ -316,6 +318,9 @@ MHD_Result HttpServer::Callbacks::Serve(HttpServer& server, MHD_Connection* conn
   }
   ReadRequestFacts(connection, *server.trustedFronts_, request);
   request.serverPort = server.port_;
+  const char* acceptLanguage =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_LANGUAGE);
+  if (acceptLanguage) request.acceptLanguage = acceptLanguage;
   HttpReply reply = [&] {
     const InHandler running(*state);
     return server.Answer(request);
@@ -347,6 +352,7 @@ MHD_Result HttpServer::Callbacks::Queue(const HttpServer& server, MHD_Connection
   state.status = reply.status;
   state.fromFile = reply.file >= 0 || reply.sharedFile;
   state.fromPage = reply.fromPage;
+  state.locale = reply.locale;
   state.bodyBytes = state.method == "HEAD" ? 0
                     : reply.sharedFile     ? reply.sharedFile->Contents().size()
                     : state.fromFile       ? reply.fileSize

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "http/request_body.h"
 
@@ -38,6 +39,7 @@ struct ConnectionState {
   std::uint64_t bodyBytes = 0;
   bool fromFile = false;
   bool fromPage = false;
+  std::string_view locale;   // HttpReply::locale, which outlives the connection
   bool requestOpen = false;  // its request line is read and its answer not yet reported
   // Set while the handler runs for the request, under the mutex, so that another thread may read
   // the target meanwhile (a drain that timed out names the requests that hold their threads).

@@ -14,7 +14,8 @@ HttpReply::HttpReply(HttpReply&& other) noexcept
       fileSize(other.fileSize),
       sharedFile(std::move(other.sharedFile)),
       headers(std::move(other.headers)),
-      fromPage(other.fromPage) {}
+      fromPage(other.fromPage),
+      locale(other.locale) {}
 
 HttpReply& HttpReply::operator=(HttpReply&& other) noexcept {
   if (this != &other) {
@@ -27,6 +28,7 @@ HttpReply& HttpReply::operator=(HttpReply&& other) noexcept {
     sharedFile = std::move(other.sharedFile);
     headers = std::move(other.headers);
     fromPage = other.fromPage;
+    locale = other.locale;
   }
   return *this;
 }

@@ -6,6 +6,7 @@
 
 #include "hx/escape.h"
 #include "page_limits.h"
+#include "page_locale.h"
 #include "page_objects.h"
 #include "page_state.h"
 
@@ -32,12 +33,18 @@ class MeteredResponse : public hx::Response {
 
 class MeteredContext : public hx::ScriptingContext,
                        public hx::CaptureBudget,
-                       public hx::PageSettings {
+                       public hx::PageSettings,
+                       public PageLocale {
  public:
   MeteredContext(PageRun& run, std::shared_ptr<hx::ScriptingContext> inner)
       : run_(run),
         inner_(std::move(inner)),
-        settings_(dynamic_cast<hx::PageSettings*>(inner_.get())) {}
+        settings_(dynamic_cast<hx::PageSettings*>(inner_.get())),
+        locale_(dynamic_cast<PageLocale*>(inner_.get())) {}
+  // The page's locale is the wrapped context's too.
+  std::string_view LocaleTag() const override { return locale_ ? locale_->LocaleTag() : ""; }
+  bool ChooseLocale(std::string_view tag) override { return locale_ && locale_->ChooseLocale(tag); }
+  std::string_view LocaleList() const override { return locale_ ? locale_->LocaleList() : ""; }
   // The page's settings are the wrapped context's.
   const hx::ServerDates* Dates() const override { return settings_ ? settings_->Dates() : nullptr; }
   const hx::TreeTexts* TreeWords() const override {
@@ -60,6 +67,7 @@ class MeteredContext : public hx::ScriptingContext,
   PageRun& run_;
   std::shared_ptr<hx::ScriptingContext> inner_;
   const hx::PageSettings* settings_;  // the wrapped context's, when it has them
+  PageLocale* locale_;                // the same
   std::shared_ptr<hx::Response> response_;
 };
 
@@ -393,6 +401,65 @@ int Include(lua_State* L) {
   return 1;
 }
 
+PageLocale* LocaleOf(lua_State* L) {
+  return dynamic_cast<PageLocale*>(RunOf(L).context.get());
+}
+
+// Server.Locale: the tag of the locale the page answers in, nil when the host has none.
+// Server.Locales: a new list of the host's tags, the default first; empty when it has none.
+// stack: Server, key -> value
+int ServerIndex(lua_State* L) {
+  const PageLocale* locale = LocaleOf(L);
+  const std::string_view key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "";
+  const std::string_view tag = locale ? locale->LocaleTag() : std::string_view();
+  if (key == "Locale" && !tag.empty()) {
+    lua_pushlstring(L, tag.data(), tag.size());
+  } else if (key == "Locales") {
+    lua_newtable(L);
+    const std::string_view list = locale ? locale->LocaleList() : std::string_view();
+    lua_Integer count = 0;
+    for (std::size_t start = 0; start < list.size();) {
+      const std::size_t end = std::min(list.find(", ", start), list.size());
+      lua_pushlstring(L, list.data() + start, end - start);
+      lua_rawseti(L, -2, ++count);
+      start = end + 2;
+    }
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+// Server.Locale = "de-DE" answers the page in one of the host's locales; the controls created
+// after it read that locale's dates. Other fields are the page's own.
+// stack: Server, key, value ->
+int ServerNewIndex(lua_State* L) {
+  if (lua_type(L, 2) != LUA_TSTRING || std::string_view(lua_tostring(L, 2)) != "Locale") {
+    lua_rawset(L, 1);
+    return 0;
+  }
+  std::size_t length = 0;
+  const char* tag = luaL_checklstring(L, 3, &length);
+  PageLocale* locale = LocaleOf(L);
+  if (locale && locale->ChooseLocale(std::string_view(tag, length))) return 0;
+  // The message is made of Lua strings only: raising the error skips C++ destructors.
+  const std::string_view list = locale ? locale->LocaleList() : std::string_view();
+  lua_pushlstring(L, list.data(), list.size());
+  luaL_where(L, 1);
+  if (lua_rawlen(L, -2) == 0) {
+    lua_pushliteral(L, "Server.Locale: this host answers in one language (no --locale list)");
+  } else {
+    lua_pushliteral(L, "Server.Locale: \"");
+    lua_pushlstring(L, tag, std::min<std::size_t>(length, 40));
+    lua_pushliteral(L, "\" is none of this host's locales (");
+    lua_pushvalue(L, -5);
+    lua_pushliteral(L, ")");
+    lua_concat(L, 5);
+  }
+  lua_concat(L, 2);
+  return lua_error(L);
+}
+
 // stack: unchanged (the global name set)
 void OpenPageObject(lua_State* L, const char* name, const luaL_Reg* functions) {
   lua_newtable(L);
@@ -443,6 +510,15 @@ void OpenServerObjects(lua_State* L) {
                                      {"ServerVariables", ServerVariables},
                                      {nullptr, nullptr}};
   OpenPageObject(L, "Server", server);
+  lua_getglobal(L, "Server");
+  static const luaL_Reg serverFields[] = {
+      {"__index", ServerIndex}, {"__newindex", ServerNewIndex}, {nullptr, nullptr}};
+  lua_newtable(L);
+  luaL_setfuncs(L, serverFields, 0);
+  lua_pushliteral(L, "Server");
+  lua_setfield(L, -2, "__metatable");
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
   OpenPageObject(L, "Response", response);
   OpenResponseMembers(L);
   OpenPageObject(L, "Request", request);

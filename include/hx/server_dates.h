@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hx/api.h"
 #include "hx/variant.h"
@@ -47,6 +48,16 @@ struct CalendarTexts {
   /// The locale's first day of the week, 1 = Monday to 7 = Sunday; Monday by default, as the
   /// calendar's own week.
   int firstDayOfWeek = 1;
+  /// How the title names a month of a year, as a locale's year-month pattern: "MMMM y",
+  /// "y年M月", "y년 MMMM". MMMM is the month's name from yearMonthNames, M and MM its number
+  /// (MM with a leading zero), y the year; text in single quotes stands as it is, '' is one
+  /// quote, and any other character but an ASCII letter stands as it is. Digits are ASCII.
+  /// Empty: the month's name, a blank and the year ("January 2027"), as without a locale.
+  std::string yearMonthPattern = {};
+  /// The names yearMonthPattern's MMMM writes, January first, in the form a title takes (in
+  /// some languages not the standalone form of the setting's month names); empty names: the
+  /// setting's month names.
+  MonthNames yearMonthNames = {};
 
   /// Equal when every text and the first day are.
   friend bool operator==(const CalendarTexts&, const CalendarTexts&) = default;
@@ -84,6 +95,16 @@ class HX_API ServerDates {
   /// The server date text of a date.
   std::string Format(Date date) const;
 
+  /// How the calendar's title names month 1 to 12 of a year: by Texts().yearMonthPattern, or
+  /// without one the month's name, a blank and the year ("January 2027", "2027年1月").
+  std::string MonthTitle(int month, int year) const;
+
+  /// Short-date patterns (as the constructor takes them) of the host's other settings, whose
+  /// written dates Parse reads too, so that a link made in another of the host's languages
+  /// finds its month. Throws AutomationError(InvalidArgument) for a pattern the constructor
+  /// would refuse. None by default.
+  void AlsoRead(const std::vector<std::string>& patterns);
+
   /// Reads a date, or nothing when the text is none in 1 January 100 to 31 December 9999:
   /// - three numbers separated by "/", "." or "-" (the same one twice). A first number of three
   ///   or four digits is a year, followed by month and day. Otherwise the year comes last and
@@ -94,7 +115,13 @@ class HX_API ServerDates {
   ///   server date text of every pattern.
   /// - the English form "<Month> d, yyyy", the month's full English name in any letter case.
   ///
-  /// Blanks around the text are ignored.
+  /// Blanks around the text are ignored. With patterns given to AlsoRead, a text in exactly the
+  /// written form of this setting's pattern is read by it first, then one in exactly the
+  /// written form of another pattern (in their order: its separator, its field order, a padded
+  /// field with two digits and an unpadded one without a leading zero, four-digit years), and
+  /// only then the lenient reading above: "05.01.2027" is 5 January on a M/d/yyyy setting that
+  /// also reads dd.MM.yyyy, while "1/2/2027", which both could have written, is read this
+  /// setting's way.
   std::optional<Date> Parse(std::string_view text) const;
 
  private:
@@ -103,13 +130,29 @@ class HX_API ServerDates {
     Field field;
     bool padded;  // dd, MM; yyyy always has four digits
   };
+  // A short-date pattern's fields and separator: how it writes a date.
+  struct WrittenForm {
+    std::array<Part, 3> parts{};
+    char separator = '/';
+  };
+  // One piece of the year-month title: literal text, or a field.
+  struct TitlePiece {
+    enum class Kind : std::uint8_t { Text, MonthName, MonthNumber, PaddedMonthNumber, Year };
+    Kind kind = Kind::Text;
+    std::string text;
+  };
+
+  static WrittenForm ReadPattern(std::string_view pattern);
+  static std::vector<TitlePiece> ReadTitlePattern(std::string_view pattern);
+  static std::optional<Date> ParseWritten(const WrittenForm& form, std::string_view text);
 
   std::string pattern_;
-  std::array<Part, 3> parts_{};
-  char separator_ = '/';
+  WrittenForm form_;
   bool monthFirst_ = true;
   MonthNames names_;
   CalendarTexts texts_;
+  std::vector<TitlePiece> title_;  // empty: "<name> <year>"
+  std::vector<WrittenForm> alsoRead_;
 };
 
 /// Replaces the process-wide setting; call it before any page is served.

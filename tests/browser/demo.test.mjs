@@ -292,7 +292,7 @@ test('en-US, fr-FR and ja-JP hosts start their weeks on the locale\'s first day'
   const locales = [
     { name: 'en-US', title: 'December 2026', row: ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'] },
     { name: 'fr-FR', title: 'décembre 2026', row: ['lun.', 'mar.', 'mer.', 'jeu.', 'ven.', 'sam.', 'dim.'] },
-    { name: 'ja-JP', title: '12月 2026', row: ['日', '月', '火', '水', '木', '金', '土'] },
+    { name: 'ja-JP', title: '2026年12月', row: ['日', '月', '火', '水', '木', '金', '土'] },
   ];
   for (const locale of locales) {
     const address = await startHost(['--locale', locale.name, '--today', '2026-12-15']);

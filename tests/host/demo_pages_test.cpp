@@ -478,4 +478,57 @@ TEST_F(DemoPages, DateSettingReachesTheLoadedCalendar) {
   EXPECT_NE(reply.body.find("day?MV=29.02.2024"), std::string::npos);
 }
 
+// A page of a host with several locales answers in the one its request's Accept-Language
+// matches, or the one it chooses with Server.Locale before it creates its calendar; a tag not
+// configured is the page's error, naming the tags there are.
+TEST_F(DemoPages, PageChoosesItsLocale) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("hx-locale-site-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "page.lua")
+      << "local to = Request.QueryString('to')\n"
+         "if to ~= '' then Server.Locale = to end\n"
+         "Server.Note = 'kept'\n"
+         "local c = Server.CreateObject('HXMONT.ASPMonthView')\n"
+         "Response.Write(tostring(Server.Locale), ' ', #Server.Locales, ' ', Server.Note)\n"
+         "c.Show()\n";
+  hx::CalendarTexts texts;
+  texts.yearMonthPattern = "y年M月";
+  const hx::ServerDates english, japanese("yyyy/MM/dd", hx::EnglishMonthNames(), texts);
+  hx::host::SiteOptions options{{}, true, [](const std::string&) {}};
+  options.locales.Add("en-US", &english);
+  options.locales.Add("ja-JP", &japanese);
+  hx::host::Site site(loader, folder, options);
+  hx::SetTodaySource([] { return hx::Date::FromYmd(2027, 1, 5); });
+  const auto fetch = [&](std::string_view target, std::string_view language) {
+    return site.Handle({.method = "GET", .target = target, .acceptLanguage = language});
+  };
+  const HttpReply asked = fetch("/page", "ja");
+  EXPECT_EQ(asked.body.rfind("ja-JP 2 kept", 0), 0u) << asked.body;
+  EXPECT_NE(asked.body.find(">2027年1月</FONT>"), std::string::npos) << asked.body;
+  EXPECT_EQ(asked.locale, "ja-JP");
+  const HttpReply chosen = fetch("/page?to=EN-us", "ja");
+  EXPECT_EQ(chosen.body.rfind("en-US 2 kept", 0), 0u) << chosen.body;
+  EXPECT_NE(chosen.body.find(">January 2027</FONT>"), std::string::npos);
+  EXPECT_EQ(chosen.locale, "en-US");
+  const HttpReply refused = fetch("/page?to=de-DE%3Cb%3E", "ja");
+  EXPECT_EQ(refused.status, 500u);
+  EXPECT_NE(refused.body.find("Server.Locale: &quot;de-DE&lt;b&gt;&quot; is none of this "
+                              "host&#39;s locales (en-US, ja-JP)"),
+            std::string::npos)
+      << refused.body;
+
+  // A host of one language: nothing to choose, and no locale to show.
+  hx::host::Site single(loader, folder, {{}, true, [](const std::string&) {}});
+  const HttpReply plain =
+      single.Handle({.method = "GET", .target = "/page", .acceptLanguage = "ja"});
+  EXPECT_EQ(plain.body.rfind("nil 0 kept", 0), 0u) << plain.body;
+  EXPECT_TRUE(plain.locale.empty());
+  EXPECT_NE(single.Handle({.method = "GET", .target = "/page?to=en-US", .acceptLanguage = "ja"})
+                .body.find("Server.Locale: this host answers in one language"),
+            std::string::npos);
+  hx::SetTodaySource({});
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "hx/server_dates.h"
 #include "locale_dates.h"
@@ -127,6 +128,67 @@ TEST(LocaleDates, RefusedLocalesAreNamed) {
   EXPECT_EQ(Refusal("de DE"), "locale de DE: not a language tag such as de-DE or en-US");
   EXPECT_EQ(Refusal("de-DE", "dd.MM.yy").rfind("date setting: ", 0), 0u);
   EXPECT_EQ(Refusal("de_DE"), "accepted");
+}
+
+// The title names a month as CLDR's year-month form for the skeleton "yMMMM" does; digits stay
+// ASCII in the classic markup (ICU itself writes ar-EG's "يناير ٢٠٢٧" and fa-IR's
+// "ژانویهٔ ۲۰۲۷" in the locales' own digits).
+TEST(LocaleDates, TitlesFollowTheLocalesYearMonthForm) {
+  const struct {
+    const char* locale;
+    const char* january;
+    const char* december;
+  } cases[] = {
+      {"en-US", "January 2027", "December 2026"},
+      {"de-DE", "Januar 2027", "Dezember 2026"},
+      {"fr-FR", "janvier 2027", "décembre 2026"},
+      {"ja-JP", "2027年1月", "2026年12月"},
+      {"ko-KR", "2027년 1월", "2026년 12월"},
+      {"ar-EG", "يناير 2027", "ديسمبر 2026"},
+      // The format form "ژانویهٔ" of a title, not the standalone "ژانویه" of the month names.
+      {"fa-IR", "ژانویهٔ 2027", "دسامبر 2026"},
+      {"ru-RU", "январь 2027\u202Fг.", "декабрь 2026\u202Fг."},
+  };
+  for (const auto& c : cases) {
+    const hx::ServerDates dates = ServerDatesFor(c.locale, "yyyy-MM-dd", "");
+    EXPECT_EQ(dates.MonthTitle(1, 2027), c.january) << c.locale;
+    EXPECT_EQ(dates.MonthTitle(12, 2026), c.december) << c.locale;
+  }
+  // Month names of the host's own take the title's name too.
+  EXPECT_EQ(ServerDatesFor("ko-KR", "yyyy-MM-dd", "english").MonthTitle(1, 2027), "2027년 January");
+  EXPECT_EQ(ServerDatesFor("de-DE", "", "english").MonthTitle(3, 2027), "March 2027");
+}
+
+TEST(LocaleDates, CalendarWordsReplaceTheLocalesForOneOrEveryLocale) {
+  const std::vector<std::string> tags{"de-DE", "fr-FR", "en-US"};
+  const struct {
+    const char* option;
+    const char* tag;
+    const char* previous;
+    const char* next;
+    const char* today;
+  } cases[] = {
+      {"Back,On", "", "Back", "On", "Today"},
+      {"Back,On,Now", "fr-FR", "Back", "On", "Now"},
+      {",On", "en-US", "Last month", "On", "Today"},
+      {"de-DE:Vorheriger Monat,Nächster Monat;Back,On", "de-DE", "Vorheriger Monat",
+       "Nächster Monat", "Heute"},
+      {"de-DE:Vorheriger Monat,Nächster Monat;Back,On", "en-US", "Back", "On", "Today"},
+      {"DE_de:Vorher,Nachher", "de-DE", "Vorher", "Nachher", "Heute"},
+      {"de-DE:Vorher,Nachher", "fr-FR", "Le mois dernier", "Le mois prochain", "Aujourd’hui"},
+  };
+  for (const auto& c : cases) {
+    hx::CalendarTexts texts = hx::host::ReadLocaleDates(*c.tag ? c.tag : "en-US").texts;
+    hx::host::ApplyCalendarWords(c.option, c.tag, tags, texts);
+    EXPECT_EQ(texts.previousMonth, c.previous) << c.option << " " << c.tag;
+    EXPECT_EQ(texts.nextMonth, c.next) << c.option << " " << c.tag;
+    EXPECT_EQ(texts.today, c.today) << c.option << " " << c.tag;
+  }
+  for (const char* bad : {"Back", "a,b,c,d", "it-IT:a,b", "de-DE:a,b;de-DE:c,d", "a,b;c,d"}) {
+    hx::CalendarTexts texts;
+    EXPECT_THROW(hx::host::ApplyCalendarWords(bad, "de-DE", tags, texts), std::runtime_error)
+        << bad;
+  }
 }
 
 }  // namespace

@@ -224,6 +224,23 @@ TEST(MonthGrid, CellsCarryTheirDatesAndTheArrowsTheShownDay) {
   EXPECT_EQ(german.cells[17], (DayCell{CellKind::ShownMonth, 13, "13.01.2000"}));
 }
 
+// The title and the neighbouring months' names follow the setting's year-month pattern, across
+// the turn of the year.
+TEST(MonthGrid, TitlesFollowTheYearMonthPattern) {
+  const MonthGrid plain = hx::monthview::ComputeMonthGrid(kDefault, Date::FromYmd(2027, 1, 5),
+                                                          Date::FromYmd(2027, 1, 5), true);
+  EXPECT_EQ(plain.title, "January 2027");
+  EXPECT_EQ(plain.previousMonthTitle, "December 2026");
+  hx::CalendarTexts texts;
+  texts.yearMonthPattern = "y年M月";
+  const hx::ServerDates japanese("yyyy/MM/dd", hx::EnglishMonthNames(), texts);
+  const MonthGrid grid = hx::monthview::ComputeMonthGrid(japanese, Date::FromYmd(2027, 1, 5),
+                                                         Date::FromYmd(2027, 1, 5), true);
+  EXPECT_EQ(grid.title, "2027年1月");
+  EXPECT_EQ(grid.previousMonthTitle, "2026年12月");
+  EXPECT_EQ(grid.nextMonthTitle, "2027年2月");
+}
+
 TEST(MonthGrid, MarkedDay) {
   const Date today = Date::FromYmd(1999, 9, 15);
   const struct {

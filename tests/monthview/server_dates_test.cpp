@@ -260,4 +260,81 @@ TEST(ServerDatesTexts, EnglishByDefaultAndEveryWordRequired) {
   EXPECT_TRUE(refused([](hx::CalendarTexts& t) { t.firstDayOfWeek = 8; }));
 }
 
+// A setting with a year-month pattern names a month as the pattern says; without one, as
+// "<name> <year>".
+TEST(ServerDatesTitle, FollowsTheYearMonthPattern) {
+  const struct {
+    const char* pattern;  // "" for none
+    int month, year;
+    const char* title;
+  } cases[] = {
+      {"", 1, 2027, "January 2027"},
+      {"", 12, 100, "December 100"},
+      {"MMMM y", 3, 2027, "March 2027"},
+      {"y年M月", 1, 2027, "2027年1月"},
+      {"y. MM.", 2, 2027, "2027. 02."},
+      {"y 'm'. MMMM", 7, 2027, "2027 m. July"},
+      {"MMMM 'de' y", 4, 2027, "April de 2027"},
+      {"MMMM ''y", 5, 2027, "May '2027"},
+      {"'it''s' MMMM y", 6, 2027, "it's June 2027"},
+  };
+  for (const auto& c : cases) {
+    hx::CalendarTexts texts;
+    texts.yearMonthPattern = c.pattern;
+    const ServerDates dates("M/d/yyyy", hx::EnglishMonthNames(), texts);
+    EXPECT_EQ(dates.MonthTitle(c.month, c.year), c.title) << c.pattern;
+  }
+  // The title's own names (a format form) take the place of the month names there only.
+  hx::CalendarTexts persian;
+  persian.yearMonthPattern = "MMMM y";
+  persian.yearMonthNames = hx::GermanMonthNames();
+  const ServerDates dates("M/d/yyyy", hx::EnglishMonthNames(), persian);
+  EXPECT_EQ(dates.MonthTitle(3, 2027), "M\xC3\xA4rz 2027");
+  EXPECT_EQ(dates.MonthName(3), "March");
+}
+
+TEST(ServerDatesTitle, RefusesPatternsItCannotWrite) {
+  for (const char* pattern : {"MMM y", "MMMM yy", "G y MMMM", "MMMM", "y", "'MMMM y", "MMMM d y"}) {
+    hx::CalendarTexts texts;
+    texts.yearMonthPattern = pattern;
+    EXPECT_THROW(ServerDates("M/d/yyyy", hx::EnglishMonthNames(), texts), hx::AutomationError)
+        << pattern;
+  }
+  hx::CalendarTexts partial;
+  partial.yearMonthPattern = "MMMM y";
+  partial.yearMonthNames[0] = "Januar";
+  EXPECT_THROW(ServerDates("M/d/yyyy", hx::EnglishMonthNames(), partial), hx::AutomationError);
+}
+
+// A setting that also reads other settings' patterns takes a text in exactly its own form first,
+// then one in exactly another's, then reads it leniently as before.
+TEST(ServerDatesAlsoRead, ReadsTheOtherSettingsLinksAfterItsOwn) {
+  ServerDates english = Server("M/d/yyyy");
+  english.AlsoRead({"dd.MM.yyyy", "dd/MM/yyyy", "yyyy-MM-dd"});
+  const struct {
+    const char* text;
+    Date date;
+  } cases[] = {
+      {"05.01.2027", Date::FromYmd(2027, 1, 5)},    // German: no other reading writes it
+      {"05/01/2027", Date::FromYmd(2027, 1, 5)},    // French: M/d/yyyy writes no leading zero
+      {"12/01/2027", Date::FromYmd(2027, 1, 12)},   // the same
+      {"1/2/2027", Date::FromYmd(2027, 1, 2)},      // both could have written it: its own way
+      {"12/11/2027", Date::FromYmd(2027, 12, 11)},  // the same
+      {"2027-02-03", Date::FromYmd(2027, 2, 3)},
+      {" 5.1.2027 ", Date::FromYmd(2027, 5, 1)},  // no setting's form: read as before
+      {"31/12/99", Date::FromYmd(1999, 12, 31)},  // the same
+      {"March 4, 2027", Date::FromYmd(2027, 3, 4)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(english.Parse(c.text), c.date) << c.text;
+  EXPECT_EQ(english.Parse("31.02.2027"), std::nullopt);
+
+  // The other way round: a German setting reads an English link, and its own first.
+  ServerDates german = Server("dd.MM.yyyy");
+  german.AlsoRead({"M/d/yyyy"});
+  EXPECT_EQ(german.Parse("1/5/2027"), Date::FromYmd(2027, 1, 5));
+  EXPECT_EQ(german.Parse("01.05.2027"), Date::FromYmd(2027, 5, 1));
+  EXPECT_EQ(Server("dd.MM.yyyy").Parse("1/5/2027"), Date::FromYmd(2027, 5, 1));
+  EXPECT_THROW(german.AlsoRead({"yy/M/d"}), hx::AutomationError);
+}
+
 }  // namespace
