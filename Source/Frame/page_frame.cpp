@@ -125,6 +125,13 @@ std::string NormaliseImagePath(std::string path) {
   return path;
 }
 
+std::string PageFrame::HandedQuery(Object& self) const {
+  const ObjectRef state = pageState_.lock();
+  if (!state) return {};
+  const Variant member(self.shared_from_this());
+  return Invoke(*state, "QueryFor", InvokeKind::Method, std::span(&member, 1)).ToText();
+}
+
 std::string WithoutParameters(std::string_view query,
                               const std::function<bool(std::string_view name)>& own) {
   const std::size_t firstAmp = query.find('&');

@@ -20,6 +20,15 @@ std::shared_ptr<ASPNode> ASPNode::Root() const {
 bool ASPNode::Expanded() const {
   return state_->expanded;
 }
+void ASPNode::Expanded(bool value) {
+  state_->pageExpanded = value;
+}
+bool ASPNode::Selected() const {
+  return state_->pageSelected;
+}
+void ASPNode::Selected(bool value) {
+  state_->pageSelected = value;
+}
 bool ASPNode::Bold() const {
   return state_->bold;
 }
@@ -159,6 +168,9 @@ const ClassInfo& ASPNode::Describe() const {
           .Get("DHTML", &ASPNode::DHTML)
           .Let("Expandable", &ASPNode::Expandable)
           .Get("Expandable", &ASPNode::Expandable)
+          .Let("Expanded", &ASPNode::Expanded)
+          .Let("Selected", &ASPNode::Selected)
+          .Get("Selected", &ASPNode::Selected)
           .Build();
   return info;
 }

@@ -115,6 +115,7 @@ struct PageRun {
   LuaHome* home = nullptr;
   std::shared_ptr<hx::ScriptingContext> context;
   std::vector<hx::ObjectRef> started;  // controls to end, in the order created
+  hx::ObjectRef pageState;             // Server.PageState, made on the first call
 
   std::size_t memoryLimit = 0;
   std::size_t startBytes = 0;    // what the state held when the page started

@@ -98,6 +98,14 @@ TEST_F(MonthViewByName, InterfaceInSlotOrder) {
       {"MaxDate", get},
       {"AccessibleMarkup", let},
       {"AccessibleMarkup", get},
+      {"ReadState", method},
+      {"StateQuery", get},
+      {"LinkState", get},
+      {"StateParameters", get},
+      {"StateName", let},
+      {"StateName", get},
+      {"PageState", set},
+      {"PageState", get},
   };
   std::vector<std::pair<std::string, std::string>> actual;
   for (const hx::MemberInfo& member : control->Describe().members) {
