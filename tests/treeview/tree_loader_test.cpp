@@ -89,8 +89,7 @@ TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
           "Image let", "Image get", "Text let default", "Text get default", "Key let", "Key get",
           "ToolTipText let", "ToolTipText get", "EnsureVisible method", "DHTML let", "DHTML get",
           // Additions, after the rest.
-          "Expandable let", "Expandable get", "Expanded let", "Selected let",
-          "Selected get"}));
+          "Expandable let", "Expandable get", "Expanded let", "Selected let", "Selected get"}));
   // Every class has identifiers of its own.
   EXPECT_NE(nodesClass.classId, nodeClass.classId);
   EXPECT_NE(nodesClass.classId, tree->Describe().classId);
