@@ -250,4 +250,29 @@ TEST(PageState, EveryLinkCarriesTheOtherControlsState) {
   }
 }
 
+// The kept settings: every value of the request, encoded, in the order kept; a name a member
+// owns (ignoring letter case) or one kept before is left out.
+TEST(PageState, KeepsThePagesOwnSettings) {
+  auto context = std::make_shared<hx::MemoryContext>();
+  context->request->query = {{"style", "a&b c"}, {"MV", "1/2/2000"}, {"style", "2"}, {"id", "7"}};
+  auto calendar = std::make_shared<hx::ASPMonthView>();
+  calendar->OnStartPage(context);
+  auto owned = std::make_shared<hx::PageState>(context);
+  owned->Add(hx::Variant(calendar));
+  owned->Add(hx::Variant(calendar));
+  EXPECT_EQ(owned->Count(), 1);
+  for (const char* name : {"id", "style", "mv", "ID", ""}) owned->Keep(name);
+  const hx::Variant none;
+  EXPECT_EQ(owned->QueryFor(hx::Variant(calendar)), "&id=7&style=a%26b%20c&style=2");
+  // A control that is no member gets every member's state too.
+  EXPECT_EQ(owned->QueryFor(none), "&MV=1%2F2%2F2000&id=7&style=a%26b%20c&style=2");
+  try {
+    owned->Add(hx::Variant(hx::ObjectRef()));
+    ADD_FAILURE() << "Nothing joined";
+  } catch (const hx::AutomationError& e) {
+    EXPECT_EQ(e.Code(), hx::ErrorCode::ObjectNotSet);
+  }
+  EXPECT_EQ(Dispatch(hx::Variant(calendar)).Get("PageState").Value().ToObject(), owned);
+}
+
 }  // namespace
