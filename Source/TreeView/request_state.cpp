@@ -114,38 +114,37 @@ void RunRequestStatePass(TreeViewFields& tree, const ASPNodes& nodes,
                                       tree.queryString, tree.stateName);
   }
   tree.passNodeValues = request.nodeValues;
-  const bool selectionNamed = !request.sNode.empty() && tree.selectedItem &&
-                              Internal(*tree.selectedItem).key == request.sNode;
-  tree.linkState = empty ? std::string() : BuildLinkState(tree, nodes, selectionNamed);
+  tree.selectionNamed = !request.sNode.empty() && tree.selectedItem &&
+                        Internal(*tree.selectedItem).key == request.sNode;
 }
 
 RequestValues WithPageDefaults(RequestValues request, const ASPNodes& nodes) {
   if (!request.sNode.empty() || !request.nodeValues.empty()) return request;
   const NodeFields* selected = nullptr;
+  std::vector<const NodeFields*> expanded;
   for (const auto& n : Internal(nodes).entries) {
     const NodeFields& f = Internal(*n);
-    if (f.pageSelected) {
+    if (f.pageSelected && !selected) {
       selected = &f;
-      break;
+    } else if (f.pageExpanded) {
+      expanded.push_back(&f);
     }
   }
   if (selected) {
     request.sNode = selected->key;
     request.exp = selected->pageExpanded ? "Y" : "N";
   }
-  for (const auto& n : Internal(nodes).entries) {
-    const NodeFields& f = Internal(*n);
-    if (f.pageExpanded && &f != selected) request.nodeValues.emplace_back(f.key);
-  }
+  for (const NodeFields* f : expanded) request.nodeValues.emplace_back(f->key);
   return request;
 }
 
-std::string BuildLinkState(const TreeViewFields& tree, const ASPNodes& nodes, bool selectionNamed) {
+std::string BuildLinkState(const TreeViewFields& tree, const ASPNodes& nodes) {
+  if (!tree.passRun || !tree.selectedItem || nodes.Count() == 0) return {};
   std::string none;
   std::string state =
       BuildStateQuery(*tree.selectedItem, nodes, tree.passNodeValues, none, tree.stateName);
   if (!state.empty()) state.front() = '&';
-  if (!selectionNamed) return state;
+  if (!tree.selectionNamed) return state;
   const NodeFields& s = Internal(*tree.selectedItem);
   frame::MarkupWriter out(state);
   out.Raw("&", tree.stateName, "sNode=").UrlComponent(s.key);

@@ -32,7 +32,8 @@ std::string BuildStateQuery(const ASPNode& selected, const ASPNodes& nodes,
                             std::string_view stateName = {});
 
 // The tree's state as the page's other controls carry it: the Node values of the state query,
-// then, when the request (or the page's defaults) selected a node, its sNode and Exp.
-std::string BuildLinkState(const TreeViewFields& tree, const ASPNodes& nodes, bool selectionNamed);
+// then, when the request (or the page's defaults) selected a node, its sNode and Exp. Empty
+// before a pass and for a tree without nodes.
+std::string BuildLinkState(const TreeViewFields& tree, const ASPNodes& nodes);
 
 }  // namespace hx::tree

@@ -116,7 +116,7 @@ struct ASPTreeView::State {
   bool passRun = false;
   bool readPending = false;
   std::vector<std::string> passNodeValues;  // the Node values the last pass read
-  std::string linkState;                    // the tree's state for the page's other controls
+  bool selectionNamed = false;              // its sNode (or the page's default) found a node
   // The words of the render running: the page's, or the process's (Show sets them first).
   const TreeTexts* words = &CurrentTreeTexts();
 };

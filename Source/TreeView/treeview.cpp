@@ -203,8 +203,8 @@ std::string ASPTreeView::LinkFor(const std::string& key) const {
   return link;
 }
 
-const std::string& ASPTreeView::LinkState() const {
-  return state_->linkState;
+std::string ASPTreeView::LinkState() const {
+  return state_->nodes ? tree::BuildLinkState(*state_, *state_->nodes) : std::string();
 }
 
 std::string ASPTreeView::StateParameters() const {

@@ -360,7 +360,7 @@ class HX_API ASPTreeView : public Object {
   /// the Node values of StateQuery, then, when the request (or the page's defaults) selected a
   /// node, "&sNode=" its key and "&Exp=Y" (open) or "&Exp=N"; each with a leading "&", the
   /// names after StateName. Empty before a pass, and for a tree without nodes.
-  const std::string& LinkState() const;
+  std::string LinkState() const;
   /// The names of the tree's parameters, separated by commas: "sNode,Exp,Node" after StateName.
   std::string StateParameters() const;
   /// A prefix of the tree's parameter names (sNode, Exp and Node), so that two trees on a page
