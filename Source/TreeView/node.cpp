@@ -20,14 +20,29 @@ std::shared_ptr<ASPNode> ASPNode::Root() const {
 bool ASPNode::Expanded() const {
   return state_->expanded;
 }
+namespace {
+
+// Counted in the block, so that a tree without defaults never looks for them.
+void CountPageDefault(tree::NodeFields& f, bool before) {
+  const bool after = f.pageExpanded || f.pageSelected;
+  if (after && !before) ++f.block->pageDefaults;
+  if (!after && before) --f.block->pageDefaults;
+}
+
+}  // namespace
+
 void ASPNode::Expanded(bool value) {
+  const bool before = state_->pageExpanded || state_->pageSelected;
   state_->pageExpanded = value;
+  CountPageDefault(*state_, before);
 }
 bool ASPNode::Selected() const {
   return state_->pageSelected;
 }
 void ASPNode::Selected(bool value) {
+  const bool before = state_->pageExpanded || state_->pageSelected;
   state_->pageSelected = value;
+  CountPageDefault(*state_, before);
 }
 bool ASPNode::Bold() const {
   return state_->bold;

@@ -113,13 +113,14 @@ void RunRequestStatePass(TreeViewFields& tree, const ASPNodes& nodes,
     tree.stateQuery = BuildStateQuery(*tree.selectedItem, nodes, request.nodeValues,
                                       tree.queryString, tree.stateName);
   }
-  tree.passNodeValues = request.nodeValues;
   tree.selectionNamed = !request.sNode.empty() && tree.selectedItem &&
                         Internal(*tree.selectedItem).key == request.sNode;
 }
 
 RequestValues WithPageDefaults(RequestValues request, const ASPNodes& nodes) {
   if (!request.sNode.empty() || !request.nodeValues.empty()) return request;
+  const NodesFields& collection = Internal(nodes);
+  if (!collection.block || collection.block->pageDefaults == 0) return request;
   const NodeFields* selected = nullptr;
   std::vector<const NodeFields*> expanded;
   for (const auto& n : Internal(nodes).entries) {

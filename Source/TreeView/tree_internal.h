@@ -143,6 +143,9 @@ struct NodeBlock : std::enable_shared_from_this<NodeBlock> {
   frame::Pool<NodeFields> nodes;
   // The collection's entries while it exists, for a node's ChildNodes.
   const frame::KeyedCollection<ASPNode>* items = nullptr;
+  // How many nodes have Expanded or Selected written True: without any, the request pass need
+  // not look for the page's defaults.
+  std::size_t pageDefaults = 0;
 
   // Frees a node's text kept beside it, if it has one.
   void Drop(std::unordered_map<const NodeFields*, frame::StoredText>& side,

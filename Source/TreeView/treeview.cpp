@@ -122,11 +122,13 @@ void RunPass(tree::TreeViewFields& tree, const ASPNodes& nodes) {
   tree.frame.DerivePageName();
   hx::Request& request = tree.frame.Request();
   const std::string& name = tree.stateName;
-  const tree::RequestValues values = tree::WithPageDefaults(
+  tree::RequestValues values = tree::WithPageDefaults(
       {request.QueryString(name + "sNode"), request.QueryString(name + "Exp"),
        request.QueryStringValues(name + "Node")},
       nodes);
   tree::RunRequestStatePass(tree, nodes, values);
+  // Kept for what is built from the pass later: the page state's links and LinkState.
+  tree.passNodeValues = std::move(values.nodeValues);
   tree.passRun = true;
 }
 
