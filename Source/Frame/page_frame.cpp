@@ -125,10 +125,11 @@ std::string NormaliseImagePath(std::string path) {
   return path;
 }
 
-std::string PageFrame::HandedQuery(Object& self) const {
+std::string PageFrame::HandedQuery(const Object& self) const {
   const ObjectRef state = pageState_.lock();
   if (!state) return {};
-  const Variant member(self.shared_from_this());
+  // A control not held by a counted reference cannot be a member: it is handed every member's.
+  const Variant member(std::const_pointer_cast<Object>(self.weak_from_this().lock()));
   return Invoke(*state, "QueryFor", InvokeKind::Method, std::span(&member, 1)).ToText();
 }
 

@@ -149,6 +149,18 @@ std::string CarriedQuery(std::string_view handed, std::string_view own, std::str
   return query.empty() ? query : query.substr(1);
 }
 
+// In a page state: the tree's Node values, then what the state hands it and the page's own
+// QueryString, as the members stand now.
+std::string PageStateQuery(const tree::TreeViewFields& tree, const ASPTreeView& self) {
+  if (!tree.passRun || !tree.selectedItem || !tree.nodes || tree.nodes->Count() == 0) {
+    return tree.stateQuery;
+  }
+  std::string carried =
+      CarriedQuery(tree.frame.HandedQuery(self), tree.queryString, tree.stateName);
+  return tree::BuildStateQuery(*tree.selectedItem, *tree.nodes, tree.passNodeValues, carried,
+                               tree.stateName);
+}
+
 }  // namespace
 
 void ASPTreeView::ReadState() {
@@ -164,12 +176,7 @@ Variant ASPTreeView::Show() {
   } else {
     RunPass(*state_, *nodes);
   }
-  if (state_->frame.PageState() && nodes->Count() > 0) {
-    std::string carried =
-        CarriedQuery(state_->frame.HandedQuery(*this), state_->queryString, state_->stateName);
-    state_->stateQuery = tree::BuildStateQuery(*state_->selectedItem, *nodes,
-                                               state_->passNodeValues, carried, state_->stateName);
-  }
+  if (state_->frame.PageState()) state_->stateQuery = PageStateQuery(*state_, *this);
   tree::RenderTree(*state_, *nodes, state_->frame.PageName(), state_->frame);
   return Variant();
 }
@@ -199,7 +206,10 @@ std::string ASPTreeView::LinkFor(const std::string& key) const {
   const tree::NodeFields& f = tree::Internal(*node);
   std::string link;
   frame::MarkupWriter out(link);
-  tree::WriteToggleAddress(out, state_->frame.PageName(), state_->stateQuery, f.key,
+  // In a page state the link carries the other members as they stand when it is asked for.
+  const std::string stateQuery =
+      state_->frame.PageState() ? PageStateQuery(*state_, *this) : state_->stateQuery;
+  tree::WriteToggleAddress(out, state_->frame.PageName(), stateQuery, f.key,
                            f.expanded && tree::HasChildren(f), state_->autoScrolling,
                            state_->stateName);
   return link;

@@ -347,13 +347,15 @@ class HX_API ASPTreeView : public Object {
   ///
   /// A late-bound caller reads the member as an ASPRequestedKeys collection.
   std::vector<std::string> RequestedKeys() const;
-  /// The query text the last render's toggle links carry ("?Node=...", percent-encoded, then the
-  /// QueryString); empty before a render.
+  /// The query text the last render's toggle links carry ("?Node=...", percent-encoded, then, in
+  /// a page state, what the state hands the tree, then the QueryString); after ReadState alone,
+  /// the pass's (without the page state's part); empty before either.
   const std::string& StateQuery() const;
-  /// After a render: the address that selects the node under the key (ignoring letter case) and
-  /// keeps every open branch: PageName, StateQuery, the node's sNode, "&Exp=Y" when it is open
-  /// ("&Exp=N" when closed or a leaf), and its anchor when AutoScrolling. A key that names no
-  /// node fails with NotFound.
+  /// After ReadState or a render: the address that selects the node under the key (ignoring
+  /// letter case) and keeps every open branch: PageName, StateQuery (in a page state, with the
+  /// other members' state as they stand when the link is asked for), the node's sNode, "&Exp=Y"
+  /// when it is open ("&Exp=N" when closed or a leaf), and its anchor when AutoScrolling. A key
+  /// that names no node fails with NotFound.
   std::string LinkFor(const std::string& key) const;
 
   /// The tree's own parameters as another control's links carry them, after the request pass:

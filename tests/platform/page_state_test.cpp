@@ -250,6 +250,42 @@ TEST(PageState, EveryLinkCarriesTheOtherControlsState) {
   }
 }
 
+// ReadState lets the tree's LinkFor answer before any render, with the other members as they
+// stand when it is asked: the list's items first, then the links, as a page sets its items' URLs.
+TEST(PageState, LinkForBeforeTheRenderCarriesTheOthers) {
+  auto context = std::make_shared<hx::MemoryContext>();
+  context->request->url = "/files.page";
+  context->request->query = {{"sNode", "b"}, {"Exp", "Y"}, {"LVPage", "2"}, {"MV", "3/15/2024"}};
+  auto tree = std::make_shared<hx::ASPTreeView>();
+  auto list = std::make_shared<hx::ASPListView>();
+  auto calendar = std::make_shared<hx::ASPMonthView>();
+  tree->OnStartPage(context);
+  list->OnStartPage(context);
+  calendar->OnStartPage(context);
+  auto state = std::make_shared<hx::PageState>(context);
+  for (const hx::ObjectRef& control :
+       {hx::ObjectRef(tree), hx::ObjectRef(list), hx::ObjectRef(calendar)}) {
+    state->Add(control);
+  }
+  tree->Nodes()->Add(hx::NodeSpec{.key = "a", .text = "A"});
+  tree->Nodes()->Add(hx::NodeSpec{.relative = "a", .key = "b", .text = "B"});
+  tree->Nodes()->Add(hx::NodeSpec{.relative = "b", .key = "c", .text = "C"});
+  list->AllowPaging(true);
+  list->PageSize(1);
+  for (const char* name : {"x", "y", "z"}) list->ListItems()->Add({}, {}, name);
+
+  tree->ReadState();
+  const std::string before = tree->LinkFor("c");
+  EXPECT_EQ(before, "files.page?Node=b&LVPage=2&MV=3%2F15%2F2024&sNode=c&Exp=N");
+  list->ListItems()->Item(1)->URL(before);
+  EXPECT_EQ(tree->ViewSource().find("LVPage=1"), std::string::npos);
+  EXPECT_EQ(tree->LinkFor("c"), before);
+  const std::string listMarkup = list->ViewSource();
+  EXPECT_NE(listMarkup.find("HREF=\"files.page?LVPage=1&Node=b&sNode=b&Exp=Y&MV=3%2F15%2F2024\""),
+            std::string::npos)
+      << listMarkup;
+}
+
 // The kept settings: every value of the request, encoded, in the order kept; a name a member
 // owns (ignoring letter case) or one kept before is left out.
 TEST(PageState, KeepsThePagesOwnSettings) {

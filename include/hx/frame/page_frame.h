@@ -67,7 +67,7 @@ class PageFrame {
   ObjectRef PageState() const { return pageState_.lock(); }
   // What the page state hands `self` for its links: the other members' state and the kept
   // settings, "&"-separated with a leading "&"; empty when the control joined none.
-  std::string HandedQuery(Object& self) const;
+  std::string HandedQuery(const Object& self) const;
 
  private:
   void Capture(std::string_view piece);
