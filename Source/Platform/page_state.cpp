@@ -82,6 +82,7 @@ std::string PageState::QueryFor(const Variant& control) {
     if (!part.empty() && part.front() != '&') query += '&';
     query += part;
   }
+  if (state_->kept.empty()) return query;
   const std::shared_ptr<Request> request = state_->context->Request();
   for (const std::string& name : state_->kept) {
     const bool ownedByMember = std::any_of(

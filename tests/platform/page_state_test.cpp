@@ -286,6 +286,46 @@ TEST(PageState, LinkForBeforeTheRenderCarriesTheOthers) {
       << listMarkup;
 }
 
+// Two trees and two calendars on one page keep apart by StateName, and each carries the other.
+TEST(PageState, TwoControlsOfOneKindKeepApart) {
+  auto context = std::make_shared<hx::MemoryContext>();
+  context->request->url = "/two.page";
+  context->request->query = {
+      {"BsNode", "b"}, {"BExp", "Y"}, {"MV", "1/5/2024"}, {"CMV", "7/4/2024"}};
+  auto state = std::make_shared<hx::PageState>(context);
+  std::vector<std::shared_ptr<hx::ASPTreeView>> trees;
+  std::vector<std::shared_ptr<hx::ASPMonthView>> calendars;
+  for (const char* name : {"A", "B"}) {
+    trees.push_back(std::make_shared<hx::ASPTreeView>());
+    trees.back()->OnStartPage(context);
+    trees.back()->StateName(name);
+    trees.back()->Nodes()->Add(hx::NodeSpec{.key = "a", .text = "A"});
+    trees.back()->Nodes()->Add(hx::NodeSpec{.relative = "a", .key = "b", .text = "B"});
+    trees.back()->Nodes()->Add(hx::NodeSpec{.relative = "b", .key = "c", .text = "C"});
+    state->Add(hx::Variant(trees.back()));
+  }
+  for (const char* name : {"", "C"}) {
+    calendars.push_back(std::make_shared<hx::ASPMonthView>());
+    calendars.back()->OnStartPage(context);
+    calendars.back()->StateName(name);
+    state->Add(hx::Variant(calendars.back()));
+  }
+  trees[0]->ReadState();
+  EXPECT_EQ(trees[0]->LinkFor("a"),
+            "two.page?BNode=b&BsNode=b&BExp=Y&MV=1%2F5%2F2024&CMV=7%2F4%2F2024&AsNode=a&AExp=N");
+  const std::string second = trees[1]->ViewSource();
+  EXPECT_NE(
+      second.find("HREF=\"two.page?BNode=b&MV=1%2F5%2F2024&CMV=7%2F4%2F2024&BsNode=b&BExp=N\""),
+      std::string::npos)
+      << second;
+  const std::string first = calendars[0]->ViewSource();
+  EXPECT_NE(first.find(">January 2024</FONT>"), std::string::npos);
+  EXPECT_NE(first.find("HREF=\"two.page?MV=1/4/2024&BNode=b&BsNode=b&BExp=Y&CMV=7%2F4%2F2024\""),
+            std::string::npos)
+      << first;
+  EXPECT_NE(calendars[1]->ViewSource().find(">July 2024</FONT>"), std::string::npos);
+}
+
 // The kept settings: every value of the request, encoded, in the order kept; a name a member
 // owns (ignoring letter case) or one kept before is left out.
 TEST(PageState, KeepsThePagesOwnSettings) {
