@@ -1,7 +1,8 @@
 // fuzz-libs: hxtree
 // The TreeView's request-state pass and render on a small fixed tree, with arbitrary sNode,
-// Exp and Node values. Input: a style byte, a flags byte, then parameters one per line, the
-// first character naming it (s: sNode, e: Exp, anything else: Node) and the rest its value.
+// Exp and Node values and the page's defaults. Input: a style byte, a flags byte, then
+// parameters one per line, the first character naming it (s: sNode, e: Exp, S: the key of a
+// node written Selected, X: one written Expanded, anything else: Node) and the rest its value.
 // Any failure must be an automation error, and the markup must stay well-formed with every
 // toggle address made of URL-safe characters only.
 
@@ -79,11 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto context = std::make_shared<hx::MemoryContext>();
   context->request->url = "/app/tree.asp";
+  std::vector<std::pair<char, std::string>> defaults;  // 'S' or 'X', and a key
   std::size_t start = 0;
   while (start < rest.size()) {
     const std::size_t end = std::min(rest.find('\n', start), rest.size());
     const std::string_view line = rest.substr(start, end - start);
-    if (!line.empty()) {
+    if (!line.empty() && (line[0] == 'S' || line[0] == 'X')) {
+      defaults.emplace_back(line[0], std::string(line.substr(1)));
+    } else if (!line.empty()) {
       const char* name = line[0] == 's' ? "sNode" : line[0] == 'e' ? "Exp" : "Node";
       context->request->query.emplace_back(name, std::string(line.substr(1)));
     }
@@ -103,6 +107,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BuildTree(*tree.Nodes(), removeOnlyChild, removeParent);
   if (flags & 32) tree.Nodes()->Item(1 + (flags >> 6))->EnsureVisible();
   if (style & 0x80) tree.QueryString("&id=5");
+  tree.NodeLinks((style & 0x20) != 0);
+  for (const auto& [kind, key] : defaults) {
+    try {
+      const auto node = tree.Nodes()->Item(key);
+      kind == 'S' ? node->Selected(true) : node->Expanded(true);
+    } catch (const hx::AutomationError&) {
+      // A key of no node: the page's default names nothing.
+    }
+  }
+  if (style & 0x10) {
+    try {
+      tree.ReadState();
+      Check(tree.LinkState().empty() || tree.LinkState().front() == '&');
+    } catch (const hx::AutomationError&) {
+      Check(removeOnlyChild || removeParent);
+    }
+  }
 
   // Twice in one request, as a page that shows the tree and then its source would.
   for (int pass = 0; pass < 2; ++pass) {

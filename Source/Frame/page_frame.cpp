@@ -125,6 +125,14 @@ std::string NormaliseImagePath(std::string path) {
   return path;
 }
 
+std::string PageFrame::HandedQuery(const Object& self) const {
+  const ObjectRef state = pageState_.lock();
+  if (!state) return {};
+  // A control not held by a counted reference cannot be a member: it is handed every member's.
+  const Variant member(std::const_pointer_cast<Object>(self.weak_from_this().lock()));
+  return Invoke(*state, "QueryFor", InvokeKind::Method, std::span(&member, 1)).ToText();
+}
+
 std::string WithoutParameters(std::string_view query,
                               const std::function<bool(std::string_view name)>& own) {
   const std::size_t firstAmp = query.find('&');

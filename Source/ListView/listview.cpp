@@ -139,6 +139,22 @@ void ASPListView::QueryString(std::string value) {
 std::string ASPListView::StateQuery() {
   return list::StateQueryOf(*this);
 }
+void ASPListView::ReadState() {
+  list::ReadListState(*this);
+}
+std::string ASPListView::LinkState() {
+  return list::StateQueryOf(*this);
+}
+std::string ASPListView::StateParameters() const {
+  const std::string name(list::EffectiveStateName(state_->stateName));
+  return name + "Sort," + name + "Order," + name + "Page";
+}
+ObjectRef ASPListView::PageState() const {
+  return state_->frame.PageState();
+}
+void ASPListView::PageState(ObjectRef state) {
+  state_->frame.JoinPageState(state);
+}
 void ASPListView::ListItems(std::shared_ptr<ASPListItems> items) {
   state_->listItems = std::move(items);
 }
@@ -178,7 +194,7 @@ void ASPListView::OnEndPage() {
 }
 
 void ASPListView::Show() {
-  list::ListLinks links = list::ReadListLinks(*this);
+  list::ListLinks links = list::ReadListLinks(*this, true);
   list::Render render = list::PrepareRender(*this);
   render.links = std::move(links);
   switch (state_->view) {
@@ -262,6 +278,11 @@ const ClassInfo& ASPListView::Describe() const {
           .Get("StateQuery", &T::StateQuery)
           .Get("AccessibleMarkup", &T::AccessibleMarkup)
           .Let("AccessibleMarkup", &T::AccessibleMarkup)
+          .Method("ReadState", &T::ReadState)
+          .Get("LinkState", &T::LinkState)
+          .Get("StateParameters", &T::StateParameters)
+          .Set("PageState", [](T& self, ObjectRef state) { self.PageState(state); })
+          .Get("PageState", &T::PageState)
           .Build();
   return info;
 }

@@ -65,8 +65,13 @@ void RenderReportView(Render& render);
 // Show's first step with AllowSorting or AllowPaging, before any piece: asks the page context
 // for Request (ObjectNotSet without one), derives PageName and reads the list's parameters; a
 // valid sort parameter becomes the control's Sorted, SortKey and SortOrder. Also writes
-// QueryString back in its normalised form. Without either member nothing is read.
-ListLinks ReadListLinks(ASPListView& view);
+// QueryString back in its normalised form. Without either member nothing is read. For a render
+// (`forRender`), the links carry what the list's page state hands it before its QueryString.
+ListLinks ReadListLinks(ASPListView& view, bool forRender = false);
+
+// ReadState: the requested sort as ReadListLinks applies it, and the requested page, clamped to
+// the pages the items make, into CurrentPage.
+void ReadListState(ASPListView& view);
 
 // The items a view renders: the shown page, in sorted order when Sorted. Sets the page count
 // and the shown page in the render, and CurrentPage in the control.

@@ -132,7 +132,7 @@ bool SortsDescending(const ASPListView& view) {
   return view.SortOrder() == lvwDescending;
 }
 
-ListLinks ReadListLinks(ASPListView& view) {
+ListLinks ReadListLinks(ASPListView& view, bool forRender) {
   auto& state = Internal::Of(view);
   state.queryString = NormalisedQueryString(std::move(state.queryString));
   ListLinks links;
@@ -143,7 +143,8 @@ ListLinks ReadListLinks(ASPListView& view) {
   const std::shared_ptr<hx::Request> request = Internal::Sink(view).AskRequest();
   links.pageName = frame::PageNameFromUrl(request->ServerVariables("URL"));
   links.stateName = EffectiveStateName(view.StateName());
-  links.queryString = WithoutStateParameters(state.queryString, links.stateName);
+  const std::string handed = forRender ? Internal::Sink(view).HandedQuery(view) : std::string();
+  links.queryString = WithoutStateParameters(handed + state.queryString, links.stateName);
   const RequestedState requested = ReadRequestedState(*request, view, links.stateName);
   if (requested.sortColumn) {
     view.Sorted(true);
@@ -152,6 +153,14 @@ ListLinks ReadListLinks(ASPListView& view) {
   }
   links.requestedPage = requested.page;
   return links;
+}
+
+void ReadListState(ASPListView& view) {
+  const ListLinks links = ReadListLinks(view);
+  if (!links.requestedPage) return;
+  const auto& items = Internal::HeldListItems(view);
+  view.CurrentPage(
+      ClampPage(*links.requestedPage, PageCount(items ? items->Count() : 0, view.PageSize())));
 }
 
 std::vector<ASPListItem*> ShownItems(Render& render) {

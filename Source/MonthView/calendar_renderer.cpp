@@ -47,10 +47,10 @@ void WriteCellClass(MarkupWriter& out, const CalendarLook& look, const DayCell& 
   if (look.accessible && cell.today) out.Raw(" aria-current=\"date\"");
 }
 
-// "page?MV=date QueryString"
+// "page?MV=date QueryString", MV after the StateName
 void WriteLinkAddress(MarkupWriter& out, std::string_view page, std::string_view dateText,
-                      std::string_view queryString) {
-  out.Raw("\"", page, "?MV=", dateText, queryString, "\"");
+                      const CalendarLook& look) {
+  out.Raw("\"", page, "?", look.mvName, "=", dateText, look.queryString, "\"");
 }
 
 void WriteOuterTableOpening(MarkupWriter& out, const CalendarLook& look) {
@@ -70,7 +70,7 @@ void WriteArrowCell(MarkupWriter& out, const CalendarLook& look, std::string_vie
   }
   out.Raw("<TD ALIGN=CENTER WIDTH=30><A CLASS=").Quoted(look.cssClass);
   out.Raw(" HREF=");
-  WriteLinkAddress(out, look.pageName, dateText, look.queryString);
+  WriteLinkAddress(out, look.pageName, dateText, look);
   if (look.accessible) out.Raw(" aria-label=").QuotedEscaped(name);
   out.Raw("><FONT COLOR=").Quoted(look.titleForeColor);
   out.Raw("><B>&nbsp;", arrow, "&nbsp;</B></FONT></A></TD>");
@@ -134,7 +134,7 @@ void WriteNeighbourCell(MarkupWriter& out, const CalendarLook& look, const DayCe
   WriteCellClass(out, look, cell);
   out.Raw(" ALIGN=CENTER><A STYLE=").Quoted("text-decoration:none");
   out.Raw(" HREF=");
-  WriteLinkAddress(out, look.pageName, cell.dateText, look.queryString);
+  WriteLinkAddress(out, look.pageName, cell.dateText, look);
   out.Raw("><FONT COLOR=").Quoted(look.trailingForeColor);
   out.Raw(">").Number(cell.day);
   out.Raw("</FONT></A></TD>");
@@ -154,7 +154,7 @@ void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayCell& ce
   out.Raw(cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=").Quoted(look.cssClass);
   out.Raw(" ", look.targetAttribute);
   out.Raw(" HREF=");
-  WriteLinkAddress(out, look.redirectURL, cell.dateText, look.queryString);
+  WriteLinkAddress(out, look.redirectURL, cell.dateText, look);
   out.Raw(" ", look.dhtml);
   out.Raw(" >").Number(cell.day);
   out.Raw("</A></TD>");
@@ -170,7 +170,7 @@ void WriteTodayTable(MarkupWriter& out, const CalendarLook& look, const MonthGri
   if (grid.todayLinked) {
     out.Raw("<A STYLE=").Quoted("text-decoration:none");
     out.Raw(" HREF=");
-    WriteLinkAddress(out, look.pageName, grid.todayText, look.queryString);
+    WriteLinkAddress(out, look.pageName, grid.todayText, look);
     out.Raw(">");
   }
   out.Raw("<FONT COLOR=").Quoted(look.todayForeColor);

@@ -27,6 +27,7 @@ struct CalendarLook {
   std::string monthBackColor;
   std::string dhtml;
   std::string queryString;
+  std::string mvName = "MV";  // the parameter of the links' dates: StateName then MV
   bool showToday = false;
   // The weekday row's names, Monday first (the row starts with the grid's first day of the
   // week), and the today row's label before its colon. They outlive the render.

@@ -60,9 +60,9 @@ Variant DateOrEmpty(const std::optional<Date>& date) {
 
 // Every link writes its own MV first; a second one in the page's text would leave the next
 // request with two dates. The name is read ignoring letter case, as the request reads it.
-std::string WithoutMV(std::string_view queryString) {
+std::string WithoutMV(std::string_view queryString, std::string_view mvName) {
   return frame::WithoutParameters(
-      queryString, [](std::string_view name) { return EqualsIgnoringCase(name, "MV"); });
+      queryString, [&](std::string_view name) { return EqualsIgnoringCase(name, mvName); });
 }
 
 // The month words come from the date setting like the month names, so they are in one language;
@@ -117,6 +117,7 @@ struct ASPMonthView::State {
   std::optional<Date> minDate;
   std::optional<Date> maxDate;
   bool accessibleMarkup = false;
+  std::string stateName;  // in front of MV when set
   // Which colours hold a render default rather than the page's value: the accessible markup
   // may write those readable, in this render and in later ones.
   bool titleForeDefaulted = false;
@@ -232,6 +233,46 @@ void ASPMonthView::OnEndPage() {
   state_->frame.DropContext();
 }
 
+std::string ASPMonthView::MVName() const {
+  return state_->stateName + "MV";
+}
+
+void ASPMonthView::ReadState() {
+  state_->frame.DerivePageName();
+}
+
+std::string ASPMonthView::StateQuery() const {
+  const std::string mv = state_->frame.Request().QueryString(MVName());
+  if (mv.empty()) return {};
+  const ServerDates& dates = PageDates(state_->frame);
+  const Date shown = monthview::ShownDate(dates, mv, Today(), {state_->minDate, state_->maxDate});
+  std::string query;
+  frame::MarkupWriter(query).Raw("&", MVName(), "=").UrlComponent(dates.Format(shown));
+  return query;
+}
+
+std::string ASPMonthView::LinkState() const {
+  return StateQuery();
+}
+
+std::string ASPMonthView::StateParameters() const {
+  return MVName();
+}
+
+const std::string& ASPMonthView::StateName() const {
+  return state_->stateName;
+}
+void ASPMonthView::StateName(std::string value) {
+  state_->stateName = std::move(value);
+}
+
+ObjectRef ASPMonthView::PageState() const {
+  return state_->frame.PageState();
+}
+void ASPMonthView::PageState(ObjectRef state) {
+  state_->frame.JoinPageState(state);
+}
+
 Variant ASPMonthView::Show() {
   state_->frame.DerivePageName();
   RenderCalendar();
@@ -292,8 +333,9 @@ void ASPMonthView::RenderCalendar() {
                                                       : state_->firstDayOfWeek,
       .range = {state_->minDate, state_->maxDate},
   };
-  const Date shown =
-      monthview::ShownDate(dates, state_->frame.Request().QueryString("MV"), today, rules.range);
+  const Date shown = monthview::ShownDate(dates, state_->frame.Request().QueryString(MVName()),
+                                          today, rules.range);
+  const std::string handed = state_->frame.HandedQuery(*this);
   ApplyRenderDefaults();
   // Every date that can fall outside the range is computed here, before the first piece.
   const monthview::MonthGrid grid =
@@ -312,7 +354,8 @@ void ASPMonthView::RenderCalendar() {
       .titleBackColor = state_->titleBackColor,
       .monthBackColor = state_->monthBackColor,
       .dhtml = state_->dhtml,
-      .queryString = WithoutMV(state_->queryString),
+      .queryString = WithoutMV(handed + state_->queryString, MVName()),
+      .mvName = MVName(),
       .showToday = state_->showToday,
   };
   look.weekdayForeColor = look.titleBackColor;
@@ -384,6 +427,14 @@ const ClassInfo& ASPMonthView::Describe() const {
           .Get("MaxDate", [](const T& self) { return self.MaxDate(); })
           .Let("AccessibleMarkup", &T::AccessibleMarkup)
           .Get("AccessibleMarkup", &T::AccessibleMarkup)
+          .Method("ReadState", &T::ReadState)
+          .Get("StateQuery", &T::StateQuery)
+          .Get("LinkState", &T::LinkState)
+          .Get("StateParameters", &T::StateParameters)
+          .Let("StateName", &T::StateName)
+          .Get("StateName", &T::StateName)
+          .Set("PageState", [](T& self, ObjectRef state) { self.PageState(state); })
+          .Get("PageState", &T::PageState)
           .Build();
   return info;
 }

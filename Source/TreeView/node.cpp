@@ -20,6 +20,30 @@ std::shared_ptr<ASPNode> ASPNode::Root() const {
 bool ASPNode::Expanded() const {
   return state_->expanded;
 }
+namespace {
+
+// Counted in the block, so that a tree without defaults never looks for them.
+void CountPageDefault(tree::NodeFields& f, bool before) {
+  const bool after = f.pageExpanded || f.pageSelected;
+  if (after && !before) ++f.block->pageDefaults;
+  if (!after && before) --f.block->pageDefaults;
+}
+
+}  // namespace
+
+void ASPNode::Expanded(bool value) {
+  const bool before = state_->pageExpanded || state_->pageSelected;
+  state_->pageExpanded = value;
+  CountPageDefault(*state_, before);
+}
+bool ASPNode::Selected() const {
+  return state_->pageSelected;
+}
+void ASPNode::Selected(bool value) {
+  const bool before = state_->pageExpanded || state_->pageSelected;
+  state_->pageSelected = value;
+  CountPageDefault(*state_, before);
+}
 bool ASPNode::Bold() const {
   return state_->bold;
 }
@@ -159,6 +183,9 @@ const ClassInfo& ASPNode::Describe() const {
           .Get("DHTML", &ASPNode::DHTML)
           .Let("Expandable", &ASPNode::Expandable)
           .Get("Expandable", &ASPNode::Expandable)
+          .Let("Expanded", &ASPNode::Expanded)
+          .Let("Selected", &ASPNode::Selected)
+          .Get("Selected", &ASPNode::Selected)
           .Build();
   return info;
 }

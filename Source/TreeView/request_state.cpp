@@ -110,13 +110,52 @@ void RunRequestStatePass(TreeViewFields& tree, const ASPNodes& nodes,
   }
   if (!tree.className.empty()) tree.classText = "Class=\"" + tree.className + "\"";
   if (!empty) {
-    tree.stateQuery =
-        BuildStateQuery(*tree.selectedItem, nodes, request.nodeValues, tree.queryString);
+    tree.stateQuery = BuildStateQuery(*tree.selectedItem, nodes, request.nodeValues,
+                                      tree.queryString, tree.stateName);
   }
+  tree.selectionNamed = !request.sNode.empty() && tree.selectedItem &&
+                        Internal(*tree.selectedItem).key == request.sNode;
+}
+
+RequestValues WithPageDefaults(RequestValues request, const ASPNodes& nodes) {
+  if (!request.sNode.empty() || !request.nodeValues.empty()) return request;
+  const NodesFields& collection = Internal(nodes);
+  if (!collection.block || collection.block->pageDefaults == 0) return request;
+  const NodeFields* selected = nullptr;
+  std::vector<const NodeFields*> expanded;
+  for (const auto& n : Internal(nodes).entries) {
+    const NodeFields& f = Internal(*n);
+    if (f.pageSelected && !selected) {
+      selected = &f;
+    } else if (f.pageExpanded) {
+      expanded.push_back(&f);
+    }
+  }
+  if (selected) {
+    request.sNode = selected->key;
+    request.exp = selected->pageExpanded ? "Y" : "N";
+  }
+  for (const NodeFields* f : expanded) request.nodeValues.emplace_back(f->key);
+  return request;
+}
+
+std::string BuildLinkState(const TreeViewFields& tree, const ASPNodes& nodes) {
+  if (!tree.passRun || !tree.selectedItem || nodes.Count() == 0) return {};
+  std::string none;
+  std::string state =
+      BuildStateQuery(*tree.selectedItem, nodes, tree.passNodeValues, none, tree.stateName);
+  if (!state.empty()) state.front() = '&';
+  if (!tree.selectionNamed) return state;
+  const NodeFields& s = Internal(*tree.selectedItem);
+  frame::MarkupWriter out(state);
+  out.Raw("&", tree.stateName, "sNode=").UrlComponent(s.key);
+  out.Raw("&", tree.stateName, s.expanded ? "Exp=Y" : "Exp=N");
+  return state;
 }
 
 std::string BuildStateQuery(const ASPNode& selected, const ASPNodes& nodes,
-                            const std::vector<std::string>& nodeValues, std::string& queryString) {
+                            const std::vector<std::string>& nodeValues, std::string& queryString,
+                            std::string_view stateName) {
   const NodeFields& s = Internal(selected);
   std::string query;
   frame::MarkupWriter out(query);
@@ -125,12 +164,12 @@ std::string BuildStateQuery(const ASPNode& selected, const ASPNodes& nodes,
     if (IsKeyOfNodeOrAncestor(value, selected)) continue;
     const ASPNode* m = FindNode(nodes, value);
     if (!m || InsideClosedSelection(*m, selected)) continue;
-    out.Raw("&Node=").UrlComponent(value);
+    out.Raw("&", stateName, "Node=").UrlComponent(value);
   }
   if (s.expanded) {
-    out.Raw("&Node=").UrlComponent(s.key);
+    out.Raw("&", stateName, "Node=").UrlComponent(s.key);
   } else if (s.parent) {
-    out.Raw("&Node=").UrlComponent(Internal(*s.parent).key);
+    out.Raw("&", stateName, "Node=").UrlComponent(Internal(*s.parent).key);
   }
   if (!query.empty() && query.front() == '&') query.front() = '?';
 

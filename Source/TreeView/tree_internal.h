@@ -73,6 +73,9 @@ struct ASPNode::State {
   bool expandable : 1 = false;  // children not added yet: drawn as a parent all the same
   bool lastSibling : 1 = false;
   bool keyChanged : 1 = false;  // Key changed while in the collection: see NodeBlock::indexedKeys
+  // The page's defaults for a request without tree state (Expanded and Selected written).
+  bool pageExpanded : 1 = false;
+  bool pageSelected : 1 = false;
 };
 
 struct ASPNodes::State {
@@ -107,6 +110,13 @@ struct ASPTreeView::State {
   std::string stateQuery;               // the query every toggle link carries
   std::string queryString;
   bool accessibleMarkup = false;
+  std::string stateName;  // in front of sNode, Exp and Node when set
+  bool nodeLinks = false;
+  // The request pass: run by ReadState or Show; a ReadState's pass is the next Show's.
+  bool passRun = false;
+  bool readPending = false;
+  std::vector<std::string> passNodeValues;  // the Node values the last pass read
+  bool selectionNamed = false;              // its sNode (or the page's default) found a node
   // The words of the render running: the page's, or the process's (Show sets them first).
   const TreeTexts* words = &CurrentTreeTexts();
 };
@@ -133,6 +143,9 @@ struct NodeBlock : std::enable_shared_from_this<NodeBlock> {
   frame::Pool<NodeFields> nodes;
   // The collection's entries while it exists, for a node's ChildNodes.
   const frame::KeyedCollection<ASPNode>* items = nullptr;
+  // How many nodes have Expanded or Selected written True: without any, the request pass need
+  // not look for the page's defaults.
+  std::size_t pageDefaults = 0;
 
   // Frees a node's text kept beside it, if it has one.
   void Drop(std::unordered_map<const NodeFields*, frame::StoredText>& side,

@@ -72,8 +72,32 @@ class NodeLineWriter {
 
   // PageName StateQuery ?sNode=Key &Exp=N or Y #Key (the anchor when AutoScrolling).
   void AppendToggleAddress() {
-    WriteToggleAddress(out_, pageName_, tree_.stateQuery, f_.key, !f_.expanded,
-                       tree_.autoScrolling);
+    WriteToggleAddress(out_, pageName_, tree_.stateQuery, f_.key, !f_.expanded, tree_.autoScrolling,
+                       tree_.stateName);
+  }
+
+  // With NodeLinks, the text of a node without a URL selects it and keeps it as it is: the
+  // address LinkFor gives.
+  void AppendSelectLink() {
+    out_.Raw("<A ");
+    AppendTextLinkClass();
+    out_.Raw(" HREF=\"");
+    WriteToggleAddress(out_, pageName_, tree_.stateQuery, f_.key, f_.expanded && HasChildren(f_),
+                       tree_.autoScrolling, tree_.stateName);
+    out_.Raw("\" >");
+  }
+
+  // The node's own link around its text: its URL, or with NodeLinks the link that selects it.
+  // False when the text stays without a link.
+  bool OpenTextLink() {
+    if (!f_.url.empty()) {
+      AppendUrlLink();
+    } else if (tree_.nodeLinks) {
+      AppendSelectLink();
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // ClassText; on the link around the selected node's text, in the accessible markup, the hook
@@ -229,9 +253,7 @@ class NodeLineWriter {
   // gets the toggle link here; every other node links to its URL when it has one.
   void OpenNodeLink(std::int32_t level, std::int32_t lineStyle) {
     if (level != 0 || lineStyle != 0 || !HasChildren(f_)) {
-      if (f_.url.empty()) return;
-      AppendUrlLink();
-      linkOpen_ = true;
+      linkOpen_ = OpenTextLink();
       return;
     }
     AppendToggleLink();
@@ -258,8 +280,7 @@ class NodeLineWriter {
   void AppendText() {
     if (pictureInToggle_) {
       out_.Raw("</A>");
-      linkOpen_ = !f_.url.empty();
-      if (linkOpen_) AppendUrlLink();
+      linkOpen_ = OpenTextLink();
     }
     out_.Raw("&nbsp;");
     // The selected node's text without a link of its own is marked by a SPAN instead.

@@ -2,6 +2,7 @@
 
 #include "hx/class_builder.h"
 #include "hx/registration.h"
+#include "hx/text.h"
 #include "link_text.h"
 #include "request_state.h"
 #include "tree_internal.h"
@@ -80,6 +81,9 @@ void ASPTreeView::Nodes(std::shared_ptr<ASPNodes> nodes) {
   state_->nodes = std::move(nodes);
   // Nothing is taken like a collection, but has no nodes to clear; the next read creates one.
   if (!state_->nodes) throw AutomationError(ErrorCode::ObjectNotSet, "Nodes");
+  // A pass read into the old nodes is not the new ones'.
+  state_->passRun = false;
+  state_->readPending = false;
   // A collection built or rendered elsewhere starts this control's renders afresh.
   for (const auto& node : *state_->nodes) {
     tree::NodeFields& f = tree::Internal(*node);
@@ -93,6 +97,8 @@ void ASPTreeView::Nodes(std::shared_ptr<ASPNodes> nodes) {
 
 void ASPTreeView::OnStartPage(std::shared_ptr<ScriptingContext> context) {
   state_->frame.Bind(std::move(context), true);
+  state_->passRun = false;
+  state_->readPending = false;
   state_->nodes = std::make_shared<ASPNodes>();
   state_->lineStyle = tvwRootLines;
   state_->effectiveLineStyle = tvwRootLines;
@@ -107,14 +113,70 @@ void ASPTreeView::OnEndPage() {
   state_->nodes.reset();
 }
 
+namespace {
+
+// Sets the render's words and PageName, then reads the request (or the page's defaults) into
+// the nodes.
+void RunPass(tree::TreeViewFields& tree, const ASPNodes& nodes) {
+  tree.words = &tree.frame.Setting(&PageSettings::TreeWords, CurrentTreeTexts());
+  tree.frame.DerivePageName();
+  hx::Request& request = tree.frame.Request();
+  const std::string& name = tree.stateName;
+  tree::RequestValues values = tree::WithPageDefaults(
+      {request.QueryString(name + "sNode"), request.QueryString(name + "Exp"),
+       request.QueryStringValues(name + "Node")},
+      nodes);
+  tree::RunRequestStatePass(tree, nodes, values);
+  // Kept for what is built from the pass later: the page state's links and LinkState.
+  tree.passNodeValues = std::move(values.nodeValues);
+  tree.passRun = true;
+}
+
+// What a page state hands the tree goes before the page's own QueryString; the tree's own
+// parameters are left out of both, as its links write them.
+std::string CarriedQuery(std::string_view handed, std::string_view own, std::string_view name) {
+  std::string query(handed);
+  if (!own.empty()) query.append(own.front() == '&' ? "" : "&").append(own);
+  query = frame::WithoutParameters(query, [&](std::string_view parameter) {
+    if (parameter.size() <= name.size() ||
+        !EqualsIgnoringCase(parameter.substr(0, name.size()), name)) {
+      return false;
+    }
+    const std::string_view suffix = parameter.substr(name.size());
+    return EqualsIgnoringCase(suffix, "sNode") || EqualsIgnoringCase(suffix, "Exp") ||
+           EqualsIgnoringCase(suffix, "Node");
+  });
+  return query.empty() ? query : query.substr(1);
+}
+
+// In a page state: the tree's Node values, then what the state hands it and the page's own
+// QueryString, as the members stand now.
+std::string PageStateQuery(const tree::TreeViewFields& tree, const ASPTreeView& self) {
+  if (!tree.passRun || !tree.selectedItem || !tree.nodes || tree.nodes->Count() == 0) {
+    return tree.stateQuery;
+  }
+  std::string carried =
+      CarriedQuery(tree.frame.HandedQuery(self), tree.queryString, tree.stateName);
+  return tree::BuildStateQuery(*tree.selectedItem, *tree.nodes, tree.passNodeValues, carried,
+                               tree.stateName);
+}
+
+}  // namespace
+
+void ASPTreeView::ReadState() {
+  if (state_->passRun) return;
+  RunPass(*state_, *Nodes());
+  state_->readPending = true;
+}
+
 Variant ASPTreeView::Show() {
-  state_->words = &state_->frame.Setting(&PageSettings::TreeWords, CurrentTreeTexts());
-  state_->frame.DerivePageName();
-  hx::Request& request = state_->frame.Request();
-  const tree::RequestValues values{request.QueryString("sNode"), request.QueryString("Exp"),
-                                   request.QueryStringValues("Node")};
   const std::shared_ptr<ASPNodes> nodes = Nodes();
-  tree::RunRequestStatePass(*state_, *nodes, values);
+  if (state_->readPending) {
+    state_->readPending = false;
+  } else {
+    RunPass(*state_, *nodes);
+  }
+  if (state_->frame.PageState()) state_->stateQuery = PageStateQuery(*state_, *this);
   tree::RenderTree(*state_, *nodes, state_->frame.PageName(), state_->frame);
   return Variant();
 }
@@ -127,8 +189,10 @@ std::vector<std::string> ASPTreeView::RequestedKeys() const {
     if (text.empty() || !seen.insert(text).second) return;
     keys.push_back(std::move(text));
   };
-  take(request.QueryString("sNode"));
-  for (std::string& value : request.QueryStringValues("Node")) take(std::move(value));
+  take(request.QueryString(state_->stateName + "sNode"));
+  for (std::string& value : request.QueryStringValues(state_->stateName + "Node")) {
+    take(std::move(value));
+  }
   return keys;
 }
 
@@ -142,9 +206,43 @@ std::string ASPTreeView::LinkFor(const std::string& key) const {
   const tree::NodeFields& f = tree::Internal(*node);
   std::string link;
   frame::MarkupWriter out(link);
-  tree::WriteToggleAddress(out, state_->frame.PageName(), state_->stateQuery, f.key,
-                           f.expanded && tree::HasChildren(f), state_->autoScrolling);
+  // In a page state the link carries the other members as they stand when it is asked for.
+  const std::string stateQuery =
+      state_->frame.PageState() ? PageStateQuery(*state_, *this) : state_->stateQuery;
+  tree::WriteToggleAddress(out, state_->frame.PageName(), stateQuery, f.key,
+                           f.expanded && tree::HasChildren(f), state_->autoScrolling,
+                           state_->stateName);
   return link;
+}
+
+std::string ASPTreeView::LinkState() const {
+  return state_->nodes ? tree::BuildLinkState(*state_, *state_->nodes) : std::string();
+}
+
+std::string ASPTreeView::StateParameters() const {
+  const std::string& name = state_->stateName;
+  return name + "sNode," + name + "Exp," + name + "Node";
+}
+
+const std::string& ASPTreeView::StateName() const {
+  return state_->stateName;
+}
+void ASPTreeView::StateName(std::string value) {
+  state_->stateName = std::move(value);
+}
+
+bool ASPTreeView::NodeLinks() const {
+  return state_->nodeLinks;
+}
+void ASPTreeView::NodeLinks(bool value) {
+  state_->nodeLinks = value;
+}
+
+ObjectRef ASPTreeView::PageState() const {
+  return state_->frame.PageState();
+}
+void ASPTreeView::PageState(ObjectRef state) {
+  state_->frame.JoinPageState(state);
 }
 
 std::string ASPTreeView::ViewSource() {
@@ -188,6 +286,15 @@ const ClassInfo& ASPTreeView::Describe() const {
           .Method("LinkFor", &ASPTreeView::LinkFor)
           .Let("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
           .Get("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
+          .Method("ReadState", &ASPTreeView::ReadState)
+          .Get("LinkState", &ASPTreeView::LinkState)
+          .Get("StateParameters", &ASPTreeView::StateParameters)
+          .Let("StateName", &ASPTreeView::StateName)
+          .Get("StateName", &ASPTreeView::StateName)
+          .Let("NodeLinks", &ASPTreeView::NodeLinks)
+          .Get("NodeLinks", &ASPTreeView::NodeLinks)
+          .Set("PageState", [](ASPTreeView& self, ObjectRef state) { self.PageState(state); })
+          .Get("PageState", &ASPTreeView::PageState)
           .Build();
   return info;
 }

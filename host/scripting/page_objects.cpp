@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hx/escape.h"
+#include "hx/page_state.h"
 #include "page_limits.h"
 #include "page_locale.h"
 #include "page_objects.h"
@@ -98,6 +99,20 @@ int CreateObject(lua_State* L) {
     hx::Invoke(*control, "OnStartPage", hx::InvokeKind::Method, std::span(&context, 1));
     run.started.push_back(control);
     run.result = hx::Variant(std::move(control));
+  });
+  if (failure != Failure::None) RaiseFailure(L, failure);
+  PushVariant(L, run.result);
+  run.result = hx::Variant();
+  return 1;
+}
+
+// Server.PageState(): the page's one page state, over the page's context.
+// stack: [Server] -> state
+int PageStateObject(lua_State* L) {
+  PageRun& run = RunOf(L);
+  const Failure failure = TryWork(run, [&] {
+    if (!run.pageState) run.pageState = std::make_shared<hx::PageState>(run.context);
+    run.result = hx::Variant(run.pageState);
   });
   if (failure != Failure::None) RaiseFailure(L, failure);
   PushVariant(L, run.result);
@@ -493,13 +508,10 @@ std::shared_ptr<hx::ScriptingContext> MakeMeteredContext(
 
 // stack: unchanged (the globals Server, Response and Request set)
 void OpenServerObjects(lua_State* L) {
-  static const luaL_Reg server[] = {{"CreateObject", CreateObject},
-                                    {"HTMLEncode", HtmlEncode},
-                                    {"URLEncode", UrlEncode},
-                                    {"SharedData", ReadSharedData},
-                                    {"Include", Include},
-                                    {"LastError", LastError},
-                                    {nullptr, nullptr}};
+  static const luaL_Reg server[] = {{"CreateObject", CreateObject}, {"HTMLEncode", HtmlEncode},
+                                    {"URLEncode", UrlEncode},       {"SharedData", ReadSharedData},
+                                    {"Include", Include},           {"LastError", LastError},
+                                    {"PageState", PageStateObject}, {nullptr, nullptr}};
   static const luaL_Reg response[] = {{"Write", Write},
                                       {"AddHeader", AddHeader},
                                       {"End", End},

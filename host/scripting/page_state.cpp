@@ -152,6 +152,7 @@ std::string WhereStopped(lua_State* page, const std::string& name) {
 }
 
 void EndControlsOf(PageRun& run, ScriptOutcome& outcome) {
+  run.pageState.reset();
   std::vector<hx::ObjectRef> started = std::move(run.started);
   for (const auto& control : started) {
     try {

@@ -119,6 +119,7 @@ struct PageRun {
   std::shared_ptr<hx::ScriptingContext> context;
   PageAnswer* answer = nullptr;        // the context's, when the host lets a page set its answer
   std::vector<hx::ObjectRef> started;  // controls to end, in the order created
+  hx::ObjectRef pageState;             // Server.PageState, made on the first call
 
   std::size_t memoryLimit = 0;
   std::size_t startBytes = 0;    // what the state held when the page started

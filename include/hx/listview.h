@@ -171,6 +171,22 @@ class HX_API ASPListView : public Object {
   /// The list's own parameters as the next render writes them ("&LVSort=1&LVOrder=A&LVPage=2"),
   /// for another control's QueryString; empty unless AllowSorting or AllowPaging is set.
   std::string StateQuery();
+  /// The request pass alone, before a render: the request's sort becomes Sorted, SortKey and
+  /// SortOrder, and its page (clamped to the pages the items make) CurrentPage, as Show would
+  /// read them; Show reads them again, to the same effect. Add the items and columns first.
+  void ReadState();
+  /// The list's own parameters as another control's links carry them: StateQuery.
+  std::string LinkState();
+  /// The names of the list's parameters, separated by commas: "LVSort,LVOrder,LVPage" after the
+  /// StateName ("LV" when empty).
+  std::string StateParameters() const;
+  /// The page state the list joined (hx/page_state.h), or none; set by the state's Add. The
+  /// sort and page links then carry the other members' state before the list's QueryString,
+  /// the list's own parameters left out of both.
+  ///@{
+  ObjectRef PageState() const;
+  void PageState(ObjectRef state);
+  ///@}
 
   /// Writes the control into the response, one Write per row (or header cell), then the pager.
   void Show();

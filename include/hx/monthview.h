@@ -141,9 +141,35 @@ class HX_API ASPMonthView : public Object {
   void AccessibleMarkup(bool value);
   ///@}
 
+  /// A prefix of the calendar's MV parameter, so that two calendars on a page keep apart; empty,
+  /// the default, writes and reads MV as it is.
+  ///@{
+  const std::string& StateName() const;
+  void StateName(std::string value);
+  ///@}
+  /// The request pass: the calendar reads its MV when it renders and when StateQuery is read,
+  /// so this only takes the page's name; it is here for the page state (hx/page_state.h).
+  void ReadState();
+  /// The calendar's state for another control's links: "&MV=" and the shown date (the server
+  /// date text, percent-encoded) when the request names one, else empty; MV after StateName.
+  std::string StateQuery() const;
+  /// The same text, as the page state asks for every control's.
+  std::string LinkState() const;
+  /// The name of the calendar's parameter: MV after StateName.
+  std::string StateParameters() const;
+  /// The page state the calendar joined (hx/page_state.h), or none; set by the state's Add.
+  /// Every link then carries the other members' state before the calendar's QueryString, its
+  /// own MV left out of both.
+  ///@{
+  ObjectRef PageState() const;
+  void PageState(ObjectRef state);
+  ///@}
+
+  /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
  private:
+  std::string MVName() const;
   struct State;  // the library's own
   void RenderCalendar();
   void ApplyRenderDefaults();

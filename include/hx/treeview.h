@@ -74,8 +74,24 @@ class HX_API ASPNode : public Object {
   std::shared_ptr<ASPNode> Parent() const;
   /// The collection's first node when this one was added, or none for the first node.
   std::shared_ptr<ASPNode> Root() const;
-  /// Whether the last render showed the node open.
+  /// Reading: whether the last request pass (ReadState or Show) left the node open. Writing: the
+  /// page's default for a request that carries no tree state (no sNode and no Node value): the
+  /// pass then reads the request as if it named every node written True as a Node value (the
+  /// Selected one, when it is written True too, opens as sNode with Exp=Y). A request with tree
+  /// state wins, so a visitor can close what the page opened. The value read changes with the
+  /// pass, not with the write.
+  ///@{
   bool Expanded() const;
+  void Expanded(bool value);
+  ///@}
+  /// The page's default selection for a request that carries no tree state: the pass reads such
+  /// a request as if its sNode named the node (Exp=Y when the node is written Expanded too, else
+  /// Exp=N); the first node written True wins. Reading gives what the page wrote; the selection
+  /// a pass made is the tree's SelectedItem.
+  ///@{
+  bool Selected() const;
+  void Selected(bool value);
+  ///@}
   /// The text is written bold.
   ///@{
   bool Bold() const;
@@ -239,7 +255,7 @@ class HX_API ASPRequestedKeys : public Object {
 /// (h) Expandable is set exactly on the added nodes that have children in the full tree but none
 ///     added.
 /// Every node left out then lies under a node that is closed after the request-state pass.
-/// After Show, LinkFor and StateQuery give the page's own links the tree's state.
+/// After ReadState or Show, LinkFor and StateQuery give the page's own links the tree's state.
 class HX_API ASPTreeView : public Object {
  public:
   /// The control's properties, page binding and render state; defined inside the library.
@@ -310,8 +326,14 @@ class HX_API ASPTreeView : public Object {
   void OnStartPage(std::shared_ptr<ScriptingContext> context);
   /// Drops the Response, the Request, the context and the collection.
   void OnEndPage();
-  /// Reads the request's tree state into the nodes and writes the tree; returns empty.
+  /// Reads the request's tree state into the nodes (unless ReadState did since the last render)
+  /// and writes the tree; returns empty.
   Variant Show();
+  /// The request pass alone, before a render: reads the request's tree state (or the page's
+  /// defaults, see ASPNode::Expanded) into the nodes and SelectedItem, so that LinkFor,
+  /// StateQuery and LinkState answer before Show, which then writes what this pass read. Runs
+  /// once: a later call, before or after the render, changes nothing. Add the nodes first.
+  void ReadState();
   /// The markup Show writes, as text.
   std::string ViewSource();
   /// The page's own query text, carried by every toggle link after the tree's state.
@@ -325,14 +347,44 @@ class HX_API ASPTreeView : public Object {
   ///
   /// A late-bound caller reads the member as an ASPRequestedKeys collection.
   std::vector<std::string> RequestedKeys() const;
-  /// The query text the last render's toggle links carry ("?Node=...", percent-encoded, then the
-  /// QueryString); empty before a render.
+  /// The query text the last render's toggle links carry ("?Node=...", percent-encoded, then, in
+  /// a page state, what the state hands the tree, then the QueryString); after ReadState alone,
+  /// the pass's (without the page state's part); empty before either.
   const std::string& StateQuery() const;
-  /// After a render: the address that selects the node under the key (ignoring letter case) and
-  /// keeps every open branch: PageName, StateQuery, the node's sNode, "&Exp=Y" when it is open
-  /// ("&Exp=N" when closed or a leaf), and its anchor when AutoScrolling. A key that names no
-  /// node fails with NotFound.
+  /// After ReadState or a render: the address that selects the node under the key (ignoring
+  /// letter case) and keeps every open branch: PageName, StateQuery (in a page state, with the
+  /// other members' state as they stand when the link is asked for), the node's sNode, "&Exp=Y"
+  /// when it is open ("&Exp=N" when closed or a leaf), and its anchor when AutoScrolling. A key
+  /// that names no node fails with NotFound.
   std::string LinkFor(const std::string& key) const;
+
+  /// The tree's own parameters as another control's links carry them, after the request pass:
+  /// the Node values of StateQuery, then, when the request (or the page's defaults) selected a
+  /// node, "&sNode=" its key and "&Exp=Y" (open) or "&Exp=N"; each with a leading "&", the
+  /// names after StateName. Empty before a pass, and for a tree without nodes.
+  std::string LinkState() const;
+  /// The names of the tree's parameters, separated by commas: "sNode,Exp,Node" after StateName.
+  std::string StateParameters() const;
+  /// A prefix of the tree's parameter names (sNode, Exp and Node), so that two trees on a page
+  /// keep apart; empty, the default, writes and reads the names as they are.
+  ///@{
+  const std::string& StateName() const;
+  void StateName(std::string value);
+  ///@}
+  /// In every style, the text of a node without a URL of its own (and not already the toggle
+  /// link of its style) links to selecting the node, at the address LinkFor gives. False, the
+  /// default, writes the markup exactly as without it.
+  ///@{
+  bool NodeLinks() const;
+  void NodeLinks(bool value);
+  ///@}
+  /// The page state the tree joined (hx/page_state.h), or none; set by the state's Add. The
+  /// render then carries the other members' state in its links, after the tree's own Node
+  /// values and before its own QueryString; the tree's own parameters are left out of both.
+  ///@{
+  ObjectRef PageState() const;
+  void PageState(ObjectRef state);
+  ///@}
 
   /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;

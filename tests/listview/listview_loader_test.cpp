@@ -165,7 +165,12 @@ TEST_F(ListByName, ControlMembersInSlotOrder) {
                                                    "StateQuery get",
 
                                                    "AccessibleMarkup get",
-                                                   "AccessibleMarkup let"}));
+                                                   "AccessibleMarkup let",
+                                                   "ReadState method",
+                                                   "LinkState get",
+                                                   "StateParameters get",
+                                                   "PageState set",
+                                                   "PageState get"}));
 }
 
 TEST_F(ListByName, ElementMembersInSlotOrder) {

@@ -98,6 +98,14 @@ TEST_F(MonthViewByName, InterfaceInSlotOrder) {
       {"MaxDate", get},
       {"AccessibleMarkup", let},
       {"AccessibleMarkup", get},
+      {"ReadState", method},
+      {"StateQuery", get},
+      {"LinkState", get},
+      {"StateParameters", get},
+      {"StateName", let},
+      {"StateName", get},
+      {"PageState", set},
+      {"PageState", get},
   };
   std::vector<std::pair<std::string, std::string>> actual;
   for (const hx::MemberInfo& member : control->Describe().members) {
@@ -158,6 +166,31 @@ TEST_F(MonthViewByName, TagByValueAndByReference) {
   const Variant nothing = Call("Tag", InvokeKind::Get);
   EXPECT_TRUE(nothing.IsObject());
   EXPECT_EQ(nothing.ToObject(), nullptr);
+}
+
+TEST_F(MonthViewByName, StateNamePrefixesTheMonthParameter) {
+  auto page = std::make_shared<hx::MemoryContext>();
+  page->request->url = "/cal.asp";
+  page->SetQuery("MV=1/5/2000&c1MV=3/15/2024");
+  Call("OnStartPage", InvokeKind::Method, {Variant(page)});
+  EXPECT_EQ(Call("StateQuery", InvokeKind::Get).ToText(), "&MV=1%2F5%2F2000");
+  Call("StateName", InvokeKind::Let, {Variant("c1")});
+  EXPECT_EQ(Call("StateParameters", InvokeKind::Get).ToText(), "c1MV");
+  EXPECT_EQ(Call("StateQuery", InvokeKind::Get).ToText(), "&c1MV=3%2F15%2F2024");
+  EXPECT_EQ(Call("LinkState", InvokeKind::Get).ToText(), "&c1MV=3%2F15%2F2024");
+  // The calendar's own parameter leaves the page's text; another calendar's MV stays.
+  Call("QueryString", InvokeKind::Let, {Variant("MV=1/5/2000&C1MV=1/1/1999&x=1")});
+  Call("ReadState", InvokeKind::Method);
+  const std::string body = Call("ViewSource", InvokeKind::Method).ToText();
+  EXPECT_NE(body.find(">March 2024</FONT>"), std::string::npos) << body;
+  EXPECT_NE(body.find("HREF=\"cal.asp?c1MV=3/7/2024&MV=1/5/2000&x=1\"  >7</A>"), std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("?MV="), std::string::npos);
+  EXPECT_EQ(body.find("1/1/1999"), std::string::npos);
+
+  // Without MV in the request the calendar has no state to carry.
+  page->SetQuery("x=2");
+  EXPECT_EQ(Call("StateQuery", InvokeKind::Get).ToText(), "");
 }
 
 TEST_F(MonthViewByName, DrivenByNameWithTheProgramsDateSetting) {

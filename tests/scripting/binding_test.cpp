@@ -439,6 +439,33 @@ TEST(PageObjects, ControlsEndWithThePage) {
   }
 }
 
+// Server.PageState: one per page, whose members' links carry each other's state and the kept
+// settings; nothing of it outlives the page.
+TEST(PageObjects, PageStateJoinsThePagesControls) {
+  const auto run = hxtest::RunPage(
+      "local tree = Server.CreateObject('HXTREE.ASPTreeView')\n"
+      "tree.Nodes.Add(nil, nil, 'a', 'A') tree.Nodes.Add('a', 4, 'b', 'B')\n"
+      "local list = Server.CreateObject('HXLIST.ASPListView')\n"
+      "list.AllowPaging = true list.PageSize = 1\n"
+      "list.ListItems.Add(nil, nil, 'x') list.ListItems.Add(nil, nil, 'y')\n"
+      "local state = Server.PageState()\n"
+      "state.Add(list) state:Add(tree) state.Add(tree) state.Keep('style')\n"
+      "Response.Write(tostring(Server.PageState() == state), ' ', state.Count, '|')\n"
+      "tree.Show() Response.Write('|') list.Show()\n"
+      "Response.Write('|', tree.LinkState, '|', list.LinkState)",
+      "sNode=a&Exp=Y&LVPage=2&style=dark");
+  ASSERT_EQ(run.outcome.status, Status::Done) << run.outcome.message;
+  EXPECT_EQ(run.body.substr(0, 7), "true 2|") << run.body;
+  EXPECT_NE(run.body.find("HREF=\"page?Node=a&LVPage=2&style=dark&sNode=a&Exp=N\""),
+            std::string::npos)
+      << run.body;
+  EXPECT_NE(run.body.find("HREF=\"page?LVPage=1&Node=a&sNode=a&Exp=Y&style=dark\""),
+            std::string::npos)
+      << run.body;
+  EXPECT_NE(run.body.find("|&Node=a&sNode=a&Exp=Y|&LVPage=2"), std::string::npos) << run.body;
+  EXPECT_EQ(run.context.use_count(), 1);
+}
+
 TEST(PageObjects, UnknownProgrammaticIdentifier) {
   const auto run = hxtest::RunPage("Server.CreateObject('HXNONE.Nothing')");
   EXPECT_EQ(run.outcome.status, Status::Failed);

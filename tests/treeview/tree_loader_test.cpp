@@ -65,7 +65,9 @@ TEST_F(TreeByName, ControlInterfaceInSlotOrder) {
           "Show method", "ViewSource method", "QueryString let",
           // Additions, after the rest.
           "RequestedKeys get", "StateQuery get", "LinkFor method", "AccessibleMarkup let",
-          "AccessibleMarkup get"}));
+          "AccessibleMarkup get", "ReadState method", "LinkState get", "StateParameters get",
+          "StateName let", "StateName get", "NodeLinks let", "NodeLinks get", "PageState set",
+          "PageState get"}));
 }
 
 TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
@@ -87,7 +89,7 @@ TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
           "Image let", "Image get", "Text let default", "Text get default", "Key let", "Key get",
           "ToolTipText let", "ToolTipText get", "EnsureVisible method", "DHTML let", "DHTML get",
           // Additions, after the rest.
-          "Expandable let", "Expandable get"}));
+          "Expandable let", "Expandable get", "Expanded let", "Selected let", "Selected get"}));
   // Every class has identifiers of its own.
   EXPECT_NE(nodesClass.classId, nodeClass.classId);
   EXPECT_NE(nodesClass.classId, tree->Describe().classId);

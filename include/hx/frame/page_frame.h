@@ -61,6 +61,14 @@ class PageFrame {
   // request only when a render needs it; ObjectNotSet without a context.
   std::shared_ptr<hx::Request> AskRequest() const;
 
+  // The page state the control joined (its PageState member, set by hx::PageState::Add), held
+  // weakly: the state holds its members, and a member outlives no page.
+  void JoinPageState(const ObjectRef& state) { pageState_ = state; }
+  ObjectRef PageState() const { return pageState_.lock(); }
+  // What the page state hands `self` for its links: the other members' state and the kept
+  // settings, "&"-separated with a leading "&"; empty when the control joined none.
+  std::string HandedQuery(const Object& self) const;
+
  private:
   void Capture(std::string_view piece);
   void ReserveCapture(std::size_t bytes);
@@ -77,6 +85,7 @@ class PageFrame {
   std::size_t bufferCharge_ = 0;  // what the budget holds for the buffer's capacity
   std::size_t copyCharge_ = 0;    // and for the copy the last ViewSource returned
   std::string pageName_;
+  std::weak_ptr<Object> pageState_;
 };
 
 // Everything after the last "/" of an address, or all of it when it has none.
