@@ -48,7 +48,10 @@ class SharedTextStore {
 };
 
 // Where allocate() left room for the State of the element allocate_shared builds next.
-inline thread_local void* pendingState = nullptr;
+// Initial-exec: eight bytes of the static TLS that the C library keeps spare for loaded
+// libraries, read without __tls_get_addr; a dynamic TLS block of a loaded library is one that
+// LeakSanitizer's exit scan (GCC 12's runtime) can trip over.
+[[gnu::tls_model("initial-exec")]] inline thread_local void* pendingState = nullptr;
 
 // allocate_shared's allocator for a list element (whose constructor is private): the element,
 // its reference counts and its State take one allocation. allocate() asks for room for the
