@@ -61,6 +61,12 @@ bool ASPListView::AccessibleMarkup() const {
 void ASPListView::AccessibleMarkup(bool value) {
   state_->accessibleMarkup = value;
 }
+bool ASPListView::EncodeTexts() const {
+  return state_->encodeTexts;
+}
+void ASPListView::EncodeTexts(bool value) {
+  state_->encodeTexts = value;
+}
 bool ASPListView::HideColumnHeaders() const {
   return state_->hideColumnHeaders;
 }
@@ -181,6 +187,7 @@ void ASPListView::Show() {
   list::ListLinks links = list::ReadListLinks(*this);
   list::Render render = list::PrepareRender(*this);
   render.links = std::move(links);
+  list::EncodeLinkTexts(render.links, render.attr.values);
   switch (state_->view) {
     case lvwIcon:
       list::RenderIconView(render);
@@ -262,6 +269,8 @@ const ClassInfo& ASPListView::Describe() const {
           .Get("StateQuery", &T::StateQuery)
           .Get("AccessibleMarkup", &T::AccessibleMarkup)
           .Let("AccessibleMarkup", &T::AccessibleMarkup)
+          .Get("EncodeTexts", &T::EncodeTexts)
+          .Let("EncodeTexts", &T::EncodeTexts)
           .Build();
   return info;
 }

@@ -140,9 +140,20 @@ void WriteNeighbourCell(MarkupWriter& out, const CalendarLook& look, const DayCe
   out.Raw("</FONT></A></TD>");
 }
 
-// A day of the shown month: a link to RedirectURL carrying the day's date.
+// "Class", or "Class DayClass" for a day the page gave a class of its own.
+void WriteDayLinkClass(MarkupWriter& out, const CalendarLook& look, const ChosenDay& chosen) {
+  if (chosen.cssClass.empty()) {
+    out.Quoted(look.cssClass);
+    return;
+  }
+  out.Raw("\"", look.cssClass, look.cssClass.empty() ? "" : " ", chosen.cssClass, "\"");
+}
+
+// A day of the shown month: a link to RedirectURL carrying the day's date, or to the address
+// the page gave the day.
 void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayCell& cell) {
   if (!cell.linked) return WriteUnlinkedCell(out, look, cell);
+  const ChosenDay& chosen = look.chosenDays[static_cast<std::size_t>(cell.day - 1)];
   // These cells have no class of their own: the hooks get a new attribute.
   out.Raw("<TD ");
   if (HasHooks(look, cell)) {
@@ -151,10 +162,16 @@ void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayCell& ce
     out.Raw("\" ");
   }
   if (look.accessible && cell.today) out.Raw("aria-current=\"date\" ");
-  out.Raw(cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=").Quoted(look.cssClass);
+  out.Raw(cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=");
+  WriteDayLinkClass(out, look, chosen);
   out.Raw(" ", look.targetAttribute);
   out.Raw(" HREF=");
-  WriteLinkAddress(out, look.redirectURL, cell.dateText, look.queryString);
+  if (chosen.url.empty()) {
+    WriteLinkAddress(out, look.redirectURL, cell.dateText, look.queryString);
+  } else {
+    out.Quoted(chosen.url);
+  }
+  if (!chosen.toolTipText.empty()) out.Raw(" TITLE=").Quoted(chosen.toolTipText);
   out.Raw(" ", look.dhtml);
   out.Raw(" >").Number(cell.day);
   out.Raw("</A></TD>");

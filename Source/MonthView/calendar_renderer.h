@@ -13,6 +13,14 @@
 
 namespace hx::monthview {
 
+// What the page gave one day of the shown month (ASPMonthDays), as the markup writes it; empty
+// for the others.
+struct ChosenDay {
+  std::string url;  // the whole link address, in place of the calendar's
+  std::string cssClass;
+  std::string toolTipText;
+};
+
 // What the markup takes from the control besides the grid.
 struct CalendarLook {
   std::string pageName;
@@ -40,6 +48,8 @@ struct CalendarLook {
   std::string previousMonthName = {};
   std::string nextMonthName = {};
   std::array<std::string_view, 7> weekdayFullNames{};
+  // The shown month's days by day - 1.
+  std::array<ChosenDay, 31> chosenDays{};
 };
 
 // The outer table, the title table and the weekday row, ending with the first week row opened.

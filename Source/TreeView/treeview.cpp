@@ -65,6 +65,12 @@ void ASPTreeView::AccessibleMarkup(bool value) {
 bool ASPTreeView::AccessibleMarkup() const {
   return state_->accessibleMarkup;
 }
+void ASPTreeView::EncodeTexts(bool value) {
+  state_->encodeTexts = value;
+}
+bool ASPTreeView::EncodeTexts() const {
+  return state_->encodeTexts;
+}
 
 void ASPTreeView::LineStyle(std::int32_t value) {
   state_->lineStyle = value;
@@ -188,6 +194,8 @@ const ClassInfo& ASPTreeView::Describe() const {
           .Method("LinkFor", &ASPTreeView::LinkFor)
           .Let("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
           .Get("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
+          .Let("EncodeTexts", &ASPTreeView::EncodeTexts)
+          .Get("EncodeTexts", &ASPTreeView::EncodeTexts)
           .Build();
   return info;
 }

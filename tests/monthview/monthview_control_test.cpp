@@ -98,6 +98,11 @@ TEST_F(MonthViewByName, InterfaceInSlotOrder) {
       {"MaxDate", get},
       {"AccessibleMarkup", let},
       {"AccessibleMarkup", get},
+      {"VisibleMonth", let},
+      {"VisibleMonth", get},
+      {"Days", get},
+      {"EncodeTexts", let},
+      {"EncodeTexts", get},
   };
   std::vector<std::pair<std::string, std::string>> actual;
   for (const hx::MemberInfo& member : control->Describe().members) {

@@ -65,7 +65,7 @@ TEST_F(TreeByName, ControlInterfaceInSlotOrder) {
           "Show method", "ViewSource method", "QueryString let",
           // Additions, after the rest.
           "RequestedKeys get", "StateQuery get", "LinkFor method", "AccessibleMarkup let",
-          "AccessibleMarkup get"}));
+          "AccessibleMarkup get", "EncodeTexts let", "EncodeTexts get"}));
 }
 
 TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
