@@ -172,8 +172,8 @@ class HX_API ASPListView : public Object {
   /// for another control's QueryString; empty unless AllowSorting or AllowPaging is set.
   std::string StateQuery();
 
-  /// True: every text the control shows (Text, ToolTipText, the column texts, the pager's
-  /// words) is written HTML-escaped, and every other property it writes into an attribute
+  /// True: every text the control shows (Text, ToolTipText, the column texts) is written
+  /// HTML-escaped, and every other property it writes into an attribute
   /// (URL, Target, Icon, SmallIcon, ReportIcon, Picture, ImagePath, Class, BackColor, ForeColor,
   /// StateName, QueryString) attribute-escaped, between quotes where the markup has none; a URL
   /// with a scheme other than http, https or mailto is written as "#" (a relative address stays).
