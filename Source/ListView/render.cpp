@@ -122,8 +122,10 @@ void AppendLinkOpening(frame::MarkupWriter& out, const Render& render, const ASP
 
 }  // namespace
 
-void AppendItemLabel(frame::MarkupWriter& out, const Render& render, const ASPListItem& item,
-                     LabelForm form) {
+// Every item cell of the flow and list views comes through here: flattened, its dozens of small
+// appends stay a few stores each instead of calls.
+[[gnu::flatten]] void AppendItemLabel(frame::MarkupWriter& out, const Render& render,
+                                      const ASPListItem& item, LabelForm form) {
   const LabelPieces& pieces = form == LabelForm::Large ? kLarge : kSmall;
   const ASPListItem::State& f = Internal::Of(item);
   if (item.Ghosted()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hx/frame/markup_writer.h"
 #include "month_grid.h"
@@ -48,8 +49,8 @@ struct CalendarLook {
   std::string previousMonthName = {};
   std::string nextMonthName = {};
   std::array<std::string_view, 7> weekdayFullNames{};
-  // The shown month's days by day - 1.
-  std::array<ChosenDay, 31> chosenDays{};
+  // The shown month's days by day - 1; empty while the page chose none of them.
+  std::vector<ChosenDay> chosenDays{};
 };
 
 // The outer table, the title table and the weekday row, ending with the first week row opened.

@@ -161,6 +161,7 @@ void ApplyDays(MonthGrid& grid, CalendarLook& look, const ASPMonthDays& days,
     const ASPMonthDay* day = days.Find(DateFromYmd(grid.year, grid.month, cell.day));
     if (!day) continue;
     cell.marked = cell.marked || day->Marked();
+    look.chosenDays.resize(31);
     ChosenDay& chosen = look.chosenDays[static_cast<std::size_t>(cell.day - 1)];
     if (!day->URL().empty()) {
       chosen.url = values == frame::PageValues::Encoded && !frame::IsSafeAddress(day->URL())

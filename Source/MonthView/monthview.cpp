@@ -143,14 +143,11 @@ struct ASPMonthView::State {
   bool encodeTexts = false;
 };
 
-ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {
-  state_->days.reset(new ASPMonthDays());
-  state_->days->state_->frame = &state_->frame;
-}
+ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {}
 
 ASPMonthView::~ASPMonthView() {
   // A script may hold the days longer than the control: they read the process's date setting.
-  state_->days->state_->frame = nullptr;
+  if (state_->days) state_->days->state_->frame = nullptr;
 }
 
 const std::string& ASPMonthView::RedirectURL() const {
@@ -305,7 +302,12 @@ void ASPMonthView::VisibleMonth(const Variant& value) {
   state_->visibleMonth = RangeEnd(value, PageDates(state_->frame));
 }
 
+// Made on the first read: a calendar without days allocates none.
 std::shared_ptr<ASPMonthDays> ASPMonthView::Days() const {
+  if (!state_->days) {
+    state_->days.reset(new ASPMonthDays());
+    state_->days->state_->frame = &state_->frame;
+  }
   return state_->days;
 }
 
@@ -376,7 +378,7 @@ void ASPMonthView::RenderCalendar() {
                         state_->titleBackDefaulted, state_->trailingForeDefaulted);
   }
   if (values == frame::PageValues::Encoded) EncodeLook(look);
-  monthview::ApplyDays(grid, look, *state_->days, values);
+  if (state_->days) monthview::ApplyDays(grid, look, *state_->days, values);
   // Each piece is built in the one buffer and written from it.
   std::string piece;
   frame::MarkupWriter out(piece);

@@ -89,9 +89,7 @@ class MarkupWriter {
 
   // A text or attribute value the page set: as it stands, or with & < > " ' as references.
   MarkupWriter& Page(std::string_view text, PageValues values) {
-    if (values == PageValues::AsSet) return Raw(text);
-    detail::AppendHtmlEscaped(out_, text, detail::Apostrophe::Escaped);
-    return *this;
+    return values == PageValues::AsSet ? Raw(text) : EscapedWithApostrophe(text);
   }
 
   // An address the page set: as it stands, or escaped, and "#" for one with another scheme
@@ -111,6 +109,12 @@ class MarkupWriter {
   std::string& Buffer() noexcept { return out_; }
 
  private:
+  // Out of line, so that Page stays a plain append where the renders inline it.
+  [[gnu::noinline]] MarkupWriter& EscapedWithApostrophe(std::string_view text) {
+    detail::AppendHtmlEscaped(out_, text, detail::Apostrophe::Escaped);
+    return *this;
+  }
+
   std::string& out_;
 };
 
