@@ -274,6 +274,33 @@ class Model {
     if (flags & 32) view_->StateName(in_.Text());
     if (flags & 64) view_->QueryString(in_.Text());
     if (flags & 128) page_->SetQuery(in_.Text());
+    SortValuesAndEncoding();
+  }
+
+  // What a sort compares (a column's SortType, an item's or a sub-item's SortValue of any kind)
+  // and the escaping of every value written.
+  void SortValuesAndEncoding() {
+    const std::uint8_t flags = in_.Byte();
+    view_->EncodeTexts(flags & 1);
+    if (const auto* column = Pick(columns_)) {
+      (*column)->SortType(static_cast<hx::lvwASPSortType>(static_cast<int>(flags >> 5) - 2));
+    }
+    const auto value = [&]() -> hx::Variant {
+      switch (flags >> 1 & 3) {
+        case 0:
+          return hx::Variant(in_.Text());
+        case 1:
+          return hx::Variant(static_cast<double>(in_.Word()) - 30000.5);
+        case 2:
+          return hx::Variant(hx::Date{static_cast<std::int32_t>(in_.Word()) - 30000});
+        default:
+          return hx::Variant();
+      }
+    };
+    if (const auto* item = Pick(items_)) (*item)->SortValue(value());
+    if (flags & 8) {
+      if (const auto* subItem = Pick(subItems_)) (*subItem)->SortValue(value());
+    }
   }
 
   Input& in_;

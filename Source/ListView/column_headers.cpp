@@ -59,6 +59,12 @@ lvwASPAlignment ASPColumnHeader::Alignment() const {
 void ASPColumnHeader::Alignment(lvwASPAlignment value) {
   state_->alignment = value;
 }
+lvwASPSortType ASPColumnHeader::SortType() const {
+  return state_->sortType;
+}
+void ASPColumnHeader::SortType(lvwASPSortType value) {
+  state_->sortType = value;
+}
 
 ASPColumnHeaders::ASPColumnHeaders() : state_(std::make_unique<State>()) {}
 
@@ -110,6 +116,8 @@ const ClassInfo& ASPColumnHeader::Describe() const {
           .Let("Icon", &T::Icon)
           .Get("Alignment", &T::Alignment)
           .Let("Alignment", &T::Alignment)
+          .Get("SortType", &T::SortType)
+          .Let("SortType", &T::SortType)
           .Build();
   return info;
 }

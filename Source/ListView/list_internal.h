@@ -59,6 +59,7 @@ struct ASPListSubItem::State {
     frame::StoredText key;
     frame::StoredText foreColor;
     Variant tag;
+    Variant sortValue;
   };
   Extras& MadeExtras() {
     if (!extras) extras = std::make_unique<Extras>();
@@ -106,6 +107,7 @@ struct ASPListItem::State {
     frame::StoredText target;
     frame::StoredText foreColor;
     Variant tag;
+    Variant sortValue;
   };
   Extras& MadeExtras() {
     if (!extras) extras = std::make_unique<Extras>();
@@ -147,6 +149,7 @@ struct ASPColumnHeader::State {
   std::int32_t index = 0;
   std::string icon;
   lvwASPAlignment alignment = lvwLeft;
+  lvwASPSortType sortType = lvwSortNumber;
 };
 
 struct ASPListSubItems::State {
@@ -208,6 +211,7 @@ struct ASPListView::State {
   bool allowPaging = false;
   std::string stateName;
   std::string queryString;
+  bool encodeTexts = false;
 };
 
 inline frame::NumberKey IndexedKey(const ASPListSubItem& subItem) {

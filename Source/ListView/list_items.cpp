@@ -56,6 +56,12 @@ Variant ASPListItem::Tag() const {
 void ASPListItem::Tag(Variant value) {
   state_->MadeExtras().tag = std::move(value);
 }
+Variant ASPListItem::SortValue() const {
+  return state_->extras ? state_->extras->sortValue : Variant();
+}
+void ASPListItem::SortValue(Variant value) {
+  state_->MadeExtras().sortValue = std::move(value);
+}
 const std::string& ASPListItem::SmallIcon() const {
   return state_->texts->Materialize(state_->smallIcon);
 }
@@ -178,6 +184,10 @@ const ClassInfo& ASPListItem::Describe() const {
           .Let("ForeColor", &T::ForeColor)
           .Get("Bold", &T::Bold)
           .Let("Bold", &T::Bold)
+          .Get("SortValue", &T::SortValue)
+          .Let("SortValue", &T::SortValue)
+          .Set("SortValue",
+               [](T& self, ObjectRef object) { self.SortValue(Variant(std::move(object))); })
           .Build();
   return info;
 }

@@ -32,6 +32,12 @@ Variant ASPListSubItem::Tag() const {
 void ASPListSubItem::Tag(Variant value) {
   state_->MadeExtras().tag = std::move(value);
 }
+Variant ASPListSubItem::SortValue() const {
+  return state_->extras ? state_->extras->sortValue : Variant();
+}
+void ASPListSubItem::SortValue(Variant value) {
+  state_->MadeExtras().sortValue = std::move(value);
+}
 const std::string& ASPListSubItem::ReportIcon() const {
   return state_->texts->Materialize(state_->reportIcon);
 }
@@ -108,6 +114,10 @@ const ClassInfo& ASPListSubItem::Describe() const {
           .Let("ForeColor", &T::ForeColor)
           .Get("Bold", &T::Bold)
           .Let("Bold", &T::Bold)
+          .Get("SortValue", &T::SortValue)
+          .Let("SortValue", &T::SortValue)
+          .Set("SortValue",
+               [](T& self, ObjectRef object) { self.SortValue(Variant(std::move(object))); })
           .Build();
   return info;
 }

@@ -61,6 +61,12 @@ bool ASPListView::AccessibleMarkup() const {
 void ASPListView::AccessibleMarkup(bool value) {
   state_->accessibleMarkup = value;
 }
+bool ASPListView::EncodeTexts() const {
+  return state_->encodeTexts;
+}
+void ASPListView::EncodeTexts(bool value) {
+  state_->encodeTexts = value;
+}
 bool ASPListView::HideColumnHeaders() const {
   return state_->hideColumnHeaders;
 }
@@ -197,6 +203,7 @@ void ASPListView::Show() {
   list::ListLinks links = list::ReadListLinks(*this, true);
   list::Render render = list::PrepareRender(*this);
   render.links = std::move(links);
+  list::EncodeLinkTexts(render.links, render.attr.values);
   switch (state_->view) {
     case lvwIcon:
       list::RenderIconView(render);
@@ -283,6 +290,8 @@ const ClassInfo& ASPListView::Describe() const {
           .Get("StateParameters", &T::StateParameters)
           .Set("PageState", [](T& self, ObjectRef state) { self.PageState(state); })
           .Get("PageState", &T::PageState)
+          .Get("EncodeTexts", &T::EncodeTexts)
+          .Let("EncodeTexts", &T::EncodeTexts)
           .Build();
   return info;
 }

@@ -19,17 +19,24 @@ const ASPColumnHeaders& Render::ColumnHeaders() const {
 
 Render PrepareRender(ASPListView& view) {
   Attributes attr;
-  if (!view.BackColor().empty()) attr.backColorAttr = "BGCOLOR=" + view.BackColor();
+  if (view.EncodeTexts()) attr.values = frame::PageValues::Encoded;
+  const frame::PageValues values = attr.values;
+  if (!view.BackColor().empty()) {
+    attr.backColorAttr = "BGCOLOR=" + frame::PageUnquotedText(view.BackColor(), values);
+  }
   if (view.GridLines()) attr.gridAttr = "BORDER=1 BORDERCOLOR=C0C0C0";
-  if (!view.Class().empty()) attr.classAttr = "CLASS=\"" + view.Class() + "\"";
-  if (!view.Picture().empty())
-    attr.backgroundAttr = "BACKGROUND=" + view.ImagePath() + view.Picture();
+  const std::string cssClass = frame::PageAttributeText(view.Class(), values);
+  if (!cssClass.empty()) attr.classAttr = "CLASS=\"" + cssClass + "\"";
+  if (!view.Picture().empty()) {
+    attr.backgroundAttr =
+        "BACKGROUND=" + frame::PageUnquotedText(view.ImagePath() + view.Picture(), values);
+  }
   if (view.Width() == 0) view.Width(350);
   if (view.Height() == 0) view.Height(200);
   if (!view.LabelWrap()) attr.noWrapAttr = "NOWRAP";
   if (view.AccessibleMarkup()) {
     attr.accessible = true;
-    attr.ghostedClassAttr = "CLASS=\"" + (view.Class().empty() ? "" : view.Class() + " ") +
+    attr.ghostedClassAttr = "CLASS=\"" + (cssClass.empty() ? "" : cssClass + " ") +
                             "hx-ghosted\" aria-disabled=\"true\"";
     const std::string& background = view.BackColor().empty() ? "#FFFFFF" : view.BackColor();
     attr.ghostedFont = "<FONT COLOR=" + frame::ReadableColour("C0C0C0", background) + " >";
@@ -54,27 +61,29 @@ void AppendTableStart(frame::MarkupWriter& out, const Render& render, std::strin
           render.attr.backgroundAttr, " >");
 }
 
-void AppendAltAttr(frame::MarkupWriter& out, std::string_view toolTipText) {
-  if (!toolTipText.empty()) out.Raw("ALT=\"", toolTipText, "\"");
+void AppendAltAttr(frame::MarkupWriter& out, std::string_view toolTipText,
+                   frame::PageValues values) {
+  if (!toolTipText.empty()) out.Raw("ALT=\"").Page(toolTipText, values).Raw("\"");
 }
 
 void AppendItemImage(frame::MarkupWriter& out, const Render& render, std::string_view file,
                      std::string_view toolTipText, std::string_view tail) {
-  out.Raw("<IMG SRC=\"", render.view.ImagePath(), file, "\" ");
+  const frame::PageValues values = render.attr.values;
+  out.Raw("<IMG SRC=\"").Page(render.view.ImagePath(), values).Page(file, values).Raw("\" ");
   // In the accessible markup an image without a tooltip is named by the text beside it.
   if (toolTipText.empty() && render.attr.accessible) {
     out.Raw("ALT=\"\"");
   } else {
-    AppendAltAttr(out, toolTipText);
+    AppendAltAttr(out, toolTipText, values);
   }
   out.Raw(tail);
 }
 
 void AppendStyledText(frame::MarkupWriter& out, std::string_view foreColor, bool bold,
-                      std::string_view text) {
-  if (!foreColor.empty()) out.Raw("<FONT COLOR=", foreColor, " >");
+                      std::string_view text, frame::PageValues values) {
+  if (!foreColor.empty()) out.Raw("<FONT COLOR=").PageUnquoted(foreColor, values).Raw(" >");
   if (bold) out.Raw("<B>");
-  out.Raw(text);
+  out.Page(text, values);
   if (bold) out.Raw("</B>");
   if (!foreColor.empty()) out.Raw("</FONT>");
 }
@@ -103,29 +112,33 @@ void AppendLabelImage(frame::MarkupWriter& out, const Render& render, const ASPL
 // <A CLASS HREF="URL" TARGET="Target" TITLE="ToolTipText" DHTML >, the last three when set.
 void AppendLinkOpening(frame::MarkupWriter& out, const Render& render, const ASPListItem& item) {
   const ASPListItem::State& f = Internal::Of(item);
-  out.Raw("<A ", render.attr.classAttr, " HREF=\"", f.url, "\"");
-  if (!f.Target().empty()) out.Raw(" TARGET=\"", f.Target(), "\"");
-  if (!f.toolTipText.empty()) out.Raw(" TITLE=\"", f.toolTipText, "\"");
+  const frame::PageValues values = render.attr.values;
+  out.Raw("<A ", render.attr.classAttr, " HREF=\"").PageAddress(f.url, values).Raw("\"");
+  if (!f.Target().empty()) out.Raw(" TARGET=\"").Page(f.Target(), values).Raw("\"");
+  if (!f.toolTipText.empty()) out.Raw(" TITLE=\"").Page(f.toolTipText, values).Raw("\"");
   if (!f.DHTML().empty()) out.Raw(" ", f.DHTML());
   out.Raw(" >");
 }
 
 }  // namespace
 
-void AppendItemLabel(frame::MarkupWriter& out, const Render& render, const ASPListItem& item,
-                     LabelForm form) {
+// Every item cell of the flow and list views comes through here: flattened, its dozens of small
+// appends stay a few stores each instead of calls.
+[[gnu::flatten]] void AppendItemLabel(frame::MarkupWriter& out, const Render& render,
+                                      const ASPListItem& item, LabelForm form) {
   const LabelPieces& pieces = form == LabelForm::Large ? kLarge : kSmall;
   const ASPListItem::State& f = Internal::Of(item);
   if (item.Ghosted()) {
     AppendLabelImage(out, render, item, pieces);
-    out.Raw(pieces.separator, render.attr.ghostedFont, f.text, "</FONT>");
+    out.Raw(pieces.separator, render.attr.ghostedFont).Page(f.text, render.attr.values);
+    out.Raw("</FONT>");
     return;
   }
   const bool linked = !f.url.empty();
   if (linked) AppendLinkOpening(out, render, item);
   AppendLabelImage(out, render, item, pieces);
   out.Raw(pieces.separator);
-  AppendStyledText(out, f.ForeColor(), item.Bold(), f.text);
+  AppendStyledText(out, f.ForeColor(), item.Bold(), f.text, render.attr.values);
   if (linked) out.Raw("</A>");
 }
 

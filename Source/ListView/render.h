@@ -28,6 +28,8 @@ struct Attributes {
   bool accessible = false;
   std::string ghostedClassAttr;
   std::string ghostedFont = "<FONT COLOR=C0C0C0 >";
+  // EncodeTexts: the page's texts and values escaped as they are written.
+  frame::PageValues values = frame::PageValues::AsSet;
 };
 
 // One render of one control: what the views read and where their pieces go. Every piece is
@@ -73,6 +75,10 @@ ListLinks ReadListLinks(ASPListView& view, bool forRender = false);
 // the pages the items make, into CurrentPage.
 void ReadListState(ASPListView& view);
 
+// With EncodeTexts, the StateName and QueryString the links write, attribute-escaped once; the
+// request was read with the names as set.
+void EncodeLinkTexts(ListLinks& links, frame::PageValues values);
+
 // The items a view renders: the shown page, in sorted order when Sorted. Sets the page count
 // and the shown page in the render, and CurrentPage in the control.
 std::vector<ASPListItem*> ShownItems(Render& render);
@@ -101,7 +107,8 @@ void AppendTableStart(frame::MarkupWriter& out, const Render& render, std::strin
                       std::int32_t size, std::string_view spacing);
 
 // ALT="ToolTipText", or nothing without a tooltip.
-void AppendAltAttr(frame::MarkupWriter& out, std::string_view toolTipText);
+void AppendAltAttr(frame::MarkupWriter& out, std::string_view toolTipText,
+                   frame::PageValues values);
 
 // <IMG SRC="ImagePath file" ALT="ToolTipText" tail.
 void AppendItemImage(frame::MarkupWriter& out, const Render& render, std::string_view file,
@@ -116,6 +123,6 @@ void AppendItemLabel(frame::MarkupWriter& out, const Render& render, const ASPLi
 
 // <FONT COLOR=foreColor ><B>text</B></FONT>, the font and bold tags only when set.
 void AppendStyledText(frame::MarkupWriter& out, std::string_view foreColor, bool bold,
-                      std::string_view text);
+                      std::string_view text, frame::PageValues values);
 
 }  // namespace hx::list

@@ -59,10 +59,11 @@ void AppendHeaderCell(frame::MarkupWriter& rowText, const Render& render, Report
   const bool sortLink = render.links.allowSorting;
   if (sortLink) AppendSortLinkOpening(rowText, render, position - 1);
   if (!column.Icon().empty()) {
-    rowText.Raw("<IMG SRC=\"", render.view.ImagePath(), column.Icon(), "\"",
-                accessible ? " ALT=\"\"" : "", kImageTail);
+    const frame::PageValues values = render.attr.values;
+    rowText.Raw("<IMG SRC=\"").Page(render.view.ImagePath(), values).Page(column.Icon(), values);
+    rowText.Raw("\"", accessible ? " ALT=\"\"" : "", kImageTail);
   }
-  rowText.Raw(column.Text());
+  rowText.Page(column.Text(), render.attr.values);
   if (sortLink) rowText.Raw("</A>");
   rowText.Raw(accessible ? "</TH>" : "</TD>");
 }
@@ -121,9 +122,9 @@ void AppendSubItemCell(frame::MarkupWriter& rowText, const Render& render, Repor
     AppendItemImage(rowText, render, f.reportIcon, f.ToolTipText(), kImageTail);
   }
   if (ghosted) {
-    rowText.Raw(attr.ghostedFont, f.text, "</FONT>");
+    rowText.Raw(attr.ghostedFont).Page(f.text, attr.values).Raw("</FONT>");
   } else {
-    AppendStyledText(rowText, f.ForeColor(), subItem.Bold(), f.text);
+    AppendStyledText(rowText, f.ForeColor(), subItem.Bold(), f.text, attr.values);
   }
   rowText.Raw("</TD>");
 }

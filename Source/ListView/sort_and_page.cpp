@@ -71,13 +71,31 @@ void AppendSortParameters(frame::MarkupWriter& out, std::string_view stateName, 
   out.Raw("&", stateName, "Order=", descending ? "D" : "A");
 }
 
-// The sort value of an item: its Text, or the text of its n-th sub-item; empty without one.
-std::string_view SortText(const ASPListItem& item, std::int32_t column) {
+// The cell an item sorts by: its Text, or the text of its n-th sub-item (empty without one),
+// with the SortValue that stands for it.
+struct SortCell {
+  std::string_view text;
+  const Variant* sortValue = nullptr;
+};
+
+SortCell SortCellOf(const ASPListItem& item, std::int32_t column) {
   // The fields themselves: a public getter would turn each stored text into a string of its own.
-  if (column == 0) return Internal::Of(item).text;
+  const auto sortValueOf = [](const auto& fields) {
+    return fields.extras ? &fields.extras->sortValue : nullptr;
+  };
+  if (column == 0) return {Internal::Of(item).text, sortValueOf(Internal::Of(item))};
   const std::shared_ptr<ASPListSubItems>& subItems = Internal::Of(item).listSubItems;
   if (!subItems || subItems->Count() < column) return {};
-  return Internal::Of(Internal::At(*subItems, column - 1)).text;
+  const ASPListSubItem::State& subItem = Internal::Of(Internal::At(*subItems, column - 1));
+  return {subItem.text, sortValueOf(subItem)};
+}
+
+// The column header's SortType; a column without a header, or an unknown type, reads numbers.
+lvwASPSortType ColumnSortType(const Render& render, std::int32_t column) {
+  const auto& headers = Internal::HeldColumnHeaders(render.view);
+  if (!headers || headers->Count() <= column) return lvwSortNumber;
+  const lvwASPSortType type = Internal::At(*headers, column).SortType();
+  return type == lvwSortText || type == lvwSortDate ? type : lvwSortNumber;
 }
 
 std::string_view PagerWord(PagerEntry::Kind kind, const ListViewWords& words) {
@@ -180,7 +198,15 @@ std::vector<ASPListItem*> ShownItems(Render& render) {
   const auto end = static_cast<std::size_t>(first + shownCount);
   if (const auto column = SortedColumn(view)) {
     SortValues values(items.size());
-    for (const ASPListItem* item : items) values.Add(SortText(*item, *column));
+    const lvwASPSortType type = ColumnSortType(render, *column);
+    for (const ASPListItem* item : items) {
+      const SortCell cell = SortCellOf(*item, *column);
+      if (cell.sortValue) {
+        values.Add(*cell.sortValue, cell.text, type);
+      } else {
+        values.Add(cell.text, type);
+      }
+    }
     const std::vector<std::int32_t> order =
         values.SortedPositions(SortsDescending(view), static_cast<std::int32_t>(first),
                                static_cast<std::int32_t>(shownCount));
@@ -194,6 +220,12 @@ std::vector<ASPListItem*> ShownItems(Render& render) {
   if (begin == 0 && end == items.size()) return items;
   return std::vector<ASPListItem*>(items.begin() + static_cast<std::ptrdiff_t>(begin),
                                    items.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void EncodeLinkTexts(ListLinks& links, frame::PageValues values) {
+  if (values == frame::PageValues::AsSet) return;
+  links.stateName = frame::PageAttributeText(links.stateName, values);
+  links.queryString = frame::PageAttributeText(links.queryString, values);
 }
 
 void AppendSortLinkOpening(frame::MarkupWriter& out, const Render& render, std::int32_t column) {

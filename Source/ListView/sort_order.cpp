@@ -56,25 +56,62 @@ SortValues::SortValues(std::size_t count) {
 }
 
 void SortValues::Add(std::string_view text) {
-  Value value;
-  value.text = text;
+  Add(text, lvwSortNumber);
+}
+
+void SortValues::Add(std::string_view text, lvwASPSortType type) {
+  if (type == lvwSortText) return AddText(text);
+  if (type == lvwSortDate) {
+    try {
+      return AddNumber(Kind::Date, Variant(std::string(text)).ToDate().serial);
+    } catch (const AutomationError&) {
+      return AddText(text);
+    }
+  }
+  double number = 0;
+  bool isNumber = false;
   try {
-    value.isNumber = TextToNumber(text, value.number);
+    isNumber = TextToNumber(text, number);
   } catch (const AutomationError&) {
     // Numeric text beyond the range of a number sorts as text.
-    value.isNumber = false;
+    isNumber = false;
   }
-  if (!value.isNumber) {
-    value.foldedStart = folded_.size();
-    AppendFolded(folded_, text);
-    value.foldedSize = folded_.size() - value.foldedStart;
+  if (isNumber) return AddNumber(Kind::Number, number);
+  AddText(text);
+}
+
+void SortValues::Add(const Variant& sortValue, std::string_view shownText, lvwASPSortType type) {
+  if (sortValue.IsEmpty()) return Add(shownText, type);
+  const Variant value = sortValue.Type() == VarType::Object ? sortValue.Resolved() : sortValue;
+  if (const Date* date = value.Get<Date>()) return AddNumber(Kind::Date, date->serial);
+  if (const std::string* text = value.Get<std::string>()) {
+    // The variant is a copy when it was resolved from an object: keep its text for the sort.
+    if (&value == &sortValue) return Add(*text, type);
+    return Add(ownTexts_.emplace_back(*text), type);
   }
+  if (value.IsNumber()) return AddNumber(Kind::Number, value.ToDouble());
+  AddText({});
+}
+
+void SortValues::AddText(std::string_view text) {
+  Value value;
+  value.text = text;
+  value.foldedStart = folded_.size();
+  AppendFolded(folded_, text);
+  value.foldedSize = folded_.size() - value.foldedStart;
+  values_.push_back(value);
+}
+
+void SortValues::AddNumber(Kind kind, double number) {
+  Value value;
+  value.kind = kind;
+  value.number = number;
   values_.push_back(value);
 }
 
 int SortValues::Compare(const Value& a, const Value& b) const {
-  if (a.isNumber != b.isNumber) return a.isNumber ? -1 : 1;
-  if (a.isNumber) return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
+  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+  if (a.kind != Kind::Text) return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
   // string_view compares its bytes as unsigned chars.
   const std::string_view folded(folded_);
   const int order = folded.substr(a.foldedStart, a.foldedSize)

@@ -140,7 +140,29 @@ void WriteNeighbourCell(MarkupWriter& out, const CalendarLook& look, const DayCe
   out.Raw("</FONT></A></TD>");
 }
 
-// A day of the shown month: a link to RedirectURL carrying the day's date.
+// CLASS, the address and TITLE of a day's link when the page gave the day its own: "Class
+// DayClass", the day's URL in place of RedirectURL "?MV=" date QueryString, its ToolTipText.
+// Kept out of line: most calendars have no such day, and the common cell stays small enough for
+// the compiler to inline its appends.
+[[gnu::noinline]] void WriteChosenDayLink(MarkupWriter& out, const CalendarLook& look,
+                                          const DayCell& cell, const ChosenDay& chosen) {
+  if (chosen.cssClass.empty()) {
+    out.Quoted(look.cssClass);
+  } else {
+    out.Raw("\"", look.cssClass, look.cssClass.empty() ? "" : " ", chosen.cssClass, "\"");
+  }
+  out.Raw(" ", look.targetAttribute);
+  out.Raw(" HREF=");
+  if (chosen.url.empty()) {
+    WriteLinkAddress(out, look.redirectURL, cell.dateText, look);
+  } else {
+    out.Quoted(chosen.url);
+  }
+  if (!chosen.toolTipText.empty()) out.Raw(" TITLE=").Quoted(chosen.toolTipText);
+}
+
+// A day of the shown month: a link to RedirectURL carrying the day's date, or to the address
+// the page gave the day.
 void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayCell& cell) {
   if (!cell.linked) return WriteUnlinkedCell(out, look, cell);
   // These cells have no class of their own: the hooks get a new attribute.
@@ -151,10 +173,15 @@ void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayCell& ce
     out.Raw("\" ");
   }
   if (look.accessible && cell.today) out.Raw("aria-current=\"date\" ");
-  out.Raw(cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=").Quoted(look.cssClass);
-  out.Raw(" ", look.targetAttribute);
-  out.Raw(" HREF=");
-  WriteLinkAddress(out, look.redirectURL, cell.dateText, look);
+  out.Raw(cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=");
+  if (look.chosenDays.empty()) {
+    out.Quoted(look.cssClass);
+    out.Raw(" ", look.targetAttribute);
+    out.Raw(" HREF=");
+    WriteLinkAddress(out, look.redirectURL, cell.dateText, look);
+  } else {
+    WriteChosenDayLink(out, look, cell, look.chosenDays[static_cast<std::size_t>(cell.day - 1)]);
+  }
   out.Raw(" ", look.dhtml);
   out.Raw(" >").Number(cell.day);
   out.Raw("</A></TD>");
@@ -191,7 +218,10 @@ void WriteCalendarPiece1(MarkupWriter& out, const CalendarLook& look, const Mont
   out.Raw("<TR>");  // the first week row, filled by piece 2
 }
 
-void WriteCalendarPiece2(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
+// The day cells are dozens of small appends each: flattened, the appends of literals stay a few
+// stores, where the compiler's limits for the file would leave many of them calls.
+[[gnu::flatten]] void WriteCalendarPiece2(MarkupWriter& out, const CalendarLook& look,
+                                          const MonthGrid& grid) {
   for (std::size_t k = 0; k < grid.cells.size(); ++k) {
     const DayCell& cell = grid.cells[k];
     if (cell.kind == CellKind::NextMonth) break;

@@ -7,11 +7,20 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hx/frame/markup_writer.h"
 #include "month_grid.h"
 
 namespace hx::monthview {
+
+// What the page gave one day of the shown month (ASPMonthDays), as the markup writes it; empty
+// for the others.
+struct ChosenDay {
+  std::string url;  // the whole link address, in place of the calendar's
+  std::string cssClass;
+  std::string toolTipText;
+};
 
 // What the markup takes from the control besides the grid.
 struct CalendarLook {
@@ -41,6 +50,8 @@ struct CalendarLook {
   std::string previousMonthName = {};
   std::string nextMonthName = {};
   std::array<std::string_view, 7> weekdayFullNames{};
+  // The shown month's days by day - 1; empty while the page chose none of them.
+  std::vector<ChosenDay> chosenDays{};
 };
 
 // The outer table, the title table and the weekday row, ending with the first week row opened.

@@ -13,6 +13,7 @@
 #include "hx/server_dates.h"
 #include "hx/text.h"
 #include "month_dates.h"
+#include "month_days.h"
 #include "month_grid.h"
 
 namespace hx {
@@ -95,6 +96,21 @@ const ServerDates& PageDates(const frame::PageFrame& frame) {
   return frame.Setting(&PageSettings::Dates, CurrentServerDates());
 }
 
+// EncodeTexts: the page's values escaped once, after every default and readable colour is in
+// place; a redirect with an unsafe scheme becomes "#".
+void EncodeLook(monthview::CalendarLook& look) {
+  constexpr frame::PageValues encoded = frame::PageValues::Encoded;
+  look.redirectURL = frame::IsSafeAddress(look.redirectURL)
+                         ? frame::PageAttributeText(look.redirectURL, encoded)
+                         : "#";
+  for (std::string* value :
+       {&look.cssClass, &look.trailingForeColor, &look.titleForeColor, &look.titleBackColor,
+        &look.weekdayForeColor, &look.todayForeColor, &look.queryString}) {
+    *value = frame::PageAttributeText(*value, encoded);
+  }
+  look.monthBackColor = frame::PageUnquotedText(look.monthBackColor, encoded);
+}
+
 }  // namespace
 
 struct ASPMonthView::State {
@@ -123,10 +139,17 @@ struct ASPMonthView::State {
   bool titleForeDefaulted = false;
   bool titleBackDefaulted = false;
   bool trailingForeDefaulted = false;
+  std::optional<Date> visibleMonth;
+  std::shared_ptr<ASPMonthDays> days;
+  bool encodeTexts = false;
 };
 
 ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {}
-ASPMonthView::~ASPMonthView() = default;
+
+ASPMonthView::~ASPMonthView() {
+  // A script may hold the days longer than the control: they read the process's date setting.
+  if (state_->days) state_->days->state_->frame = nullptr;
+}
 
 const std::string& ASPMonthView::RedirectURL() const {
   return state_->redirectURL;
@@ -312,6 +335,31 @@ void ASPMonthView::MaxDate(const Variant& value) {
   state_->maxDate = date;
 }
 
+Variant ASPMonthView::VisibleMonth() const {
+  return DateOrEmpty(state_->visibleMonth);
+}
+
+void ASPMonthView::VisibleMonth(const Variant& value) {
+  state_->visibleMonth = RangeEnd(value, PageDates(state_->frame));
+}
+
+// Made on the first read: a calendar without days allocates none.
+std::shared_ptr<ASPMonthDays> ASPMonthView::Days() const {
+  if (!state_->days) {
+    state_->days.reset(new ASPMonthDays());
+    state_->days->state_->frame = &state_->frame;
+  }
+  return state_->days;
+}
+
+bool ASPMonthView::EncodeTexts() const {
+  return state_->encodeTexts;
+}
+
+void ASPMonthView::EncodeTexts(bool value) {
+  state_->encodeTexts = value;
+}
+
 // Written back into the properties, so that reading one after a render returns its default.
 void ASPMonthView::ApplyRenderDefaults() {
   DefaultIfEmpty(state_->monthBackColor, "#FFFFFF");
@@ -334,18 +382,22 @@ void ASPMonthView::RenderCalendar() {
       .range = {state_->minDate, state_->maxDate},
   };
   const Date shown = monthview::ShownDate(dates, state_->frame.Request().QueryString(MVName()),
-                                          today, rules.range);
+                                          state_->visibleMonth.value_or(today), rules.range);
   const std::string handed = state_->frame.HandedQuery(*this);
   ApplyRenderDefaults();
+  const frame::PageValues values =
+      state_->encodeTexts ? frame::PageValues::Encoded : frame::PageValues::AsSet;
   // Every date that can fall outside the range is computed here, before the first piece.
-  const monthview::MonthGrid grid =
+  monthview::MonthGrid grid =
       monthview::ComputeMonthGrid(dates, shown, today, state_->showToday, rules);
 
   monthview::CalendarLook look{
       .pageName = state_->frame.PageName(),
       .redirectURL = state_->redirectURL,
       .targetAttribute =
-          state_->redirectTarget.empty() ? "" : "TARGET=\"" + state_->redirectTarget + "\"",
+          state_->redirectTarget.empty()
+              ? ""
+              : "TARGET=\"" + frame::PageAttributeText(state_->redirectTarget, values) + "\"",
       .cssClass = state_->cssClass,
       .width = state_->width,
       .height = state_->height,
@@ -368,6 +420,8 @@ void ASPMonthView::RenderCalendar() {
     ApplyAccessibleLook(look, grid, dates, state_->localizedLabels, state_->titleForeDefaulted,
                         state_->titleBackDefaulted, state_->trailingForeDefaulted);
   }
+  if (values == frame::PageValues::Encoded) EncodeLook(look);
+  if (state_->days) monthview::ApplyDays(grid, look, *state_->days, values);
   // Each piece is built in the one buffer and written from it.
   std::string piece;
   frame::MarkupWriter out(piece);
@@ -435,6 +489,11 @@ const ClassInfo& ASPMonthView::Describe() const {
           .Get("StateName", &T::StateName)
           .Set("PageState", [](T& self, ObjectRef state) { self.PageState(state); })
           .Get("PageState", &T::PageState)
+          .Let("VisibleMonth", [](T& self, const Variant& value) { self.VisibleMonth(value); })
+          .Get("VisibleMonth", [](const T& self) { return self.VisibleMonth(); })
+          .Get("Days", &T::Days)
+          .Let("EncodeTexts", &T::EncodeTexts)
+          .Get("EncodeTexts", &T::EncodeTexts)
           .Build();
   return info;
 }

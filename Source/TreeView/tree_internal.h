@@ -100,6 +100,7 @@ struct ASPTreeView::State {
   std::shared_ptr<ASPNode> selectedItem;
   std::string imagePath;
   std::string pathSeparator;
+  bool encodeTexts = false;
   bool autoScrolling = false;
   std::string className;
   std::string classText;  // Class="..." once a render saw Class set

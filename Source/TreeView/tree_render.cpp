@@ -15,14 +15,51 @@ bool HasPicture(std::int32_t style) {
          style == tvwTreelinesPictureText || style == tvwTreelinesPlusMinusPictureText;
 }
 
+// The tree-wide values of one render as the markup writes them: as the tree holds them, or
+// escaped once with EncodeTexts.
+struct TreeAttributes {
+  explicit TreeAttributes(const TreeViewFields& tree)
+      : values(tree.encodeTexts ? frame::PageValues::Encoded : frame::PageValues::AsSet),
+        classText(tree.classText),
+        stateQuery(tree.stateQuery),
+        imagePath(tree.imagePath) {
+    if (values == frame::PageValues::AsSet) return;
+    // Class="..." keeps its quotes; what stands between them is the page's.
+    if (!classText.empty()) {
+      const std::string_view name = std::string_view(classText).substr(7, classText.size() - 8);
+      encodedClassText = "Class=\"" + frame::PageAttributeText(name, values) + "\"";
+      classText = encodedClassText;
+    }
+    encodedStateQuery = frame::PageAttributeText(stateQuery, values);
+    stateQuery = encodedStateQuery;
+    encodedImagePath = frame::PageAttributeText(imagePath, values);
+    imagePath = encodedImagePath;
+  }
+  TreeAttributes(const TreeAttributes&) = delete;
+  TreeAttributes& operator=(const TreeAttributes&) = delete;
+
+  frame::PageValues values;
+  std::string_view classText;
+  std::string_view stateQuery;
+  std::string_view imagePath;
+
+ private:
+  std::string encodedClassText;
+  std::string encodedStateQuery;
+  std::string encodedImagePath;
+};
+
 // Writes one node's line, template piece by template piece, into the render's one buffer: the
 // lead (indent, toggle or tree lines, and the link opening), the picture, then the text.
 class NodeLineWriter {
  public:
-  NodeLineWriter(frame::MarkupWriter& out, const TreeViewFields& tree, const std::string& pageName,
+  NodeLineWriter(frame::MarkupWriter& out, const TreeViewFields& tree,
+                 const TreeAttributes& attributes, const std::string& pageName,
                  const VisibleNode& visible)
       : out_(out),
         tree_(tree),
+        attributes_(attributes),
+        values_(attributes.values),
         pageName_(pageName),
         f_(Internal(*visible.node)),
         lines_(visible.lines),
@@ -72,8 +109,8 @@ class NodeLineWriter {
 
   // PageName StateQuery ?sNode=Key &Exp=N or Y #Key (the anchor when AutoScrolling).
   void AppendToggleAddress() {
-    WriteToggleAddress(out_, pageName_, tree_.stateQuery, f_.key, !f_.expanded, tree_.autoScrolling,
-                       tree_.stateName);
+    WriteToggleAddress(out_, pageName_, attributes_.stateQuery, f_.key, !f_.expanded,
+                       tree_.autoScrolling, tree_.stateName);
   }
 
   // With NodeLinks, the text of a node without a URL selects it and keeps it as it is: the
@@ -82,8 +119,8 @@ class NodeLineWriter {
     out_.Raw("<A ");
     AppendTextLinkClass();
     out_.Raw(" HREF=\"");
-    WriteToggleAddress(out_, pageName_, tree_.stateQuery, f_.key, f_.expanded && HasChildren(f_),
-                       tree_.autoScrolling, tree_.stateName);
+    WriteToggleAddress(out_, pageName_, attributes_.stateQuery, f_.key,
+                       f_.expanded && HasChildren(f_), tree_.autoScrolling, tree_.stateName);
     out_.Raw("\" >");
   }
 
@@ -104,10 +141,10 @@ class NodeLineWriter {
   // class joins the page's class and aria-current follows.
   void AppendTextLinkClass() {
     if (!selected_) {
-      out_.Raw(tree_.classText);
+      out_.Raw(attributes_.classText);
       return;
     }
-    const std::string_view classText = tree_.classText;
+    const std::string_view classText = attributes_.classText;
     if (classText.empty()) {
       out_.Raw("Class=\"hx-selected\"");
     } else {
@@ -141,7 +178,12 @@ class NodeLineWriter {
   }
 
   // A node's Text is markup: its tags are left out of an attribute, and a quote cannot end it.
+  // With EncodeTexts it is plain text, escaped.
   void AppendTextOfMarkup(std::string_view text) {
+    if (values_ == frame::PageValues::Encoded) {
+      out_.Page(text, values_);
+      return;
+    }
     bool inTag = false;
     std::size_t run = 0;  // the first byte not yet written
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -165,10 +207,10 @@ class NodeLineWriter {
   void AppendUrlLink() {
     out_.Raw("<A ");
     AppendTextLinkClass();
-    out_.Raw(" HREF=\"", f_.url, "\" ");
-    if (!f_.toolTipText.empty()) out_.Raw("TITLE=\"", f_.toolTipText, "\"");
+    out_.Raw(" HREF=\"").PageAddress(f_.url, values_).Raw("\" ");
+    if (!f_.toolTipText.empty()) out_.Raw("TITLE=\"").Page(f_.toolTipText, values_).Raw("\"");
     out_.Raw(" ");
-    if (!f_.target.empty()) out_.Raw("TARGET=\"", f_.target, "\"");
+    if (!f_.target.empty()) out_.Raw("TARGET=\"").Page(f_.target, values_).Raw("\"");
     out_.Raw(" ", f_.dhtml, " >");
   }
 
@@ -176,7 +218,7 @@ class NodeLineWriter {
   void AppendToggleLink() {
     out_.Raw("<A ");
     if (HasPicture(tree_.style)) {
-      out_.Raw(tree_.classText);
+      out_.Raw(attributes_.classText);
     } else {
       AppendTextLinkClass();
     }
@@ -201,7 +243,8 @@ class NodeLineWriter {
     } else {
       AppendDecorativeAlt();
     }
-    out_.Raw("ALIGN=ABSMIDDLE SRC=\"", tree_.imagePath, file, "\" WIDTH=16 HEIGHT=20 BORDER=0>");
+    out_.Raw("ALIGN=ABSMIDDLE SRC=\"", attributes_.imagePath, file,
+             "\" WIDTH=16 HEIGHT=20 BORDER=0>");
   }
 
   void AppendToggleImage(std::string_view file) {
@@ -221,7 +264,8 @@ class NodeLineWriter {
     if (width <= 0) return;
     out_.Raw("<IMG ");
     AppendDecorativeAlt();
-    out_.Raw("ALIGN=ABSMIDDLE SRC=\"", tree_.imagePath, "tv_space.gif\" WIDTH=").Number(width);
+    out_.Raw("ALIGN=ABSMIDDLE SRC=\"", attributes_.imagePath, "tv_space.gif\" WIDTH=")
+        .Number(width);
     out_.Raw(" HEIGHT=20 BORDER=0>");
   }
 
@@ -268,13 +312,14 @@ class NodeLineWriter {
         f_.expanded && !f_.expandedImage.empty() ? f_.expandedImage : f_.image;
     out_.Raw("<IMG ALIGN=ABSMIDDLE ");
     if (altShown_) {
-      out_.Raw("ALT=\"", f_.toolTipText, "\"");
+      out_.Raw("ALT=\"").Page(f_.toolTipText, values_).Raw("\"");
     } else if (accessible_ && pictureInToggle_) {
       AppendToggleAlt();
     } else if (accessible_) {
       out_.Raw("ALT=\"\"");
     }
-    out_.Raw(" SRC=\"", tree_.imagePath, file, "\" WIDTH=16 HEIGHT=16 BORDER=0>");
+    out_.Raw(" SRC=\"", attributes_.imagePath).Page(file, values_);
+    out_.Raw("\" WIDTH=16 HEIGHT=16 BORDER=0>");
   }
 
   void AppendText() {
@@ -286,12 +331,11 @@ class NodeLineWriter {
     // The selected node's text without a link of its own is marked by a SPAN instead.
     const bool selectedSpan = selected_ && !linkOpen_;
     if (selectedSpan) out_.Raw("<SPAN Class=\"hx-selected\" aria-current=\"true\">");
-    if (!f_.foreColor.empty()) out_.Raw("<FONT Color=", f_.foreColor, " >");
-    if (f_.bold) {
-      out_.Raw("<B>", f_.text, "</B>");
-    } else {
-      out_.Raw(f_.text);
-    }
+    if (!f_.foreColor.empty())
+      out_.Raw("<FONT Color=").PageUnquoted(f_.foreColor, values_).Raw(" >");
+    if (f_.bold) out_.Raw("<B>");
+    out_.Page(f_.text, values_);
+    if (f_.bold) out_.Raw("</B>");
     if (!f_.foreColor.empty()) out_.Raw("</FONT>");
     if (selectedSpan) out_.Raw("</SPAN>");
     if (linkOpen_) out_.Raw("</A>");
@@ -299,6 +343,8 @@ class NodeLineWriter {
 
   frame::MarkupWriter out_;  // a copy: the writer is a reference to the one buffer
   const TreeViewFields& tree_;
+  const TreeAttributes& attributes_;
+  frame::PageValues values_;
   const std::string& pageName_;
   const NodeFields& f_;
   const TreeLines& lines_;
@@ -309,21 +355,19 @@ class NodeLineWriter {
   bool pictureInToggle_ = false;
 };
 
-}  // namespace
-
 // Every line of a tree comes through here, and its pieces are dozens of small appends: flattened,
 // each append of a literal becomes a few stores, where the compiler's own limits for the file
 // would leave many of them calls.
 [[gnu::flatten]] void WriteNodePiece(frame::MarkupWriter& out, const TreeViewFields& tree,
-                                     const std::string& pageName, const VisibleNode& visible) {
-  NodeLineWriter(out, tree, pageName, visible).WriteNodeLine();
+                                     const TreeAttributes& attributes, const std::string& pageName,
+                                     const VisibleNode& visible) {
+  NodeLineWriter(out, tree, attributes, pageName, visible).WriteNodeLine();
   out.Raw("<BR>");
 }
 
-namespace {
-
-void WriteTreeOpening(frame::MarkupWriter& out, const TreeViewFields& tree) {
-  out.Raw("<NOBR><SPAN ", tree.classText);
+void WriteTreeOpening(frame::MarkupWriter& out, const TreeViewFields& tree,
+                      const TreeAttributes& attributes) {
+  out.Raw("<NOBR><SPAN ", attributes.classText);
   if (tree.accessibleMarkup) {
     out.Raw(" role=\"navigation\" aria-label=").QuotedEscaped(tree.words->tree);
   }
@@ -337,12 +381,13 @@ void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::st
                 frame::PageFrame& frame) {
   std::string piece;
   frame::MarkupWriter out(piece);
-  WriteTreeOpening(out, tree);
+  const TreeAttributes attributes(tree);
+  WriteTreeOpening(out, tree, attributes);
   frame.EmitFirst(piece);
   TreeWalk walk(nodes, tree.style, tree.effectiveLineStyle);
   while (const VisibleNode* visible = walk.Next()) {
     piece.clear();
-    WriteNodePiece(out, tree, pageName, *visible);
+    WriteNodePiece(out, tree, attributes, pageName, *visible);
     frame.Emit(piece);
   }
   frame.Emit("</SPAN></NOBR>");

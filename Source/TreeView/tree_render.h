@@ -14,8 +14,4 @@ namespace hx::tree {
 void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::string& pageName,
                 frame::PageFrame& frame);
 
-// One node's piece: its line followed by "<BR>".
-void WriteNodePiece(frame::MarkupWriter& out, const TreeViewFields& tree,
-                    const std::string& pageName, const VisibleNode& visible);
-
 }  // namespace hx::tree

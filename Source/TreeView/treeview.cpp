@@ -66,6 +66,12 @@ void ASPTreeView::AccessibleMarkup(bool value) {
 bool ASPTreeView::AccessibleMarkup() const {
   return state_->accessibleMarkup;
 }
+void ASPTreeView::EncodeTexts(bool value) {
+  state_->encodeTexts = value;
+}
+bool ASPTreeView::EncodeTexts() const {
+  return state_->encodeTexts;
+}
 
 void ASPTreeView::LineStyle(std::int32_t value) {
   state_->lineStyle = value;
@@ -295,6 +301,8 @@ const ClassInfo& ASPTreeView::Describe() const {
           .Get("NodeLinks", &ASPTreeView::NodeLinks)
           .Set("PageState", [](ASPTreeView& self, ObjectRef state) { self.PageState(state); })
           .Get("PageState", &ASPTreeView::PageState)
+          .Let("EncodeTexts", &ASPTreeView::EncodeTexts)
+          .Get("EncodeTexts", &ASPTreeView::EncodeTexts)
           .Build();
   return info;
 }

@@ -188,6 +188,18 @@ class HX_API ASPListView : public Object {
   void PageState(ObjectRef state);
   ///@}
 
+  /// True: every text the control shows (Text, ToolTipText, the column texts) is written
+  /// HTML-escaped, and every other property it writes into an attribute
+  /// (URL, Target, Icon, SmallIcon, ReportIcon, Picture, ImagePath, Class, BackColor, ForeColor,
+  /// StateName, QueryString) attribute-escaped, between quotes where the markup has none; a URL
+  /// with a scheme other than http, https or mailto is written as "#" (a relative address stays).
+  /// DHTML is attribute text and stays as it is. Sorting reads the values as set. False, the
+  /// default, writes every value as it stands: the page escapes what it passes in.
+  ///@{
+  bool EncodeTexts() const;
+  void EncodeTexts(bool value);
+  ///@}
+
   /// Writes the control into the response, one Write per row (or header cell), then the pager.
   void Show();
   /// Binds the page (context, Response), gives the control new empty collections and sets

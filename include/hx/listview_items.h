@@ -38,6 +38,13 @@ enum lvwASPSortOrder : std::int32_t {
   lvwDescending = 1,  ///< the reversed comparison: texts from Z to A, then numbers, largest first
 };
 
+/// How ASPColumnHeader.SortType compares a column's texts when a cell has no SortValue.
+enum lvwASPSortType : std::int32_t {
+  lvwSortNumber = 0,  ///< a text that reads as a number by its value, before the other texts
+  lvwSortText = 1,    ///< every text as text, even "10" (after "1", before "9")
+  lvwSortDate = 2,    ///< a text in the M/d/yyyy form by its day, before the other texts
+};
+
 class ASPListView;
 class ASPListItems;
 class ASPListSubItems;
@@ -87,6 +94,14 @@ class HX_API ASPListSubItem : public Object {
   ///@{
   bool Bold() const;
   void Bold(bool value);
+  ///@}
+
+  /// What sorting by this column compares instead of the text: a number or a date as itself, a
+  /// text as the column's SortType reads texts. Empty (the default) sorts by the text; numbers
+  /// sort before dates, dates before texts.
+  ///@{
+  Variant SortValue() const;
+  void SortValue(Variant value);
   ///@}
 
   /// The class's names, identifiers and members, for late-bound callers.
@@ -212,6 +227,14 @@ class HX_API ASPListItem : public Object {
   void Bold(bool value);
   ///@}
 
+  /// What sorting by the first column compares instead of the text: a number or a date as itself, a
+  /// text as the column's SortType reads texts. Empty (the default) sorts by the text; numbers
+  /// sort before dates, dates before texts.
+  ///@{
+  Variant SortValue() const;
+  void SortValue(Variant value);
+  ///@}
+
   /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
@@ -292,6 +315,14 @@ class HX_API ASPColumnHeader : public Object {
   ///@{
   lvwASPAlignment Alignment() const;
   void Alignment(lvwASPAlignment value);
+  ///@}
+
+  /// How sorting by this column compares the texts of cells without a SortValue; the default
+  /// lvwSortNumber is the rule of a list without it. Any value is stored; one outside the
+  /// enumeration sorts as lvwSortNumber.
+  ///@{
+  lvwASPSortType SortType() const;
+  void SortType(lvwASPSortType value);
   ///@}
 
   /// The class's names, identifiers and members, for late-bound callers.

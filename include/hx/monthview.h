@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hx/api.h"
 #include "hx/object.h"
@@ -16,6 +17,85 @@
 #include "hx/variant.h"
 
 namespace hx {
+
+class ASPMonthDays;
+
+/// One day a page chose to mark, link, style or explain; created by ASPMonthDays.Add. Its
+/// settings show whenever the calendar shows the day's month, as one of that month's days (a
+/// neighbouring month's day in the first or last row keeps its link to its month).
+class HX_API ASPMonthDay : public Object {
+ public:
+  ~ASPMonthDay() override;
+
+  /// The day, as Add was given it; read only.
+  Variant Date() const;
+  /// A marked day: the hx-marked hook in the accessible markup. The classic markup of a marked
+  /// day differs from another day's only by a blank, so there it shows through Class.
+  ///@{
+  bool Marked() const;
+  void Marked(bool value);
+  ///@}
+  /// The whole address of the day's link in place of RedirectURL "?MV=" date QueryString; empty
+  /// (the default) keeps that address.
+  ///@{
+  const std::string& URL() const;
+  void URL(std::string value);
+  ///@}
+  /// A style-sheet class written on the day's link after the calendar's Class.
+  ///@{
+  const std::string& Class() const;
+  void Class(std::string value);
+  ///@}
+  /// Written as TITLE on the day's link; empty writes none.
+  ///@{
+  const std::string& ToolTipText() const;
+  void ToolTipText(std::string value);
+  ///@}
+
+  /// The class's names, identifiers and members, for late-bound callers.
+  const ClassInfo& Describe() const override;
+
+ private:
+  friend class ASPMonthDays;
+  struct State;
+  explicit ASPMonthDay(hx::Date date);
+
+  std::unique_ptr<State> state_;
+};
+
+/// The calendar's chosen days, in the order added, each under its date. A date argument is a
+/// date or a text the date setting reads (the page's, see PageSettings, else the server's); a
+/// text that is none fails with TypeMismatch.
+class HX_API ASPMonthDays : public Object {
+ public:
+  ~ASPMonthDays() override;
+
+  /// A new day for the date, today's when it is left out; DuplicateKey when the collection holds
+  /// that date already, and InvalidArgument for a day outside 1 February 100 .. 30 November 9999.
+  std::shared_ptr<ASPMonthDay> Add(const Variant& date = Variant::Missing());
+  /// A date (or its text) finds its day, NotFound without one; another number is a 1-based
+  /// position, OutOfRange outside 1 .. Count.
+  std::shared_ptr<ASPMonthDay> Item(const Variant& dateOrPosition) const;
+  /// How many days the collection holds.
+  std::int32_t Count() const;
+  /// Takes a day out, found as Item finds it.
+  void Remove(const Variant& dateOrPosition);
+  /// A snapshot of the days in the order added, for For Each.
+  std::shared_ptr<Enumerator> NewEnum() const;
+
+  /// The day of a date, or nothing.
+  const ASPMonthDay* Find(hx::Date date) const;
+
+  /// The class's names, identifiers and members, for late-bound callers.
+  const ClassInfo& Describe() const override;
+
+ private:
+  friend class ASPMonthView;
+  struct State;
+  ASPMonthDays();
+
+  std::unique_ptr<State> state_;
+};
 
 /// The calendar control: one month with previous/next links, a weekday header, day links and an
 /// optional today row; created by programmatic identifier as HXMONT.ASPMonthView.
@@ -163,6 +243,27 @@ class HX_API ASPMonthView : public Object {
   ///@{
   ObjectRef PageState() const;
   void PageState(ObjectRef state);
+  ///@}
+
+  /// The month shown when the request's MV names none: a date (its day is the shown date's, as
+  /// MV's is) or a text the date setting reads, under MinDate's rules; Empty (the default) shows
+  /// today's month.
+  ///@{
+  Variant VisibleMonth() const;
+  void VisibleMonth(const Variant& value);
+  ///@}
+  /// The days the page marks, links, styles or explains, in any month (ASPMonthDay). Empty, the
+  /// calendar is written exactly as without it.
+  std::shared_ptr<ASPMonthDays> Days() const;
+  /// True: every value the calendar writes into an attribute (RedirectURL, RedirectTarget,
+  /// Class, the colours, QueryString, and a day's URL, Class and ToolTipText) is
+  /// attribute-escaped, between quotes where the markup has none, and a RedirectURL or day URL
+  /// with a scheme other than http, https or mailto is written as "#" (a relative address
+  /// stays). DHTML is attribute text and stays as it is. False, the default, writes every value
+  /// as it stands: the page escapes what it passes in.
+  ///@{
+  bool EncodeTexts() const;
+  void EncodeTexts(bool value);
   ///@}
 
   /// The class's names, identifiers and members, for late-bound callers.

@@ -310,6 +310,17 @@ class HX_API ASPTreeView : public Object {
   void AccessibleMarkup(bool value);
   bool AccessibleMarkup() const;
   ///@}
+  /// True: every text the tree shows (a node's Text, ToolTipText) is written HTML-escaped, as
+  /// plain text, and every other property it writes into an attribute (URL, Target, Image,
+  /// ExpandedImage, ForeColor, ImagePath, Class, QueryString) attribute-escaped, between quotes
+  /// where the markup has none; a URL with a scheme other than http, https or mailto is written
+  /// as "#" (a relative address stays). DHTML is attribute text and stays as it is; keys are
+  /// always encoded. False, the default, writes every value as it stands: a node's Text is
+  /// markup and the page escapes what it passes in.
+  ///@{
+  void EncodeTexts(bool value);
+  bool EncodeTexts() const;
+  ///@}
 
   /// The node collection. Reading creates an empty collection when none is held. Setting takes
   /// the collection and clears every node's Expanded, LastSibling and FullPath; none is taken

@@ -170,7 +170,9 @@ TEST_F(ListByName, ControlMembersInSlotOrder) {
                                                    "LinkState get",
                                                    "StateParameters get",
                                                    "PageState set",
-                                                   "PageState get"}));
+                                                   "PageState get",
+                                                   "EncodeTexts get",
+                                                   "EncodeTexts let"}));
 }
 
 TEST_F(ListByName, ElementMembersInSlotOrder) {
@@ -184,19 +186,21 @@ TEST_F(ListByName, ElementMembersInSlotOrder) {
                 "SmallIcon let",   "ListSubItems get", "ListSubItems set", "Key get",
                 "Key let",         "Index get",        "Icon get",         "Icon let",
                 "Height get",      "Ghosted get",      "Ghosted let",      "ForeColor get",
-                "ForeColor let",   "Bold get",         "Bold let"}));
+                "ForeColor let",   "Bold get",         "Bold let",         "SortValue get",
+                "SortValue let",   "SortValue set"}));
   const Variant subItem = Method(Get(item, "ListSubItems"), "Add");
   EXPECT_EQ(Slots(subItem),
             (std::vector<std::string>{
                 "ToolTipText get", "ToolTipText let", "Text get default", "Text let default",
                 "Tag get", "Tag let", "Tag set", "ReportIcon get", "ReportIcon let", "Key get",
-                "Key let", "Index get", "ForeColor get", "ForeColor let", "Bold get", "Bold let"}));
+                "Key let", "Index get", "ForeColor get", "ForeColor let", "Bold get", "Bold let",
+                "SortValue get", "SortValue let", "SortValue set"}));
   const Variant header = Method(headers, "Add");
-  EXPECT_EQ(Slots(header),
-            (std::vector<std::string>{
-                "Width get", "Width let", "Text get default", "Text let default", "Tag get",
-                "Tag let", "Tag set", "SubItemIndex get", "Position get", "Key get", "Key let",
-                "Index get", "Icon get", "Icon let", "Alignment get", "Alignment let"}));
+  EXPECT_EQ(Slots(header), (std::vector<std::string>{
+                               "Width get", "Width let", "Text get default", "Text let default",
+                               "Tag get", "Tag let", "Tag set", "SubItemIndex get", "Position get",
+                               "Key get", "Key let", "Index get", "Icon get", "Icon let",
+                               "Alignment get", "Alignment let", "SortType get", "SortType let"}));
   const std::vector<std::string> collection{"Add method", "Item get default", "Count get",
                                             "Remove method", "NewEnum method hidden"};
   EXPECT_EQ(Slots(items), collection);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hx/variant.h"
 #include "list_links.h"
 #include "sort_order.h"
 
@@ -62,6 +63,54 @@ TEST(SortOrder, Cases) {
   };
   for (const SortCase& c : cases) {
     EXPECT_EQ(Order(c.texts, c.descending), c.order) << c.name;
+  }
+}
+
+// A cell's SortValue and its column's SortType: numbers, then dates, then texts; Empty stands
+// for the shown text, Null for "".
+TEST(SortOrder, SortValuesAndSortTypes) {
+  struct Cell {
+    hx::Variant sortValue;
+    const char* shown;
+  };
+  struct {
+    const char* name;
+    hx::lvwASPSortType type;
+    std::vector<Cell> cells;
+    std::vector<std::int32_t> order;
+  } cases[] = {
+      {"kinds: number, date, text",
+       hx::lvwSortNumber,
+       {{hx::Variant("b"), "1"},
+        {hx::Variant(hx::Date::FromYmd(2024, 1, 1)), "x"},
+        {hx::Variant(7.5), "z"},
+        {hx::Variant(true), "y"}},
+       {3, 2, 1, 0}},
+      {"Empty sorts by the shown text, Null as nothing",
+       hx::lvwSortNumber,
+       {{hx::Variant(), "10"},
+        {hx::Variant::Null(), "a"},
+        {hx::Variant(), "b"},
+        {hx::Variant(), "9"}},
+       {3, 0, 1, 2}},
+      {"text type: digits as characters",
+       hx::lvwSortText,
+       {{hx::Variant(), "10"}, {hx::Variant(), "9"}, {hx::Variant("100"), "0"}},
+       {0, 2, 1}},
+      {"date type: M/d/yyyy by day, other texts after",
+       hx::lvwSortDate,
+       {{hx::Variant(), "12/31/2023"},
+        {hx::Variant(), "1/1/2024"},
+        {hx::Variant(), "2024-01-01"},
+        {hx::Variant("6/1/2023"), "x"},
+        {hx::Variant(), "2/30/2024"}},
+       {3, 0, 1, 4, 2}},
+  };
+  for (const auto& c : cases) {
+    hx::list::SortValues values(c.cells.size());
+    for (const Cell& cell : c.cells) values.Add(cell.sortValue, cell.shown, c.type);
+    EXPECT_EQ(values.SortedPositions(false, 0, static_cast<std::int32_t>(c.cells.size())), c.order)
+        << c.name;
   }
 }
 

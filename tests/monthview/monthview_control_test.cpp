@@ -106,6 +106,11 @@ TEST_F(MonthViewByName, InterfaceInSlotOrder) {
       {"StateName", get},
       {"PageState", set},
       {"PageState", get},
+      {"VisibleMonth", let},
+      {"VisibleMonth", get},
+      {"Days", get},
+      {"EncodeTexts", let},
+      {"EncodeTexts", get},
   };
   std::vector<std::pair<std::string, std::string>> actual;
   for (const hx::MemberInfo& member : control->Describe().members) {
