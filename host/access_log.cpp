@@ -97,7 +97,9 @@ void AppendCombinedLine(std::string& line, const AnswerRecord& answer, bool with
     AppendField(line, answer.locale);
     line += '"';
   }
-  line += '\n';
+  line += " \"";
+  AppendField(line, answer.requestId);
+  line += "\"\n";
 }
 
 }  // namespace

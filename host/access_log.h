@@ -1,8 +1,8 @@
 #pragma once
 
 // The access log: one line per answer in nginx's "combined" format followed by the request's
-// duration in microseconds. Request threads only format their line and append it to a bounded
-// buffer; one thread writes the buffer out at least once a second. When the buffer is full,
+// duration in microseconds and its id. Request threads only format their line and append it to a
+// bounded buffer; one thread writes the buffer out at least once a second. When the buffer is full,
 // lines are dropped and counted rather than making a request wait for the disk.
 
 #include <atomic>
@@ -24,9 +24,10 @@ class ErrorLog;
 // or from 0x7F up become \xHH (upper case), so no field can end its quotes or its line.
 std::string EscapeLogField(std::string_view text);
 
-// "addr - - [10/Oct/2024:13:55:36 +0200] "GET / HTTP/1.1" 200 512 "-" "curl/8" 1234\n"; with
-// `withLocale`, the locale the page answered in follows the duration: ... 1234 "de-DE"\n, "-"
-// for an answer of no page.
+// "addr - - [10/Oct/2024:13:55:36 +0200] "GET / HTTP/1.1" 200 512 "-" "curl/8" 1234
+// "5f3a9c1e-1b"\n" (the id "-" when the answer has none); with `withLocale`, the locale the page
+// answered in comes between the duration and the id: ... 1234 "de-DE" "5f3a9c1e-1b"\n, "-" for an
+// answer of no page.
 std::string CombinedLine(const AnswerRecord& answer, bool withLocale = false);
 
 class AccessLog {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "hx/escape.h"
 
@@ -15,6 +16,8 @@ constexpr auto kWindow = std::chrono::seconds(1);
 
 const char* Name(Severity severity) {
   switch (severity) {
+    case Severity::Debug:
+      return "debug";
     case Severity::Info:
       return "info";
     case Severity::Warning:
@@ -105,7 +108,8 @@ void ErrorLog::Emit(Severity severity, std::string_view text) noexcept {
   }
 }
 
-void ErrorLog::Report(Severity severity, std::string_view kind, std::string_view text) noexcept {
+void ErrorLog::Report(Severity severity, std::string_view kind, std::string_view text,
+                      std::uint32_t perSecond) noexcept {
   const auto now = Clock::now();
   const std::lock_guard lock(mutex_);
   try {
@@ -114,8 +118,12 @@ void ErrorLog::Report(Severity severity, std::string_view kind, std::string_view
     Kind& entry = found->second;
     if (entry.held == 0 &&
         (entry.lastWritten == Clock::time_point() || now - entry.lastWritten >= kWindow)) {
-      entry.severity = severity;
       entry.lastWritten = now;
+      entry.written = 0;
+    }
+    if (entry.held == 0 && entry.written < perSecond) {
+      entry.severity = severity;
+      entry.written += 1;
       Emit(severity, text);
     } else {
       entry.held += 1;
@@ -146,7 +154,9 @@ void ErrorLog::WriteHeld(Clock::time_point now, bool all) noexcept {
       } catch (...) {
         // no memory for the summary line; the count is lost, not the process
       }
+      // The summary starts a second of its own, in which the kind waits its next summary.
       kind.held = 0;
+      kind.written = std::numeric_limits<std::uint32_t>::max();
       kind.lastWritten = now;
     }
     // A kind quiet for a minute is forgotten, so the table stays small.

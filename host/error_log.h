@@ -18,7 +18,7 @@
 
 namespace hx::host {
 
-enum class Severity { Info, Warning, Error };
+enum class Severity { Debug, Info, Warning, Error };
 
 // A message as the log writes it: control bytes, DEL and the backslash as \xHH, so that no text
 // can end its line and start a forged one. For every place that shows a message (an error
@@ -37,8 +37,11 @@ class ErrorLog {
   ~ErrorLog();
 
   void Write(Severity severity, std::string_view text) noexcept { Report(severity, text, text); }
-  // `kind` identifies the message for the rate limit: its format, or the text itself.
-  void Report(Severity severity, std::string_view kind, std::string_view text) noexcept;
+  // `kind` identifies the message for the rate limit: its format, or the text itself. Up to
+  // `perSecond` messages of one kind are written a second (the lines pages write share one
+  // kind); the rest are counted.
+  void Report(Severity severity, std::string_view kind, std::string_view text,
+              std::uint32_t perSecond = 1) noexcept;
   // libmicrohttpd's messages, a printf format and its arguments; the format is the kind.
   void ReportFormatted(Severity severity, const char* format, va_list arguments) noexcept;
   // Writes the counts still pending now (for a process that ends without its destructors).
@@ -51,8 +54,9 @@ class ErrorLog {
  private:
   struct Kind {
     Severity severity = Severity::Info;
-    Clock::time_point lastWritten;
-    std::uint64_t held = 0;  // repeats since then, not written
+    Clock::time_point lastWritten;  // the start of the second its messages are counted in
+    std::uint32_t written = 0;      // in that second
+    std::uint64_t held = 0;         // repeats since then, not written
   };
 
   void Emit(Severity severity, std::string_view text) noexcept;

@@ -6,16 +6,19 @@
 // content type, headers, a redirect) is kept beside it, checked by response_rules.h.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "error_log.h"
 #include "host_locales.h"
 #include "http_server.h"
 #include "hx/page_context.h"
 #include "page_answer.h"
 #include "page_locale.h"
+#include "page_log.h"
 #include "page_request.h"
 #include "request_target.h"
 
@@ -52,6 +55,7 @@ struct RequestFacts {
   bool https = false;
   std::uint16_t serverPort = 0;
   std::shared_ptr<const FormData> form;  // null without one
+  std::string requestId;                 // HttpRequest::requestId
 };
 
 // The facts of a request the server read.
@@ -80,6 +84,7 @@ class HostRequest : public hx::Request, public hx::scripting::PageRequest {
   std::string Header(std::string_view name) const override;
   // The request came over HTTPS, as a trusted front reported it.
   bool Https() const override { return facts_.https; }
+  const std::string& RequestId() const { return facts_.requestId; }
 
   const std::string& Url() const { return url_; }
   const QueryParameters& Query() const { return query_; }
@@ -90,12 +95,17 @@ class HostRequest : public hx::Request, public hx::scripting::PageRequest {
   RequestFacts facts_;
 };
 
+// Where the lines a page writes (print, Server.Log) go: each line as the error log's text, at
+// its severity.
+using PageLineWriter = std::function<void(Severity, const std::string&)>;
+
 // With several locales the page's controls read the date setting of the locale chosen for the
 // request (and the page may choose another); with one or none, the process's.
 class HostContext : public hx::ScriptingContext,
                     public hx::PageSettings,
                     public hx::scripting::PageLocale,
-                    public hx::scripting::PageAnswer {
+                    public hx::scripting::PageAnswer,
+                    public hx::scripting::PageLog {
  public:
   // `locales` (may be null: none) must outlive the context; `locale` is an index into it.
   HostContext(std::string url, QueryParameters query, RequestFacts facts = {},
@@ -123,12 +133,20 @@ class HostContext : public hx::ScriptingContext,
   // What the site's error page shows of the failure (only when the host shows errors).
   void SetErrorText(std::string text) { errorText_ = std::move(text); }
 
+  // "page index.lua:12 request 5f3a9c1e-1b: text" to the writer (page_lines.cpp), or without
+  // one to standard error as the error log writes it.
+  void LogLine(hx::scripting::PageLogLevel level, std::string_view where,
+               std::string_view text) noexcept override;
+  // The writer must outlive the context; null: standard error.
+  void SetPageLines(const PageLineWriter* writer) { pageLines_ = writer; }
+
  private:
   std::shared_ptr<HostResponse> response_ = std::make_shared<HostResponse>();
   std::shared_ptr<HostRequest> request_;
   std::string errorText_;
   const HostLocales* locales_;
   std::size_t locale_;
+  const PageLineWriter* pageLines_ = nullptr;
 };
 
 }  // namespace hx::host

@@ -58,6 +58,7 @@ RequestFacts FactsOf(const HttpRequest& request) {
   facts.https = request.https;
   facts.serverPort = request.serverPort;
   facts.form = request.form;
+  facts.requestId = request.requestId;
   return facts;
 }
 

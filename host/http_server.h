@@ -112,6 +112,7 @@ struct AnswerRecord {
   bool byLibrary = false;
   // The configured locale a page answered in (HttpReply::locale); empty: none.
   std::string_view locale;
+  std::string_view requestId;  // HttpRequest::requestId; empty when none could be made
   std::chrono::system_clock::time_point finished;
   std::chrono::microseconds duration{0};  // from the request line read to the answer sent
 };
@@ -130,6 +131,9 @@ class ServerObserver {
 };
 
 inline constexpr char kInstanceHeader[] = "X-Instance";
+// Every answer but a static file's names its request by the id the access log and the page's log
+// lines give it.
+inline constexpr char kRequestIdHeader[] = "X-Request-Id";
 
 // A token of HTTP (RFC 9110): one or more of letters, digits and !#$%&'*+-.^_`|~.
 bool IsToken(std::string_view text);
@@ -165,7 +169,17 @@ struct HttpRequest {
   std::uint16_t serverPort = 0;
   std::shared_ptr<const FormData> form = nullptr;  // a POST's form; null without one
   std::string_view acceptLanguage = {};            // the Accept-Language header; empty when absent
+  // The request's id: a trusted front's X-Request-Id when it sent one of the allowed form
+  // (IsAcceptableRequestId), else the server's own (NewRequestId). Empty for a request made up
+  // in code.
+  std::string requestId = {};
 };
+
+// A new request id, unique to this process's requests and unlikely in another's: a random
+// prefix drawn once per process and a counter, "5f3a9c1e-1b".
+std::string NewRequestId();
+// A front's request id is taken when it is 1 to 64 of letters, digits and "-_.:+/=@".
+bool IsAcceptableRequestId(std::string_view id);
 
 class HttpServer;
 

@@ -130,6 +130,10 @@ int Run(int argc, char** argv) {
     siteOptions.forms = forms;
     siteOptions.locales = locales;
     siteOptions.log = [&log](const std::string& line) { log.Write(Severity::Error, line); };
+    // The pages' lines share one kind: a flood of them is summed up like the host's own.
+    siteOptions.pageLines = [&log](Severity severity, const std::string& line) {
+      log.Report(severity, "page lines past 1000 a second", line, 1000);
+    };
     Site site(loader, options->site, siteOptions);
 
     Metrics metrics(HX_VERSION);

@@ -104,7 +104,7 @@ bool IsHostHeader(std::string_view name) {
                                                       "Trailer",        "Date",
                                                       "Set-Cookie",     "Location",
                                                       "Content-Type",   "X-Content-Type-Options",
-                                                      kInstanceHeader};
+                                                      kInstanceHeader,  kRequestIdHeader};
   for (const std::string_view header : kHostHeaders) {
     if (EqualsIgnoringCase(name, header)) return true;
   }

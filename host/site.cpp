@@ -108,8 +108,10 @@ std::shared_ptr<HostContext> Site::NewContext(const HttpRequest& request, std::s
   const HostLocales& locales = options_.locales;
   const std::size_t locale =
       locales.PerRequest() ? MatchAcceptLanguage(request.acceptLanguage, locales.tags) : 0;
-  return std::make_shared<HostContext>(std::string(path), std::move(query), FactsOf(request),
-                                       &locales, locale);
+  auto context = std::make_shared<HostContext>(std::string(path), std::move(query),
+                                               FactsOf(request), &locales, locale);
+  if (options_.pageLines) context->SetPageLines(&options_.pageLines);
+  return context;
 }
 
 HttpReply Site::FromPage(HttpReply reply, const HostContext& context) const {

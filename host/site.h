@@ -40,6 +40,8 @@ struct SiteOptions {
   bool showErrors = false;
   // Receives one line per failed script page; empty: standard error, as the error log writes it.
   std::function<void(const std::string&)> log;
+  // Receives the lines pages write (print, Server.Log); empty: standard error, the same way.
+  PageLineWriter pageLines = {};
   // The key of the form tokens and the Secure setting of the cookies the host sets.
   FormSecurity forms{};
   // The locales pages answer in (--locale); with several, each request gets the best match of

@@ -191,6 +191,7 @@ void HttpServer::Callbacks::Report(HttpServer& server, ConnectionState& state, b
   answer.fromFile = state.fromFile;
   answer.fromPage = state.fromPage;
   answer.locale = state.locale;
+  answer.requestId = state.requestId;
   answer.byLibrary = byLibrary;
   answer.finished = std::chrono::system_clock::now();
   answer.duration = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -242,6 +243,11 @@ void* HttpServer::Callbacks::OnUri(void* cls, const char* uri, MHD_Connection* c
       state->target = target;
     } catch (...) {
       state->target.clear();  // an empty target is refused with 400
+    }
+    try {
+      state->requestId = NewRequestId();
+    } catch (...) {
+      state->requestId.clear();  // logged and answered without one
     }
     if (char* query = std::strchr(const_cast<char*>(uri), '?')) query[1] = '\0';
     state->headSeen = false;
@@ -317,6 +323,11 @@ MHD_Result HttpServer::Callbacks::Serve(HttpServer& server, MHD_Connection* conn
     state->body.reset();
   }
   ReadRequestFacts(connection, *server.trustedFronts_, request);
+  if (request.requestId.empty()) {
+    request.requestId = state->requestId;
+  } else {
+    state->requestId = request.requestId;  // the front's
+  }
   request.serverPort = server.port_;
   const char* acceptLanguage =
       MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_LANGUAGE);
@@ -353,6 +364,10 @@ MHD_Result HttpServer::Callbacks::Queue(const HttpServer& server, MHD_Connection
   state.fromFile = reply.file >= 0 || reply.sharedFile;
   state.fromPage = reply.fromPage;
   state.locale = reply.locale;
+  // A static file's answer may be shared by many requests: it names none of them.
+  if (!state.fromFile && !state.requestId.empty()) {
+    reply.headers.emplace_back(kRequestIdHeader, state.requestId);
+  }
   state.bodyBytes = state.method == "HEAD" ? 0
                     : reply.sharedFile     ? reply.sharedFile->Contents().size()
                     : state.fromFile       ? reply.fileSize

@@ -40,6 +40,7 @@ struct ConnectionState {
   bool fromFile = false;
   bool fromPage = false;
   std::string_view locale;   // HttpReply::locale, which outlives the connection
+  std::string requestId;     // made when the request line is read (HttpRequest::requestId)
   bool requestOpen = false;  // its request line is read and its answer not yet reported
   // Set while the handler runs for the request, under the mutex, so that another thread may read
   // the target meanwhile (a drain that timed out names the requests that hold their threads).

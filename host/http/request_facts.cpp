@@ -1,9 +1,14 @@
 #include "http/request_facts.h"
 
 #include <arpa/inet.h>
+#include <sys/random.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -71,6 +76,16 @@ std::string ForwardedClient(const HeaderFields& headers) {
   return {};
 }
 
+// The id the front gave the request in its last X-Request-Id; empty when it gave none of the
+// allowed form.
+std::string ForwardedRequestId(const HeaderFields& headers) {
+  std::string_view last;
+  for (const auto& [name, value] : headers) {
+    if (EqualsIgnoringCase(TrimBlanks(name), kRequestIdHeader)) last = TrimBlanks(value);
+  }
+  return IsAcceptableRequestId(last) ? std::string(last) : std::string();
+}
+
 bool ReportsHttps(const HeaderFields& headers, std::string_view schemeHeader) {
   bool https = false;
   for (const auto& [name, value] : headers) {
@@ -82,6 +97,30 @@ bool ReportsHttps(const HeaderFields& headers, std::string_view schemeHeader) {
 }
 
 }  // namespace
+
+std::string NewRequestId() {
+  // Drawn once: ids of two processes (two instances behind one balancer) seldom meet.
+  static const std::uint32_t prefix = [] {
+    std::uint32_t value = 0;
+    if (::getrandom(&value, sizeof value, 0) != sizeof value) {
+      value = static_cast<std::uint32_t>(::getpid()) * 2654435761u;
+    }
+    return value;
+  }();
+  static std::atomic<std::uint64_t> counter = 0;
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%08x-%llx", static_cast<unsigned>(prefix),
+                                   static_cast<unsigned long long>(counter.fetch_add(1) + 1));
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+bool IsAcceptableRequestId(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("-_.:+/=@").find(c) != std::string_view::npos;
+  });
+}
 
 TrustedFronts::TrustedFronts(const std::vector<std::string>& addresses, std::string header)
     : schemeHeader(std::move(header)) {
@@ -109,6 +148,7 @@ void ReadRequestFacts(MHD_Connection* connection, const TrustedFronts& fronts,
   bool trusted = false;
   request.remoteAddress = PeerAddress(connection, fronts, trusted);
   if (!trusted) return;
+  request.requestId = ForwardedRequestId(request.headers);
   if (std::string client = ForwardedClient(request.headers); !client.empty()) {
     request.remoteAddress = std::move(client);
   }

@@ -6,6 +6,7 @@
 
 #include "hx/escape.h"
 #include "hx/page_state.h"
+#include "page_library.h"
 #include "page_limits.h"
 #include "page_locale.h"
 #include "page_objects.h"
@@ -422,10 +423,12 @@ PageLocale* LocaleOf(lua_State* L) {
 
 // Server.Locale: the tag of the locale the page answers in, nil when the host has none.
 // Server.Locales: a new list of the host's tags, the default first; empty when it has none.
+// Server.TimeZone: the page's time zone (page_os.cpp).
 // stack: Server, key -> value
 int ServerIndex(lua_State* L) {
   const PageLocale* locale = LocaleOf(L);
   const std::string_view key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "";
+  if (key == "TimeZone") return PushTimeZone(L);
   const std::string_view tag = locale ? locale->LocaleTag() : std::string_view();
   if (key == "Locale" && !tag.empty()) {
     lua_pushlstring(L, tag.data(), tag.size());
@@ -449,6 +452,9 @@ int ServerIndex(lua_State* L) {
 // after it read that locale's dates. Other fields are the page's own.
 // stack: Server, key, value ->
 int ServerNewIndex(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TSTRING && std::string_view(lua_tostring(L, 2)) == "TimeZone") {
+    return SetTimeZone(L);
+  }
   if (lua_type(L, 2) != LUA_TSTRING || std::string_view(lua_tostring(L, 2)) != "Locale") {
     lua_rawset(L, 1);
     return 0;

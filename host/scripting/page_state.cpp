@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "page_library.h"
 #include "page_limits.h"
 #include "page_objects.h"
 #include "page_state.h"
@@ -26,6 +27,8 @@ constexpr std::string_view kEnvironmentMaker = "local env = ... return function(
 // stack: -> (none)
 int BuildSandbox(lua_State* L) {
   OpenLibraries(L);
+  OpenTimeLibrary(L);
+  OpenPrint(L);
   OpenTextMatching(L);
   OpenBinding(L);
   LuaHome& home = *RunOf(L).home;
@@ -101,6 +104,8 @@ int StartPage(lua_State* L) {
   OpenPageObjects(L);
   OpenPatternCaches(L);
   OpenServerObjects(L);
+  StartPageTime(run);
+  OpenPageLog(L);
 
   lua_rawgeti(L, LUA_REGISTRYINDEX, home.environmentMakerRef);
   lua_pushvalue(L, globals);
@@ -233,6 +238,7 @@ RunScope::RunScope(const hx::Loader& loader, const std::shared_ptr<hx::Scripting
     : run_(loader), warm_(where == Where::ThreadState && !(threadHome && threadHome->run)) {
   run_.context = MakeMeteredContext(run_, context);
   run_.answer = dynamic_cast<PageAnswer*>(context.get());
+  run_.log = dynamic_cast<PageLog*>(context.get());
   run_.memoryLimit = limits.memory;
   run_.deadline = std::chrono::steady_clock::now() + limits.time;
   run_.sharedData = data;
@@ -290,6 +296,7 @@ bool RunScope::Run(const CompiledScript& script, ScriptOutcome& outcome) {
 
 void RunScope::EndControls(ScriptOutcome& outcome) {
   EndControlsOf(run_, outcome);
+  FinishPageLog(run_);
   outcome.peakCharge = run_.peakCharge;
 }
 

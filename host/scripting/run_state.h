@@ -29,6 +29,7 @@ extern "C" {
 #include "hx/variant.h"
 #include "page_answer.h"
 #include "page_arena.h"
+#include "page_log.h"
 #include "page_script.h"
 
 namespace hx::scripting {
@@ -132,6 +133,17 @@ struct PageRun {
   SharedDataCache* sharedData = nullptr;
   std::vector<std::shared_ptr<const SharedData>> sharedHeld;  // what the page's tables show
   std::shared_ptr<const CompiledScript> including;            // the code module being loaded
+
+  // os.clock's start: the thread's CPU time when the page started (page_os.cpp).
+  std::int64_t cpuStartNs = 0;
+  // Server.TimeZone: the zone os.date and os.time read local time in; empty: the host's.
+  std::string timeZone;
+  // print and Server.Log (page_log.cpp): the context's log (none: lines are dropped), the lines
+  // written and those dropped past the page's cap.
+  PageLog* log = nullptr;
+  std::uint32_t logLines = 0;
+  std::uint64_t logDropped = 0;
+  char droppedAt[96] = "";  // where the first line past the cap was written
 
   // Scratch slots of the binding (see above).
   std::vector<hx::Variant> arguments;

@@ -164,11 +164,11 @@ TEST(HostLocale, AnswersEachRequestInItsOwnLanguage) {
   lines << std::ifstream(log).rdbuf();
   const std::string text = lines.str();
   EXPECT_TRUE(Contains(text, "GET /monthview?labels=1&first=8 HTTP/1.1\" 200 ")) << text;
-  EXPECT_TRUE(
-      std::regex_search(text, std::regex(R"(first=8 HTTP/1.1" 200 \d+ "-" "-" \d+ "de-DE"\n)")))
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex(R"(first=8 HTTP/1.1" 200 \d+ "-" "-" \d+ "de-DE" "[^"]+"\n)")))
       << text;
-  EXPECT_TRUE(
-      std::regex_search(text, std::regex(R"(style.css HTTP/1.1" 200 \d+ "-" "-" \d+ "-"\n)")))
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex(R"(style.css HTTP/1.1" 200 \d+ "-" "-" \d+ "-" "[^"]+"\n)")))
       << text;
   std::filesystem::remove_all(folder);
 }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -355,16 +356,19 @@ struct LogLine {
   int status = 0;
   std::uint64_t bytes = 0;
   std::uint64_t microseconds = 0;
+  std::string requestId;
 };
 
-// nginx's combined format and the duration; nothing when the line is not exactly that.
+// nginx's combined format, the duration and the request id; nothing when the line is not exactly
+// that.
 std::optional<LogLine> ParseCombined(const std::string& line) {
   // A field: printable ASCII except the quote and the backslash, or \xHH in upper case.
   static const std::string field = R"(((?:[ !#-\[\]-~]|\\x[0-9A-F]{2})*))";
   static const std::regex combined(
       R"(^([0-9a-f.:]+) - - \[\d{2}/(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)/\d{4})"
       R"(:\d{2}:\d{2}:\d{2} [+-]\d{4}\] ")" +
-      field + R"(" (\d{3}) (\d+) ")" + field + R"(" ")" + field + R"(" (\d+)$)");
+      field + R"(" (\d{3}) (\d+) ")" + field + R"(" ")" + field +
+      R"x(" (\d+) "([0-9a-f]{8}-[0-9a-f]+)"$)x");
   std::smatch match;
   if (!std::regex_match(line, match, combined)) return std::nullopt;
   return LogLine{match[1],
@@ -373,7 +377,8 @@ std::optional<LogLine> ParseCombined(const std::string& line) {
                  Unescaped(match[6]),
                  std::stoi(match[3]),
                  std::stoull(match[4]),
-                 std::stoull(match[7])};
+                 std::stoull(match[7]),
+                 match[8]};
 }
 
 TEST(HostProgram, AccessLogLinesAreCombinedFormatAndCannotBeForged) {
@@ -437,7 +442,17 @@ TEST(HostProgram, AccessLogLinesAreCombinedFormatAndCannotBeForged) {
     // The answer the client got: its status and its body's size (none for HEAD).
     EXPECT_EQ(entry.status, replies[i].status) << c.requestLine;
     EXPECT_EQ(entry.bytes, replies[i].body.size()) << c.requestLine;
+    // Its id, which every answer but a static file's names too.
+    const bool file = c.requestLine.find("style.css") != std::string::npos;
+    EXPECT_EQ(
+        replies[i].head.find("\r\nX-Request-Id: " + entry.requestId + "\r\n") != std::string::npos,
+        !file)
+        << c.requestLine << "\n"
+        << replies[i].head;
   }
+  std::set<std::string> ids;
+  for (const auto& entry : parsed) ids.insert(entry.requestId);
+  EXPECT_EQ(ids.size(), parsed.size()) << "no two requests share an id";
   EXPECT_EQ(parsed.back().request, "/x");
   EXPECT_EQ(parsed.back().status, 400);
   EXPECT_EQ(parsed.back().bytes, 0u);
@@ -679,4 +694,48 @@ TEST(HostProgram, FailingPageMessageIsOneEscapedLogLine) {
                          "2026-01-01T00:00:00.000+0000 hxhost error: forged\\x0D\\x1B[31m");
   }
   EXPECT_TRUE(found) << errors;
+}
+
+// What a page prints or logs is one line of the error log: time stamp and level first, then the
+// page's script and line and the request's id (its answer's X-Request-Id), control bytes escaped.
+// A page printing in a loop writes its cap of lines and one that counts the rest.
+TEST(HostProgram, PageLinesAreErrorLogLinesNamingTheirPlaceAndRequest) {
+  TempFolder site;
+  std::ofstream(site / "logging.lua")
+      << "print('seen', 1)\n"
+         "Server.Log('error', 'x\\nFAKE 2026-01-01T00:00:00.000+0000 hxhost error: "
+         "forged\\r\\27[31m')\n"
+         "Server.Log('debug', 'quiet')\n"
+         "for i = 1, 1000 do print('flood', i) end\n";
+  Host host({"--site", site / "", "--drain-delay", "0"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  const auto reply = hxtest::Exchange(host.Port(), hxtest::Get("/logging"));
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const std::string field = "\r\nX-Request-Id: ";
+  const auto at = reply.head.find(field);
+  ASSERT_NE(at, std::string::npos) << reply.head;
+  const std::string id =
+      reply.head.substr(at + field.size(), reply.head.find("\r\n", at + 2) - at - field.size());
+  host.Signal(SIGTERM);
+  ASSERT_EQ(host.Wait(), 0) << host.Errors();
+  const std::string errors = host.Errors();
+  EXPECT_EQ(errors.find_first_of("\r\x1b"), std::string::npos) << errors;
+  const std::string page = ": page logging.lua:";
+  const std::string request = " request " + id + ": ";
+  static const std::regex stamp(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{4} hxhost )");
+  std::vector<std::string> pageLines;
+  for (const auto& line : Lines(errors)) {
+    if (line.find(page) == std::string::npos) continue;
+    EXPECT_TRUE(std::regex_search(line, stamp)) << line;
+    pageLines.push_back(line.substr(line.find(" hxhost ") + 8));
+  }
+  ASSERT_EQ(pageLines.size(), 201u) << errors;
+  EXPECT_EQ(pageLines[0], "info" + page + "1" + request + "seen\\x091");
+  EXPECT_EQ(pageLines[1], "error" + page + "2" + request +
+                              "x\\x0AFAKE 2026-01-01T00:00:00.000+0000 hxhost error: "
+                              "forged\\x0D\\x1B[31m");
+  EXPECT_EQ(pageLines[2], "debug" + page + "3" + request + "quiet");
+  EXPECT_EQ(pageLines[199], "info" + page + "4" + request + "flood\\x09197");
+  EXPECT_EQ(pageLines[200], "warning" + page + "4" + request +
+                                "803 more lines dropped (a page writes at most 200)");
 }

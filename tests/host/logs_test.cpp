@@ -49,9 +49,15 @@ TEST(AccessLogLine, IsCombinedFormatWithTheDuration) {
   answer.bodyBytes = 171;
   answer.finished = std::chrono::system_clock::from_time_t(1700000000);
   answer.duration = 1234us;
-  EXPECT_EQ(hx::host::CombinedLine(answer),
-            "::1 - - [14/Nov/2023:22:13:20 +0000] \"GET /a?b=\\x22c\\x22 HTTP/1.1\" 404 171 \"-\" "
-            "\"agent \\x5C 1\" 1234\n");
+  const std::string combined =
+      "::1 - - [14/Nov/2023:22:13:20 +0000] \"GET /a?b=\\x22c\\x22 HTTP/1.1\" 404 171 \"-\" "
+      "\"agent \\x5C 1\" 1234";
+  EXPECT_EQ(hx::host::CombinedLine(answer), combined + " \"-\"\n");
+  // The request's id comes last, after the locale of a host of several.
+  answer.requestId = "5f3a9c1e-1b";
+  EXPECT_EQ(hx::host::CombinedLine(answer), combined + " \"5f3a9c1e-1b\"\n");
+  answer.locale = "de-DE";
+  EXPECT_EQ(hx::host::CombinedLine(answer, true), combined + " \"de-DE\" \"5f3a9c1e-1b\"\n");
   // What libmicrohttpd answered by itself: the target is all that is known of the request.
   hx::host::AnswerRecord library;
   library.remoteAddress = "127.0.0.1";
@@ -59,7 +65,7 @@ TEST(AccessLogLine, IsCombinedFormatWithTheDuration) {
   library.status = 400;
   library.finished = answer.finished;
   EXPECT_EQ(hx::host::CombinedLine(library),
-            "127.0.0.1 - - [14/Nov/2023:22:13:20 +0000] \"/x\" 400 0 \"-\" \"-\" 0\n");
+            "127.0.0.1 - - [14/Nov/2023:22:13:20 +0000] \"/x\" 400 0 \"-\" \"-\" 0 \"-\"\n");
   // Each thread keeps the text of the last second it wrote: the next second and the one before
   // show their own time.
   for (const auto& [when, time] :
@@ -134,6 +140,23 @@ TEST(ErrorLog, RepeatsOfAMessageAreCountedAndSummedUpOnceASecond) {
   }
   // The count still held is written as the log closes.
   EXPECT_NE(pipe.Take().find("... and 1 more like it"), std::string::npos);
+}
+
+// A kind allowed several lines a second (the lines pages write) writes that many, then counts.
+TEST(ErrorLog, AKindOfSeveralLinesASecondWritesThemThenCounts) {
+  Pipe pipe;
+  {
+    hx::host::ErrorLog log(pipe.WriteEnd());
+    for (int i = 0; i < 1000; ++i) {
+      log.Report(i % 2 ? Severity::Debug : Severity::Info, "page lines",
+                 "page a.lua:1 request r: " + std::to_string(i), 100);
+    }
+    const std::string first = pipe.Take();
+    EXPECT_EQ(Count(first, "\n"), 100u) << first;
+    EXPECT_EQ(Count(first, " hxhost debug: page a.lua:1 request r: "), 50u) << first;
+    EXPECT_NE(first.find("request r: 99\n"), std::string::npos);
+  }
+  EXPECT_NE(pipe.Take().find("... and 900 more like it: page lines\n"), std::string::npos);
 }
 
 TEST(ErrorLog, AMessageStaysOnItsLine) {

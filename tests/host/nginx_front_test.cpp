@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -143,7 +144,8 @@ TEST_F(NginxFront, AFormPassesWithTheClientsAddress) {
   const std::string body = "a=" + std::string(100000, 'x') + "&b=1";
   const std::string request =
       "POST /form HTTP/1.1\r\nHost: t\r\nConnection: close\r\nX-Forwarded-For: 192.0.2.66\r\n"
-      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+      "X-Request-Id: chosen-by-client\r\nContent-Type: "
+      "application/x-www-form-urlencoded\r\nContent-Length: " +
       std::to_string(body.size()) + "\r\n\r\n" + body;
   const int socket = hxtest::Connect(port_, "127.0.0.3");
   ASSERT_GE(socket, 0);
@@ -153,6 +155,9 @@ TEST_F(NginxFront, AFormPassesWithTheClientsAddress) {
   ::close(socket);
   EXPECT_EQ(reply.status, 200) << reply.head;
   EXPECT_EQ(reply.body, "seen from 127.0.0.3 a:100000 b:1");
+  // The request's id is nginx's own, not the one the client sent.
+  EXPECT_TRUE(std::regex_search(reply.head, std::regex("\r\nX-Request-Id: [0-9a-f]{32}(\r\n|$)")))
+      << reply.head;
 }
 
 // The metrics path is the monitoring system's: the front refuses it, whatever the spelling nginx

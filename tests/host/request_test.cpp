@@ -7,6 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,7 @@ class Requests : public ::testing::Test {
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "echo.lua") << kEchoPage;
     std::ofstream(folder_ / "style.css") << "p {}\n";
+    std::ofstream(folder_ / "logs.lua") << "local n = 1\nServer.Log('warning', 'seen')\n";
     // Keeps a copy of the file's contents per read: past the page's memory, the page fails.
     std::ofstream(folder_ / "copies.lua") << R"(
 local kept = {}
@@ -78,6 +84,7 @@ Response.Write(#kept)
   }
 
   std::uint16_t Port() const { return server->Port(); }
+  const std::filesystem::path& Folder() const { return folder_; }
 
   // A request after a refusal is served as ever.
   void ExpectServed() { EXPECT_EQ(Exchange(Port(), Post("a=next")).status, 200); }
@@ -168,6 +175,69 @@ TEST_F(Requests, OnlyATrustedFrontReportsTheClientAndTheScheme) {
       EXPECT_TRUE(Shows(reply, line)) << c.source << " " << line << "\n" << reply.body;
     }
   }
+}
+
+// The X-Request-Id of an answer (empty when it has none).
+std::string RequestIdOf(const hxtest::RawReply& reply) {
+  const std::string field = "\r\nX-Request-Id: ";
+  const auto start = reply.head.find(field);
+  if (start == std::string::npos) return {};
+  const auto from = start + field.size();
+  return reply.head.substr(from, reply.head.find("\r\n", from) - from);
+}
+
+// Each request has an id, the one its answer names and its page's log lines carry: the host's own,
+// or a trusted front's when of the allowed form.
+TEST_F(Requests, ARequestsIdTiesItsAnswerToItsPagesLines) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  hx::host::SiteOptions options;
+  options.pageLines = [&](hx::host::Severity severity, const std::string& line) {
+    const std::lock_guard lock(mutex);
+    lines.push_back(std::string(severity == hx::host::Severity::Warning ? "warning " : "other ") +
+                    line);
+  };
+  Start(std::move(options));
+  const std::regex own("[0-9a-f]{8}-[0-9a-f]+");
+  const struct {
+    const char* source;
+    std::string fields;
+    std::string id;  // empty: the host's own
+  } cases[] = {
+      {"127.0.0.2", "X-Request-Id: front-7:a/b=+@_.\r\n", "front-7:a/b=+@_."},
+      {"127.0.0.2", "X-Request-Id: first\r\nX-Request-Id:  last \r\n", "last"},
+      {"127.0.0.1", "X-Request-Id: front-7\r\n", ""},
+      {"127.0.0.2", "X-Request-Id: a b<\r\n", ""},
+      {"127.0.0.2", "X-Request-Id: " + std::string(65, 'a') + "\r\n", ""},
+      {"127.0.0.2", "", ""},
+  };
+  std::set<std::string> seen;
+  for (const auto& c : cases) {
+    const int socket = hxtest::Connect(Port(), c.source);
+    ASSERT_GE(socket, 0);
+    const std::string request = Get("/logs", c.fields);
+    ASSERT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    const auto reply = hxtest::ReadReply(socket);
+    ::close(socket);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const std::string id = RequestIdOf(reply);
+    if (c.id.empty()) {
+      EXPECT_TRUE(std::regex_match(id, own)) << id;
+      EXPECT_TRUE(seen.insert(id).second) << "ids differ: " << id;
+    } else {
+      EXPECT_EQ(id, c.id);
+    }
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "warning page logs.lua:2 request " + id + ": seen") << c.fields;
+    lines.clear();
+  }
+  // A static file's answer may be shared by many requests: it names none.
+  EXPECT_EQ(RequestIdOf(Exchange(Port(), Get("/style.css"))), "");
+  // A page cannot set the header itself.
+  std::ofstream(Folder() / "sets.lua") << "Response.AddHeader('x-request-id', 'mine')";
+  EXPECT_EQ(Exchange(Port(), Get("/sets")).status, 500);
 }
 
 TEST_F(Requests, BodiesBeyondTheLimitsAreRefusedAndTheNextRequestServed) {

@@ -12,12 +12,16 @@ using Status = hx::scripting::ScriptOutcome::Status;
 
 TEST(Sandbox, LibrariesLeftOut) {
   const auto run = hxtest::RunPage(
-      "for _, name in ipairs({'io', 'os', 'debug', 'package', 'require', 'print', 'dofile', "
+      "for _, name in ipairs({'io', 'debug', 'package', 'require', 'dofile', "
       "'loadfile'}) do Response.Write(name, '=', type(_G[name]), ' ') end\n"
-      "Response.Write('dump=', type(string.dump))");
+      "Response.Write('dump=', type(string.dump))\n"
+      // os keeps its time functions only; print writes to the host's log.
+      "for _, name in ipairs({'exit', 'getenv', 'execute', 'remove', 'rename', 'tmpname', "
+      "'setlocale'}) do Response.Write(' os.', name, '=', type(os[name])) end");
   EXPECT_EQ(run.body,
-            "io=nil os=nil debug=nil package=nil require=nil print=nil dofile=nil loadfile=nil "
-            "dump=nil");
+            "io=nil debug=nil package=nil require=nil dofile=nil loadfile=nil "
+            "dump=nil os.exit=nil os.getenv=nil os.execute=nil os.remove=nil os.rename=nil "
+            "os.tmpname=nil os.setlocale=nil");
 }
 
 TEST(Sandbox, RefusedCalls) {
