@@ -1,7 +1,10 @@
 #include "host_context.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
+#include "cookies.h"
 #include "hx/text.h"
 #include "response_rules.h"
 
@@ -25,6 +28,8 @@ HttpReply HostResponse::TakeReply(std::string_view method) {
   if (!ownCaching) reply.headers.emplace_back("Cache-Control", "no-store");
   for (auto& header : headers_) reply.headers.push_back(std::move(header));
   headers_.clear();
+  for (auto& cookie : cookies_) reply.headers.emplace_back("Set-Cookie", std::move(cookie));
+  cookies_.clear();
   return reply;
 }
 
@@ -53,10 +58,11 @@ std::vector<std::string> HostRequest::QueryStringValues(std::string_view name) {
 }
 
 HostContext::HostContext(std::string url, QueryParameters query, RequestFacts facts,
-                         const HostLocales* locales, std::size_t locale)
+                         const HostLocales* locales, std::size_t locale, const FormSecurity* forms)
     : request_(std::make_shared<HostRequest>(std::move(url), std::move(query), std::move(facts))),
       locales_(locales),
-      locale_(locale) {}
+      locale_(locale),
+      forms_(forms) {}
 HostContext::~HostContext() = default;
 
 std::string HostContext::SetStatus(std::string_view status) {
@@ -72,18 +78,97 @@ std::string HostContext::SetContentType(std::string_view type) {
   return refusal;
 }
 
+namespace {
+
+// Headers are not metered as the body is: a fixed room keeps their sum small.
+constexpr std::size_t kHeaderRoom = 16384;
+
+std::string HeaderRoomRefusal(std::size_t used, std::size_t bytes) {
+  if (bytes <= kHeaderRoom - used) return {};
+  return "the page's headers take more than " + std::to_string(kHeaderRoom) + " bytes";
+}
+
+std::optional<SameSite> ReadSameSite(std::string_view text) {
+  if (EqualsIgnoringCase(text, "Strict")) return SameSite::Strict;
+  if (EqualsIgnoringCase(text, "Lax")) return SameSite::Lax;
+  if (EqualsIgnoringCase(text, "None")) return SameSite::None;
+  return std::nullopt;
+}
+
+// The page's attributes over the safe defaults; empty error when they read.
+CookieAttributes AttributesOf(const hx::scripting::PageCookie& page, std::string& error) {
+  CookieAttributes attributes;
+  attributes.maxAge = page.maxAge;
+  if (page.expires) {
+    attributes.expires = ParseHttpDate(*page.expires);
+    if (!attributes.expires) error = "Expires is an HTTP date (\"Sun, 06 Nov 1994 08:49:37 GMT\")";
+  }
+  if (page.path) attributes.path = *page.path;
+  if (page.domain) attributes.domain = *page.domain;
+  if (page.sameSite) {
+    const auto sameSite = ReadSameSite(*page.sameSite);
+    if (sameSite) attributes.sameSite = *sameSite;
+    if (!sameSite) error = "SameSite is \"Strict\", \"Lax\" or \"None\"";
+  }
+  if (page.httpOnly) attributes.httpOnly = *page.httpOnly;
+  if (page.secure) attributes.secure = *page.secure;
+  return attributes;
+}
+
+}  // namespace
+
 std::string HostContext::AddHeader(std::string_view name, std::string_view value) {
-  // Headers are not metered as the body is: a fixed room keeps their sum small.
-  constexpr std::size_t kHeaderRoom = 16384;
   std::string refusal = HeaderRefusal(name, value);
   if (!refusal.empty()) return refusal;
   const std::size_t bytes = name.size() + value.size();
-  if (bytes > kHeaderRoom - response_->headerBytes_) {
-    return "the page's headers take more than " + std::to_string(kHeaderRoom) + " bytes";
-  }
+  refusal = HeaderRoomRefusal(response_->headerBytes_, bytes);
+  if (!refusal.empty()) return refusal;
   response_->headers_.emplace_back(name, value);
   response_->headerBytes_ += bytes;
   return {};
+}
+
+std::string HostContext::SetCookie(std::string_view name, std::string_view value,
+                                   const hx::scripting::PageCookie& page) {
+  std::string error;
+  const CookieAttributes attributes = AttributesOf(page, error);
+  if (!error.empty()) return error;
+  const CookieContext context{request_->Https(),
+                              forms_ ? forms_->cookieSecure : CookieSecure::Auto};
+  auto header = SetCookieHeader(name, value, attributes, context, error);
+  if (!header) return error;
+  error = HeaderRoomRefusal(response_->headerBytes_, header->size());
+  if (!error.empty()) return error;
+  response_->headerBytes_ += header->size();
+  response_->cookies_.push_back(std::move(*header));
+  return {};
+}
+
+std::string HostContext::FormToken(std::string_view path, std::string& token) {
+  if (!forms_) return "this host gives its pages no form tokens";
+  if (path.empty() || path.front() != '/' || path.find_first_of("?#") != std::string_view::npos ||
+      std::any_of(path.begin(), path.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == 0x7F; })) {
+    return "a form's path is a path on this site (\"/booking\"), without query";
+  }
+  if (browserValue_.empty()) {
+    const bool https = request_->Https();
+    std::string sent = request_->Cookie(BrowserCookieName(https));
+    if (IsBrowserValue(sent)) {
+      browserValue_ = std::move(sent);
+    } else {
+      browserValue_ = NewBrowserValue();
+      response_->cookies_.push_back(
+          BrowserCookieHeader(browserValue_, {https, forms_->cookieSecure}));
+    }
+  }
+  token = MakeFormToken(forms_->secret, browserValue_, path, std::chrono::system_clock::now());
+  return {};
+}
+
+std::string HostContext::PostRefusal() const {
+  if (postCheck_ == PostCheck::NoToken && acceptsWithoutToken_) return {};
+  return std::string(PostRefusalText(postCheck_));
 }
 
 std::string HostContext::Redirect(std::string_view target,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "error_log.h"
+#include "form_token.h"
 #include "host_locales.h"
 #include "http_server.h"
 #include "hx/page_context.h"
@@ -20,6 +21,7 @@
 #include "page_locale.h"
 #include "page_log.h"
 #include "page_request.h"
+#include "post_check.h"
 #include "request_target.h"
 
 namespace hx::host {
@@ -31,8 +33,8 @@ class HostResponse : public hx::Response {
   const std::string& Body() const { return body_; }
   std::string TakeBody() { return std::move(body_); }
 
-  // The page's answer: its status (a redirect's by the request's method), content type and
-  // headers, and the body unless the status has none.
+  // The page's answer: its status (a redirect's by the request's method), content type,
+  // headers and cookies (one Set-Cookie field each), and the body unless the status has none.
   HttpReply TakeReply(std::string_view method);
 
  private:
@@ -41,8 +43,9 @@ class HostResponse : public hx::Response {
   unsigned status_ = kOk;
   std::string contentType_ = "text/html; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers_;
-  std::size_t headerBytes_ = 0;
-  std::string location_;  // set by a redirect
+  std::vector<std::string> cookies_;  // Set-Cookie values
+  std::size_t headerBytes_ = 0;       // of the headers and cookies together
+  std::string location_;              // set by a redirect
 };
 
 // What the host knows of a request besides its path and decoded query.
@@ -108,8 +111,10 @@ class HostContext : public hx::ScriptingContext,
                     public hx::scripting::PageLog {
  public:
   // `locales` (may be null: none) must outlive the context; `locale` is an index into it.
+  // `forms` (may be null: pages get no form tokens) must outlive it too.
   HostContext(std::string url, QueryParameters query, RequestFacts facts = {},
-              const HostLocales* locales = nullptr, std::size_t locale = 0);
+              const HostLocales* locales = nullptr, std::size_t locale = 0,
+              const FormSecurity* forms = nullptr);
   ~HostContext() override;
 
   std::shared_ptr<hx::Response> Response() override { return response_; }
@@ -139,6 +144,20 @@ class HostContext : public hx::ScriptingContext,
                std::string_view text) noexcept override;
   // The writer must outlive the context; null: standard error.
   void SetPageLines(const PageLineWriter* writer) { pageLines_ = writer; }
+  // The cookie's Set-Cookie header (cookies.h's rules, Secure by the request's scheme and
+  // --cookie-secure) added to the answer.
+  std::string SetCookie(std::string_view name, std::string_view value,
+                        const hx::scripting::PageCookie& attributes) override;
+  // The token for the path; the first token of a request without a valid browser cookie sets
+  // one.
+  std::string FormToken(std::string_view path, std::string& token) override;
+  std::string PostRefusal() const override;
+  void AcceptPostsWithoutToken() override { acceptsWithoutToken_ = true; }
+  // How the request's POST fared (CheckPost), which the page's answer then follows.
+  void SetPostCheck(PostCheck check) { postCheck_ = check; }
+  // The POST stays refused: the answer is the host's refusal, whatever the page wrote.
+  bool PostRefused() const { return !PostRefusal().empty(); }
+  PostCheck PostCheckResult() const { return postCheck_; }
 
  private:
   std::shared_ptr<HostResponse> response_ = std::make_shared<HostResponse>();
@@ -147,6 +166,10 @@ class HostContext : public hx::ScriptingContext,
   const HostLocales* locales_;
   std::size_t locale_;
   const PageLineWriter* pageLines_ = nullptr;
+  const FormSecurity* forms_;
+  PostCheck postCheck_ = PostCheck::Taken;
+  bool acceptsWithoutToken_ = false;
+  std::string browserValue_;  // the value this request's tokens are made for, once known
 };
 
 }  // namespace hx::host

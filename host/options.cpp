@@ -334,7 +334,9 @@ const OptionEntry kOptions[] = {
      .argument = "NAME",
      .help = "the header a trusted front reports the scheme in,\n"
              "such as X-Forwarded-Proto; \"https\" there makes the\n"
-             "request HTTPS (default: none, every request is HTTP)",
+             "request HTTPS: its cookies Secure, and https:// the origin\n"
+             "its forms must come from. The front must set it, replacing\n"
+             "the client's (default: none, every request is HTTP)",
      .read =
          [](HostOptions& o, const std::string& v) {
            if (!IsToken(v)) return std::string("a header name");
@@ -362,8 +364,9 @@ const OptionEntry kOptions[] = {
     {.name = "secret-file",
      .heading = "\nForms and cookies:\n",
      .argument = "FILE",
-     .help = "the secret that keys the form tokens: 64 hexadecimal digits,\n"
-             "mode 0600, read before --user takes effect; created with a\n"
+     .help = "the secret that keys the form tokens (a POST without its\n"
+             "page's gets 403): 64 hexadecimal digits, mode 0600, read\n"
+             "before --user takes effect; created with a\n"
              "fresh secret when absent. Hosts behind one front share one\n"
              "file (default: a random secret of this process, so a token\n"
              "holds only on the process that made it)",

@@ -9,6 +9,7 @@
 #include "hx/escape.h"
 #include "hx/text.h"
 #include "metrics.h"
+#include "post_check.h"
 #include "request_target.h"
 #include "static_files.h"
 
@@ -109,9 +110,13 @@ std::shared_ptr<HostContext> Site::NewContext(const HttpRequest& request, std::s
   const std::size_t locale =
       locales.PerRequest() ? MatchAcceptLanguage(request.acceptLanguage, locales.tags) : 0;
   auto context = std::make_shared<HostContext>(std::string(path), std::move(query),
-                                               FactsOf(request), &locales, locale);
+                                               FactsOf(request), &locales, locale, &options_.forms);
   if (options_.pageLines) context->SetPageLines(&options_.pageLines);
   return context;
+}
+
+HttpReply Site::RefusePost(PostCheck check) {
+  return ErrorReply(kForbidden, "Form Refused", HtmlEscape(PostRefusalText(check)));
 }
 
 HttpReply Site::FromPage(HttpReply reply, const HostContext& context) const {
@@ -178,6 +183,12 @@ HttpReply Site::RunPage(const PageEntry& entry, const HttpRequest& request,
                       "This page needs " + HtmlEscape(missing) +
                           ", which no loaded control library of this build registers.");
   }
+  // A C++ page cannot take a POST without its token: refused before it runs.
+  if (const PostCheck check =
+          CheckPost(request, path, options_.forms, std::chrono::system_clock::now());
+      check != PostCheck::Taken) {
+    return RefusePost(check);
+  }
   Page page(loader_, context);
   try {
     entry.run(page);
@@ -207,8 +218,12 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script,
                               const std::shared_ptr<HostContext>& context) const {
   using Status = hx::scripting::ScriptOutcome::Status;
   const std::string& path = context->Incoming().Url();
+  // The page runs, since only it can take posts without a token; until it does, whatever would
+  // show it the POST ends it, and its answer is the refusal.
+  context->SetPostCheck(CheckPost(request, path, options_.forms, std::chrono::system_clock::now()));
   const auto outcome =
       hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_);
+  if (context->PostRefused()) return RefusePost(context->PostCheckResult());
   if (outcome.status == Status::Done) return context->Buffer().TakeReply(request.method);
   if (outcome.status == Status::TimedOut) ++ScriptStops().timeouts;
   if (outcome.status == Status::OutOfMemory) ++ScriptStops().memoryCap;

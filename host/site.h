@@ -20,6 +20,7 @@
 #include "hx/loader.h"
 #include "page.h"
 #include "page_script.h"
+#include "post_check.h"
 #include "static_files.h"
 
 namespace hx::host {
@@ -86,6 +87,8 @@ class Site {
                                         const HttpRequest& request, std::string_view path,
                                         QueryParameters query, std::string errorText) const;
   void Log(const std::string& line) const;
+  // The host's answer to a POST it refused.
+  static HttpReply RefusePost(PostCheck check);
 
   const hx::Loader& loader_;
   std::filesystem::path folder_;

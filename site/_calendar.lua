@@ -46,11 +46,12 @@ local function ReadSettings()
   return s
 end
 
--- Creates, sets up and shows the calendar; every day link goes to the day page.
-local function ShowCalendar(s)
+-- Creates, sets up and shows the calendar; every day link goes to the day page, or to the page
+-- named by target.
+local function ShowCalendar(s, target)
   local scheme = schemes[s.scheme + 1]
   local calendar = Server.CreateObject("HXMONT.ASPMonthView")
-  calendar.RedirectURL = "day"
+  calendar.RedirectURL = target or "day"
   calendar.ShowToday = s.showToday == 1
   calendar.Class = "mv"
   calendar.Height = s.wide == 1 and 240 or 180

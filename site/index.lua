@@ -49,4 +49,8 @@ for _, card in ipairs(cards) do
   Response.Write('</h2><p class="library">', library, '</p><p>', text, '</p></div>')
 end
 Response.Write('</div>\n')
+Response.Write('<p class="more">A page can be a form or answer with data too: <a ' ..
+               'href="/booking">book a day</a> (a form that posts with its token, keeps the ' ..
+               'booking in a cookie and sends you on to a page that reads it back) and <a ' ..
+               'href="/api-booking">the booking as JSON</a>.</p>\n')
 EndPage()

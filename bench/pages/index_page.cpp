@@ -70,6 +70,11 @@ void IndexPage(Page& page, const Site& site) {
     page.Write("</p></div>");
   }
   page.Write("</div>\n");
+  page.Write(
+      "<p class=\"more\">A page can be a form or answer with data too: <a href=\"/booking\">book "
+      "a day</a> (a form that posts with its token, keeps the booking in a cookie and sends you "
+      "on to a page that reads it back) and <a href=\"/api-booking\">the booking as JSON</a>."
+      "</p>\n");
   EndPage(page);
 }
 

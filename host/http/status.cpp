@@ -11,6 +11,7 @@ struct Phrase {
 constexpr Phrase kPhrases[] = {
     {kOk, "OK"},
     {kBadRequest, "Bad Request"},
+    {kForbidden, "Forbidden"},
     {kNotFound, "Not Found"},
     {kMethodNotAllowed, "Method Not Allowed"},
     {kRequestTimeout, "Request Timeout"},

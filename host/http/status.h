@@ -10,6 +10,7 @@ namespace hx::host {
 enum HttpStatus : unsigned {
   kOk = 200,
   kBadRequest = 400,
+  kForbidden = 403,
   kNotFound = 404,
   kMethodNotAllowed = 405,
   kRequestTimeout = 408,

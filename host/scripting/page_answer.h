@@ -6,11 +6,25 @@
 // without it they are the page's error. The host decides what it takes, so the runtime knows
 // nothing of HTTP: each call gives the reason a value is refused, or empty text when taken.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hx::scripting {
+
+// The attributes a page gives Response.SetCookie, each unset unless the page named it. Views
+// into the page's own strings, for the length of the call.
+struct PageCookie {
+  std::optional<std::int64_t> maxAge{};
+  std::optional<std::string_view> expires{};  // an HTTP date
+  std::optional<std::string_view> path{};
+  std::optional<std::string_view> domain{};
+  std::optional<std::string_view> sameSite{};  // "Strict", "Lax" or "None"
+  std::optional<bool> httpOnly{};
+  std::optional<bool> secure{};
+};
 
 class PageAnswer {
  public:
@@ -26,6 +40,18 @@ class PageAnswer {
                                const std::vector<std::string>& origins) = 0;
   // On the site's error page: the failure's text when the host shows errors; else empty.
   virtual std::string ErrorText() const { return {}; }
+  // Adds a Set-Cookie header to the answer.
+  virtual std::string SetCookie(std::string_view name, std::string_view value,
+                                const PageCookie& attributes) = 0;
+  // Puts in `token` the form token of a POST to the path on this site from this browser.
+  virtual std::string FormToken(std::string_view path, std::string& token) = 0;
+  // Why the host refused the request's POST, while the page has not taken posts without a
+  // token (and the refusal allows that); empty when there is nothing to refuse. Until then
+  // every member that would show the POST raises it, and the answer is the host's refusal.
+  virtual std::string PostRefusal() const { return {}; }
+  // The page takes a POST without a form token (an API endpoint, at its own risk). A POST from
+  // another site stays refused.
+  virtual void AcceptPostsWithoutToken() {}
 };
 
 }  // namespace hx::scripting

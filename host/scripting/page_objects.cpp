@@ -333,6 +333,7 @@ int QueryString(lua_State* L) {
 // stack: [Request,] name -> text
 int ServerVariables(lua_State* L) {
   const char* name = luaL_checkstring(L, FirstArgument(L));
+  if (ShowsThePost(name)) StopIfPostRefused(L);
   PageRun& run = RunOf(L);
   return PushText(L,
                   TryWork(run, [&] { run.text = run.context->Request()->ServerVariables(name); }));
@@ -538,6 +539,7 @@ void OpenServerObjects(lua_State* L) {
   lua_setmetatable(L, -2);
   lua_pop(L, 1);
   OpenPageObject(L, "Response", response);
+  OpenFormMembers(L);  // before Response's metatable refuses new members
   OpenResponseMembers(L);
   OpenPageObject(L, "Request", request);
   OpenRequestMembers(L);

@@ -179,8 +179,9 @@ void EndControlsOf(PageRun& run, ScriptOutcome& outcome) {
 // stack: error -> error
 void DescribeError(lua_State* page, PageRun& run, const std::string& name, int status,
                    ScriptOutcome& outcome) {
-  // A page that ended its answer is done, whatever the error that carried it out says.
-  if (run.stop == Stop::Ended) return;
+  // A page that ended its answer is done, whatever the error that carried it out says; so is
+  // one stopped at a refused POST, which the host answers.
+  if (run.stop == Stop::Ended || run.stop == Stop::Refused) return;
   if (status == LUA_ERRMEM || IsMemoryError(page, -1)) run.stop = Stop::Memory;
   if (run.stop != Stop::None) {
     outcome.status = run.stop == Stop::Time ? ScriptOutcome::Status::TimedOut

@@ -1,6 +1,7 @@
 // The Request members a page reads beyond the query: Method, Form, FormValues, Files, Cookies and
 // Headers, from the host's request (PageRequest). A context whose request is no PageRequest (a
-// test's) shows a GET without form, cookies or header fields.
+// test's) shows a GET without form, cookies or header fields. Those that show a POST stop the
+// page while the host refuses it (StopIfPostRefused).
 
 #include <string>
 
@@ -32,6 +33,7 @@ int PushRunText(lua_State* L, Failure failure) {
 // Request.Form(name): the field's values joined with ", ", empty when absent.
 // stack: [Request,] name -> text
 int Form(lua_State* L) {
+  StopIfPostRefused(L);
   std::size_t length = 0;
   const char* name = luaL_checklstring(L, FirstArgument(L), &length);
   PageRun& run = RunOf(L);
@@ -51,6 +53,7 @@ int Form(lua_State* L) {
 // Request.FormValues(name): a sequence of the field's values in the order of the body.
 // stack: [Request,] name -> values
 int FormValues(lua_State* L) {
+  StopIfPostRefused(L);
   std::size_t length = 0;
   const char* name = luaL_checklstring(L, FirstArgument(L), &length);
   PageRun& run = RunOf(L);
@@ -77,6 +80,7 @@ int FormValues(lua_State* L) {
 // counted against the page's memory like any other.
 // stack: [Request,] name [, n] -> file or nil
 int Files(lua_State* L) {
+  StopIfPostRefused(L);
   const int first = FirstArgument(L);
   std::size_t length = 0;
   const char* name = luaL_checklstring(L, first, &length);
@@ -126,11 +130,23 @@ int Cookies(lua_State* L) {
 int Headers(lua_State* L) {
   std::size_t length = 0;
   const char* name = luaL_checklstring(L, FirstArgument(L), &length);
+  if (ShowsThePost({name, length})) StopIfPostRefused(L);
   PageRun& run = RunOf(L);
   return PushRunText(L, TryWork(run, [&] {
                        const PageRequest* request = PageRequestOf(run);
                        run.text = request ? request->Header({name, length}) : std::string();
                      }));
+}
+
+// Request.Method, read through the metatable so that a refused POST stops the page.
+// stack: Request, key -> value
+int RequestIndex(lua_State* L) {
+  if (lua_type(L, 2) != LUA_TSTRING || std::string_view(lua_tostring(L, 2)) != "Method") return 0;
+  StopIfPostRefused(L);
+  const PageRequest* request = PageRequestOf(RunOf(L));
+  const std::string_view method = request ? request->Method() : std::string_view("GET");
+  lua_pushlstring(L, method.data(), method.size());
+  return 1;
 }
 
 }  // namespace
@@ -143,11 +159,12 @@ void OpenRequestMembers(lua_State* L) {
   lua_getglobal(L, "Request");
   lua_pushvalue(L, -1);
   luaL_setfuncs(L, members, 1);
-  PageRun& run = RunOf(L);
-  const PageRequest* request = PageRequestOf(run);
-  const std::string_view method = request ? request->Method() : std::string_view("GET");
-  lua_pushlstring(L, method.data(), method.size());
-  lua_setfield(L, -2, "Method");
+  lua_createtable(L, 0, 2);
+  lua_pushcfunction(L, RequestIndex);
+  lua_setfield(L, -2, "__index");
+  lua_pushliteral(L, "Request");
+  lua_setfield(L, -2, "__metatable");
+  lua_setmetatable(L, -2);
   lua_pop(L, 1);
 }
 

@@ -70,8 +70,8 @@ struct hx::scripting::SharedData {
 namespace hx::scripting {
 
 // Ended: the page ended its answer itself (Response.End, Response.Redirect); it is done, not
-// failed.
-enum class Stop : std::uint8_t { None, Time, Memory, Ended };
+// failed. Refused: the page reached for a POST the host refused; the host answers for it.
+enum class Stop : std::uint8_t { None, Time, Memory, Ended, Refused };
 
 struct PageRun;
 
@@ -214,6 +214,11 @@ Failure TryWork(PageRun& run, Work&& work) noexcept {
 
 // Raises the failure as a Lua error (for Memory: stops the page).
 [[noreturn]] void RaiseFailure(lua_State* L, Failure failure);
+
+// Stops the page with the host's refusal of its POST when there is one (PageAnswer::
+// PostRefusal): for every member that would show the page the POST.
+// stack: -> (error raised, or unchanged)
+void StopIfPostRefused(lua_State* L);
 
 // The binding of automation objects (binding.cpp).
 void OpenBinding(lua_State* L);

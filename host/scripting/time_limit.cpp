@@ -19,9 +19,10 @@ void ArmAtEveryInstruction(PageRun& run, lua_State* L) {
 }  // namespace
 
 const char* StopMessage(Stop why) {
-  return why == Stop::Time    ? "the page ran past its time limit"
-         : why == Stop::Ended ? "the page ended its answer"
-                              : "the page used more than its memory limit";
+  return why == Stop::Time      ? "the page ran past its time limit"
+         : why == Stop::Ended   ? "the page ended its answer"
+         : why == Stop::Refused ? "the host refused the POST"
+                                : "the page used more than its memory limit";
 }
 
 // After the deadline (or the memory limit) the page's coroutine is left at its next instruction

@@ -1,14 +1,17 @@
 // Clicks through the demo site in headless Chromium, as a person evaluating the controls would:
 // opens every page, expands and collapses a tree node by its plus/minus image, moves the
 // calendar forward and back and opens a day, switches the list through its four views, and
-// saves a screenshot of each page; then runs a host per locale (de-DE, en-US, fr-FR, ja-JP) for
-// the calendar's names, weekday row and links in that language.
+// saves a screenshot of each page; books a day through the booking form (with a file, its token,
+// a 303 and the cookie read back) and reads the booking as JSON; then runs a host per locale
+// (de-DE, en-US, fr-FR, ja-JP) for the calendar's names, weekday row and links in that language,
+// and one of a small test site for its own 404 page and a form posted from another origin.
 //
 // Environment: HXHOST (the host program, required), HX_SCREENSHOTS (folder for the screenshots,
 // default ./screenshots), CHROMIUM (the browser, default the chromium found on PATH).
 
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -178,6 +181,79 @@ test('the calendar moves between months and opens a day', async () => {
   assert.match(new URL(page.url()).search, /scheme=1&today=1&wide=1/);
   await page.screenshot({ path: join(screenshots, 'day.png'), fullPage: true });
   await page.close();
+});
+
+test('a booking posts with its file, is redirected (303) and read back from its cookie and as JSON', async () => {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(new URL('/booking', base).href);
+  // A day of the calendar fills the form's day.
+  await Promise.all([
+    page.waitForNavigation(),
+    page.locator('#calendar a[href^="booking?"]', { hasText: /^20$/ }).click(),
+  ]);
+  assert.equal(await page.locator('#day').inputValue(), '2/20/2024');
+  await page.locator('#name').fill('Ann <b>& "Bo"');
+  await page.locator('#note').setInputFiles({
+    name: 'note.txt', mimeType: 'text/plain', buffer: Buffer.from('bring the key\n'),
+  });
+  const posted = page.waitForResponse((response) => response.request().method() === 'POST');
+  await Promise.all([page.waitForNavigation(), page.getByRole('button', { name: 'Book the day' }).click()]);
+  const answer = await posted;
+  assert.equal(answer.status(), 303);
+  assert.equal(answer.headers().location, '/booked');
+  assert.match(answer.request().headers()['content-type'], /^multipart\/form-data; boundary=/);
+  assert.equal(new URL(page.url()).pathname, '/booked');
+  assert.equal(await page.locator('#booked-day').textContent(), '2/20/2024');
+  assert.equal(await page.locator('#booked-name').textContent(), 'Ann <b>& "Bo"');
+  assert.equal(await page.locator('#booked-note').textContent(), 'note.txt (14 bytes)');
+  await page.screenshot({ path: join(screenshots, 'booked.png'), fullPage: true });
+
+  // The cookies as the browser keeps them: the host's defaults.
+  const cookies = Object.fromEntries((await context.cookies()).map((c) => [c.name, c]));
+  for (const name of ['booking', 'hx_browser']) {
+    assert.ok(cookies[name], `no ${name} cookie`);
+    assert.equal(cookies[name].httpOnly, true);
+    assert.equal(cookies[name].sameSite, 'Lax');
+    assert.equal(cookies[name].path, '/');
+  }
+
+  const json = await page.goto(new URL('/api-booking', base).href);
+  assert.equal(json.status(), 200);
+  assert.equal(json.headers()['content-type'], 'application/json');
+  assert.deepEqual(JSON.parse(await json.text()),
+                   { booked: { day: '2/20/2024', name: 'Ann <b>& "Bo"', note: 'note.txt', size: 14 } });
+  await context.close();
+});
+
+test('a test site answers with its own 404 page, and a form from another origin is refused', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'hxhost-browser-site-'));
+  try {
+    writeFileSync(join(folder, '_404.lua'),
+                  'Response.Write("<h1 id=\\"missing\\">No page at ", ' +
+                  'Server.HTMLEncode(Request.ServerVariables("URL")), "</h1>")\n');
+    // A page of this other origin whose form posts to the demo's booking page.
+    writeFileSync(join(folder, 'cross.lua'),
+                  `Response.Write([[<form method="post" action="${new URL('/booking', base).href}">` +
+                  '<input name="day" value="1/1/2024"><input name="name" value="x">' +
+                  '<button>Send</button></form>]])\n');
+    const other = await startHost(['--site', folder]);
+    const page = await browser.newPage();
+    const missing = await page.goto(new URL('/no-such-page%3Cb%3E', other).href);
+    assert.equal(missing.status(), 404);
+    assert.equal(await page.locator('#missing').textContent(), 'No page at /no-such-page%3Cb%3E');
+
+    await page.goto(new URL('/cross', other).href);
+    const [refused] = await Promise.all([
+      page.waitForResponse((response) => response.request().method() === 'POST'),
+      page.getByRole('button', { name: 'Send' }).click(),
+    ]);
+    assert.equal(refused.status(), 403);
+    assert.match(await refused.text(), /a form from another site/);
+    await page.close();
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 test('the list shows its four views', async () => {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -18,6 +20,7 @@
 #include "http_server.h"
 #include "processes.h"
 #include "raw_http.h"
+#include "site.h"
 
 namespace {
 
@@ -168,6 +171,94 @@ TEST_F(NginxFront, TheMetricsPathIsDeniedToClients) {
   }
   EXPECT_EQ(hxtest::Exchange(port_, hxtest::Get("/health")).status, 200);
   for (const auto& target : Seen()) EXPECT_EQ(target.find("etrics"), std::string::npos) << target;
+}
+
+// A site behind the front, as the systemd unit runs it: the front's word on the scheme believed.
+class NginxFrontSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto nginx = hxtest::NginxProcess::Find();
+    if (nginx.empty()) GTEST_SKIP() << "nginx is not installed (tools/install-deps.sh installs it)";
+    folder_ = std::filesystem::temp_directory_path() /
+              ("hxhost-front-site-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "book.lua") << R"(
+if Request.Method == "POST" then
+  Response.Write("booked ", Request.Form("day"))
+else
+  Response.Write(Server.FormToken())
+end
+)";
+    site_ = std::make_unique<hx::host::Site>(loader_, folder_);
+    hx::host::ServerOptions options;
+    options.port = 0;
+    options.logErrors = false;
+    options.trustedProxies = {"127.0.0.1"};
+    options.trustedProxyHeader = "X-Forwarded-Proto";
+    server_ = std::make_unique<hx::host::HttpServer>(
+        options, [this](const hx::host::HttpRequest& request) { return site_->Handle(request); });
+    port_ = hxtest::FreePort();
+    const std::string configuration =
+        hxtest::NginxConfiguration(HX_NGINX_CONFIG, port_, {server_->Port()});
+    ASSERT_FALSE(configuration.empty()) << "deploy/nginx.conf lacks the lines a test rewrites";
+    nginx_ = std::make_unique<hxtest::NginxProcess>(nginx, configuration, port_);
+    ASSERT_TRUE(nginx_->Listening()) << "nginx does not listen";
+  }
+
+  void TearDown() override {
+    nginx_.reset();
+    server_.reset();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  // This front's own origin, port and all, as a browser names it.
+  std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  std::string Post(std::string_view body, std::string_view fields) const {
+    return "POST /book HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+           "\r\nConnection: close\r\n" + std::string(fields) +
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+  }
+
+  std::uint16_t port_ = 0;
+
+ private:
+  std::filesystem::path folder_;
+  hx::Loader loader_;
+  std::unique_ptr<hx::host::Site> site_;
+  std::unique_ptr<hx::host::HttpServer> server_;
+  std::unique_ptr<hxtest::NginxProcess> nginx_;
+};
+
+// Through the front a form with its token posts from the front's own origin (whose port the
+// front passes on in Host), a cross-site one is refused, and a client's own X-Forwarded-Proto
+// is replaced by the scheme it really came by.
+TEST_F(NginxFrontSite, AFormWithItsTokenPostsAndOneFromAnotherSiteIsRefused) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const auto first =
+      hxtest::Exchange(port_, "GET /book HTTP/1.1\r\n" + host +
+                                  "Connection: close\r\nX-Forwarded-Proto: https\r\n\r\n");
+  ASSERT_EQ(first.status, 200) << first.head;
+  const std::string set = "Set-Cookie: hx_browser=";
+  const std::size_t at = first.head.find(set);
+  ASSERT_NE(at, std::string::npos) << first.head;  // not __Host-: the request came over HTTP
+  EXPECT_EQ(first.head.find("Secure"), std::string::npos) << first.head;
+  const std::size_t start = at + set.size();
+  const std::string cookie =
+      "Cookie: hx_browser=" + first.head.substr(start, first.head.find(';', start) - start) +
+      "\r\n";
+  const std::string form = "day=9&hx_token=" + first.body;
+
+  const auto taken = hxtest::Exchange(port_, Post(form, cookie + "Origin: " + Origin() + "\r\n"));
+  EXPECT_EQ(taken.status, 200) << taken.head << taken.body;
+  EXPECT_EQ(taken.body, "booked 9");
+  const auto crossSite =
+      hxtest::Exchange(port_, Post(form, cookie + "Origin: https://evil.example\r\n"));
+  EXPECT_EQ(crossSite.status, 403);
+  EXPECT_NE(crossSite.body.find("a form from another site"), std::string::npos) << crossSite.body;
+  const auto noToken = hxtest::Exchange(port_, Post("day=9", cookie));
+  EXPECT_EQ(noToken.status, 403);
 }
 
 }  // namespace

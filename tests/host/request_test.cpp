@@ -25,8 +25,10 @@ using hxtest::Exchange;
 using hxtest::Get;
 using namespace std::chrono_literals;
 
-// Every value the page reads, one per line.
+// Every value the page reads, one per line. It takes posts without a form token, as an API
+// endpoint does: the token's own refusals are form_check_test's.
 constexpr char kEchoPage[] = R"(
+Server.AcceptPostsWithoutToken()
 Response.Write("method=", Request.Method, "\n")
 Response.Write("a=", Request.Form("A"), "\n")
 Response.Write("values=", table.concat(Request.FormValues("a"), "|"), "\n")
@@ -55,6 +57,7 @@ class Requests : public ::testing::Test {
     std::ofstream(folder_ / "logs.lua") << "local n = 1\nServer.Log('warning', 'seen')\n";
     // Keeps a copy of the file's contents per read: past the page's memory, the page fails.
     std::ofstream(folder_ / "copies.lua") << R"(
+Server.AcceptPostsWithoutToken()
 local kept = {}
 for i = 1, tonumber(Request.Form("n")) do kept[i] = Request.Files("up").contents end
 Response.Write(#kept)

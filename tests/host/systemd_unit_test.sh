@@ -17,6 +17,14 @@ grep -q "^ExecStart=$program " "$folder/hxhost.service" || {
   echo "FAIL: no ExecStart=/usr/local/bin/hxhost line to point at $program"
   exit 1
 }
+# Every option ExecStart passes is one this hxhost knows (a misspelt one stops the start).
+"$program" --help >"$folder/help.out" 2>&1 || true
+for option in $(grep "^ExecStart=" "$folder/hxhost.service" | tr ' ' '\n' | grep '^--'); do
+  grep -q -- "$option" "$folder/help.out" || {
+    echo "FAIL: ExecStart passes $option, which hxhost --help does not list"
+    exit 1
+  }
+done
 cd "$folder"
 # Any warning fails, not only errors: verify's exit status covers the errors alone.
 if ! systemd-analyze verify --man=no hxhost.service >verify.out 2>&1 || [ -s verify.out ]; then
