@@ -2,10 +2,13 @@
 // standard string library and in one whose find, match, gmatch and gsub are the matcher's
 // (SetPatternFunctions), and give the same results: captures, positions, gsub's text and count,
 // and the same error texts for malformed patterns. First a table of cases for each feature, then
-// many thousands of random patterns and subjects with a fixed seed.
+// many thousands of random patterns and subjects with a fixed seed. Last, the matcher's budget:
+// the stack it grows is charged and given back, and a match that backtracks for long stops when
+// its budget says so.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -399,6 +402,95 @@ TEST_F(PatternDifference, RandomPatternsAsLuaHasThem) {
   // The patterns match often, and reach the error paths too.
   EXPECT_GT(matches, 1000);
   EXPECT_GT(errors, 100);
+}
+
+// A budget that counts what the matcher asks of it.
+struct CountingBudget {
+  std::size_t held = 0;
+  std::size_t peak = 0;
+  std::size_t cap = ~std::size_t{0};
+  int looks = 0;
+  int looksAllowed = 1 << 30;
+
+  hx::scripting::PatternBudget Budget() {
+    return {
+        this,
+        [](void* data) {
+          auto& self = *static_cast<CountingBudget*>(data);
+          return ++self.looks < self.looksAllowed;
+        },
+        [](void* data, std::size_t bytes) {
+          auto& self = *static_cast<CountingBudget*>(data);
+          self.held += bytes;
+          self.peak = std::max(self.peak, self.held);
+          return self.held <= self.cap;
+        },
+        [](void* data, std::size_t bytes) { static_cast<CountingBudget*>(data)->held -= bytes; }};
+  }
+};
+
+using Outcome = hx::scripting::PatternMatcher::Outcome;
+
+// The stack a match grows is charged as it grows, refused past the cap, and given back after.
+TEST(PatternBudget, DeepMatchesAreChargedAndGivenBack) {
+  const std::string subject(199, 'a');
+  std::string deep;
+  for (int i = 0; i < 199; ++i) deep += "a?";
+  CountingBudget counting;
+  const auto budget = counting.Budget();
+  hx::scripting::PatternMatcher shallow(subject, "a", budget);
+  EXPECT_EQ(shallow.MatchAt(0), Outcome::Matched);
+  const std::size_t shallowPeak = counting.peak;
+  hx::scripting::PatternMatcher nested(subject, deep, budget);
+  EXPECT_EQ(nested.MatchAt(0), Outcome::Matched);
+  EXPECT_EQ(nested.End(), 199u);
+  EXPECT_GT(counting.peak, 10 * shallowPeak);
+  EXPECT_EQ(counting.held, 0u);
+
+  CountingBudget capped;
+  capped.cap = 4 * shallowPeak;
+  const auto cappedBudget = capped.Budget();
+  hx::scripting::PatternMatcher refused(subject, deep, cappedBudget);
+  EXPECT_EQ(refused.MatchAt(0), Outcome::Stopped);
+  EXPECT_EQ(capped.held, 0u);
+  hx::scripting::PatternMatcher allowed(subject, "(a)(a)", cappedBudget);
+  EXPECT_EQ(allowed.MatchAt(0), Outcome::Matched);
+}
+
+// A match that would backtrack for hours asks its budget as it goes and stops when told, and
+// the string functions raise the stop's error.
+TEST(PatternBudget, BacktrackingStopsWhenTheBudgetSaysSo) {
+  const std::string subject(100000, 'a');
+  CountingBudget counting;
+  counting.looksAllowed = 3;
+  const auto budget = counting.Budget();
+  hx::scripting::PatternMatcher matcher(subject, ".-.-.-.-b", budget);
+  EXPECT_EQ(matcher.MatchAt(0), Outcome::Stopped);
+  EXPECT_EQ(counting.looks, 3);
+  EXPECT_EQ(counting.held, 0u);
+
+  static CountingBudget stopping;
+  stopping.looksAllowed = 3;
+  static const hx::scripting::PatternLimits stopped{[](lua_State*) { return stopping.Budget(); },
+                                                    RaiseStopped};
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_getglobal(L, LUA_STRLIBNAME);
+  hx::scripting::SetPatternFunctions(L, stopped);
+  lua_pop(L, 1);
+  const char* bombs[] = {
+      "return pcall(string.find, ('a'):rep(1e5), '.-.-.-.-b')",
+      "return pcall(string.find, ('a'):rep(1e7), ('a'):rep(1e3) .. 'b', 1, true)",
+      "return pcall(string.gsub, ('('):rep(1e5), '%b()', '')",
+  };
+  for (const char* bomb : bombs) {
+    stopping.looks = 0;
+    ASSERT_EQ(luaL_dostring(L, bomb), LUA_OK) << bomb;
+    EXPECT_FALSE(lua_toboolean(L, 1)) << bomb;
+    EXPECT_NE(std::string(lua_tostring(L, 2)).find("stopped"), std::string::npos) << bomb;
+    lua_settop(L, 0);
+  }
+  lua_close(L);
 }
 
 }  // namespace
