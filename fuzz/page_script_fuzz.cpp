@@ -254,7 +254,8 @@ constexpr std::string_view kText[] = {
     "'MV'",  "'sNode'",      "'Exp'",   "'(\\\\w+)'", "'.*'",         "'x.'",
 };
 
-// Lua patterns: ones that match, that backtrack for long, and malformed ones.
+// Lua patterns: ones that match, that backtrack for long, and malformed ones. ("$" starts a
+// symbol here, so the end anchor is written as its Lua escape, \36.)
 constexpr std::string_view kPattern[] = {
     "'%d+'",
     "'(%w+)=(%w+)'",
@@ -263,7 +264,7 @@ constexpr std::string_view kPattern[] = {
     "'%f[%a]%a+'",
     "'(a*)%1'",
     "'()'",
-    "'^%s*(.-)%s*$'",
+    "'^%s*(.-)%s*\\36'",
     "'[%'",
     "'%'",
     "'(()'",
