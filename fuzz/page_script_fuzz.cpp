@@ -9,7 +9,7 @@
 // on the same state is served exactly as on a fresh one.
 //
 // Input: a byte choosing the page's query, one whether each statement runs under pcall, then
-// one byte per choice of the grammar, statement
+// one byte per choice of the grammar (Lua patterns among them), statement
 // after statement until the input runs out. HX_PAGE_FUZZ_PRINT=1 prints each page's script.
 
 #include <chrono>
@@ -114,6 +114,11 @@ constexpr std::string_view kStatement[] = {
     "$V = #$V",
     "$V = $V + $I",
     "$V = collectgarbage('count')",
+    "$V = string.find($E, $W$Y)",
+    "$V = ($T):match($W)",
+    "for x, v in string.gmatch($E, $W) do $B end",
+    "$V = string.gsub($E, $W, $F$Y)",
+    "$V = ($V .. $T):rep($I):find($W)",
 };
 
 constexpr std::string_view kExpression[] = {
@@ -249,6 +254,31 @@ constexpr std::string_view kText[] = {
     "'MV'",  "'sNode'",      "'Exp'",   "'(\\\\w+)'", "'.*'",         "'x.'",
 };
 
+// Lua patterns: ones that match, that backtrack for long, and malformed ones. ("$" starts a
+// symbol here, so the end anchor is written as its Lua escape, \36.)
+constexpr std::string_view kPattern[] = {
+    "'%d+'",
+    "'(%w+)=(%w+)'",
+    "'.-.-.-b'",
+    "'%b()'",
+    "'%f[%a]%a+'",
+    "'(a*)%1'",
+    "'()'",
+    "'^%s*(.-)%s*\\36'",
+    "'[%'",
+    "'%'",
+    "'(()'",
+    "'[^%p]+'",
+    "'(.-)%2'",
+    "'a?a?a?a?a?'",
+    "'(.*)(.*)(.*)b'",
+    "$T",
+    "$V",
+    "$W .. $W",
+    "$W .. '*'",
+    "($W):rep($I)",
+};
+
 constexpr std::string_view kProgramId[] = {
     "'HXTREE.ASPTreeView'",
     "'HXLIST.ASPListView'",
@@ -269,7 +299,7 @@ constexpr Rule kGrammar[] = {
     {'M', kMetamethods}, {'X', kArguments}, {'Y', kMoreArguments}, {'V', kVariable},
     {'O', kControl},     {'R', kMember},    {'J', kControlMember}, {'K', kElementMember},
     {'L', kOption},      {'N', kOtherName}, {'G', kShared},        {'I', kNumber},
-    {'T', kText},        {'P', kProgramId},
+    {'T', kText},        {'P', kProgramId}, {'W', kPattern},
 };
 
 // Beyond these the first alternatives are taken: the page stays small enough to compile.

@@ -244,8 +244,8 @@ bool FreezeSharedData(lua_State* L, int index, SharedData& data);
 // Pushes the page's view of the data: tables filled from the shared data as the page reads them.
 void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data);
 
-// The text matching that replaces Lua's patterns (text_matching.cpp): plain-text string.find,
-// match, gmatch and gsub, and the `regex` table.
+// The page's text matching (text_matching.cpp): string.find, match, gmatch and gsub with Lua's
+// patterns through a matcher that keeps the page's limits, and the `regex` table.
 void OpenTextMatching(lua_State* L);
 // Fresh caches of compiled patterns for the page (in protected mode).
 void OpenPatternCaches(lua_State* L);

@@ -1,7 +1,7 @@
-// Text matching for pages. Lua's own patterns run in C, where the time limit's hook never
-// fires, and backtrack without bound; so string.find, match, gmatch and gsub take plain text
-// only, and regular expressions come through RE2, whose matching time is linear in the subject,
-// as the `regex` table. Both go through RE2 (plain text as a literal), so neither can run long.
+// Text matching for pages: Lua's patterns in string.find, match, gmatch and gsub through the
+// matcher of lua_patterns.h, which stops at the page's time limit and charges its stack to the
+// page's memory, and regular expressions through RE2, whose matching time is linear in the
+// subject, as the `regex` table.
 
 #include <re2/re2.h>
 
@@ -11,6 +11,8 @@
 #include <new>
 #include <string_view>
 
+#include "lua_patterns.h"
+#include "page_limits.h"
 #include "run_state.h"
 
 namespace hx::scripting {
@@ -18,7 +20,6 @@ namespace {
 
 // RE2's budget for one compiled expression; a larger one fails to compile with its error.
 constexpr std::int64_t kRegexMemory = std::int64_t{2} << 20;
-constexpr std::string_view kPatternCharacters = "^$*+?.([%-";
 
 // Compiled expressions are kept per page (by kind and text, OpenPatternCaches) up to this many of
 // each kind; a compile is charged to the page's memory, a reuse is free.
@@ -315,35 +316,6 @@ int Substitute(lua_State* L, bool literal) {
   return 2;
 }
 
-// Plain text only: a pattern character is refused with the reason and the way out.
-void RequirePlainText(lua_State* L, const char* function) {
-  const std::string_view pattern = Subject(L, 2);
-  const std::size_t at = pattern.find_first_of(kPatternCharacters);
-  if (at == std::string_view::npos) return;
-  luaL_error(L,
-             "string.%s takes plain text: '%c' is a pattern character, and Lua patterns can "
-             "backtrack without bound; use regex.%s (regular expressions, linear time)",
-             function, pattern[at], function);
-}
-
-int PlainFind(lua_State* L) {
-  if (!lua_toboolean(L, 4)) RequirePlainText(L, "find");
-  lua_settop(L, 3);
-  return Find(L, true, true);
-}
-int PlainMatch(lua_State* L) {
-  RequirePlainText(L, "match");
-  return Find(L, true, false);
-}
-int PlainIterate(lua_State* L) {
-  RequirePlainText(L, "gmatch");
-  return IterateChecked(L, true);
-}
-int PlainSubstitute(lua_State* L) {
-  RequirePlainText(L, "gsub");
-  return Substitute(L, true);
-}
-
 int RegexFind(lua_State* L) {
   return Find(L, false, true);
 }
@@ -357,6 +329,26 @@ int RegexSubstitute(lua_State* L) {
   return Substitute(L, false);
 }
 
+// The page's budget for a pattern match: its time limit and its memory.
+bool PageStillRunning(void* run) {
+  return !StopIfTimeIsUp(*static_cast<PageRun*>(run));
+}
+bool ChargePage(void* run, std::size_t bytes) {
+  return TryCharge(*static_cast<PageRun*>(run), bytes);
+}
+void ReleaseCharge(void* run, std::size_t bytes) {
+  std::size_t& charged = static_cast<PageRun*>(run)->chargedBytes;
+  charged -= std::min(bytes, charged);
+}
+PatternBudget PageBudget(lua_State* L) {
+  return {&RunOf(L), PageStillRunning, ChargePage, ReleaseCharge};
+}
+void RaisePageStop(lua_State* L) {
+  luaL_error(L, "%s", StopPage(L, Stop::Time));
+}
+
+const PatternLimits kPageLimits{PageBudget, RaisePageStop};
+
 }  // namespace
 
 void OpenTextMatching(lua_State* L) {
@@ -367,13 +359,8 @@ void OpenTextMatching(lua_State* L) {
   lua_setfield(L, -2, "__metatable");
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kRegexKey);
 
-  static const luaL_Reg plain[] = {{"find", PlainFind},
-                                   {"match", PlainMatch},
-                                   {"gmatch", PlainIterate},
-                                   {"gsub", PlainSubstitute},
-                                   {nullptr, nullptr}};
   lua_getglobal(L, LUA_STRLIBNAME);
-  luaL_setfuncs(L, plain, 0);
+  SetPatternFunctions(L, kPageLimits);
   lua_pop(L, 1);
 
   static const luaL_Reg regex[] = {{"find", RegexFind},

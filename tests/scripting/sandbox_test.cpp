@@ -33,10 +33,6 @@ TEST(Sandbox, RefusedCalls) {
       "assert(load(string.char(27) .. 'LuaT', 'x', 'b'))()",
       "setmetatable({}, {__gc = function() end})",
       "setmetatable(getmetatable(Server.CreateObject('HXTEST.TestControl')) or {}, {})",
-      "('x'):find('x.')",
-      "('x'):match('%a')",
-      "for w in ('x'):gmatch('.') do end",
-      "('x'):gsub('[x]', 'y')",
   };
   for (const char* code : refused) {
     const auto run = hxtest::RunPage(code);
@@ -48,9 +44,32 @@ TEST(Sandbox, RefusedCalls) {
       "Response.Write(load('return 1 + 1')(), ' ', "
       "load('return x', 'c', 't', {x = 'env'})())");
   EXPECT_EQ(text.body, "2 env") << text.outcome.message;
-  const auto reason = hxtest::RunPage("('x'):find('a*')");
-  EXPECT_NE(reason.outcome.message.find("'*' is a pattern character"), std::string::npos)
-      << reason.outcome.message;
+}
+
+// Lua's patterns, in the functions and in the strings' methods; each match gives back what it
+// charged, so a page may match as often as it likes.
+TEST(Sandbox, LuaPatterns) {
+  const auto run = hxtest::RunPage(
+      "local s = 'key = value, n = 42'\n"
+      "Response.Write(table.concat({s:find('(%w+)%s*=%s*(%w+)')}, ','), '|', "
+      "string.match(s, '%d+'), '|', (s:gsub('(%w+) = (%w+)', '%2=%1')), '|', "
+      "(('f(a(b)) x'):match('%b()')), '|', (('THE fox'):gsub('%f[%a]%a', '_')), '|')\n"
+      "for k, v in s:gmatch('(%w+) = (%w+)') do Response.Write(k, ':', v, ';') end\n"
+      "local big = ('ab'):rep(1000)\n"
+      "local n = 0 for i = 1, 20000 do if big:find('(a)(b)(a)', i % 100 + 1) then n = n + 1 end "
+      "end\n"
+      "Response.Write('|', n)",
+      "", [] {
+        hx::scripting::ScriptLimits limits;
+        limits.memory = std::size_t{4} << 20;
+        return limits;
+      }());
+  EXPECT_EQ(run.body, "1,11,key,value|42|value=key, 42=n|(a(b))|_HE _ox|key:value;n:42;|20000")
+      << run.outcome.message;
+  const auto malformed = hxtest::RunPage("('a'):find('a%')");
+  EXPECT_EQ(malformed.outcome.status, Status::Failed);
+  EXPECT_NE(malformed.outcome.message.find("malformed pattern (ends with '%')"), std::string::npos)
+      << malformed.outcome.message;
 }
 
 TEST(Sandbox, PlainTextMatching) {
@@ -133,6 +152,13 @@ TEST(Sandbox, TimeLimitCannotBeCaught) {
       "pcall(setmetatable, {}, {__gc = function() while true do end end}) while true do end",
       "table.move({}, 1, math.maxinteger - 1, 2)",
       "while true do local s = ('') : rep(1e15) end",
+      // Patterns that backtrack for hours, and a plain search that compares for long.
+      "('a'):rep(1e5):find('.-.-.-.-b')",
+      "pcall(string.match, ('a'):rep(1e5), '(.*)(.*)(.*)(.*)b')",
+      "for w in ('a'):rep(1e5):gmatch('a*a*a*a*b') do end",
+      "local s = ('a'):rep(1e5) while true do pcall(string.gsub, s, '.-.-.-b', '') end",
+      "('('):rep(1e5):find('%b()%b()%b()')",
+      "local s = ('a'):rep(1e6) while true do s:find(('a'):rep(1e5) .. 'b', 1, true) end",
   };
   for (const char* loop : loops) {
     const auto run = hxtest::RunPage(loop, "", Quick());
