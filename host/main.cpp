@@ -130,6 +130,10 @@ int Run(int argc, char** argv) {
     siteOptions.forms = forms;
     siteOptions.locales = locales;
     siteOptions.log = [&log](const std::string& line) { log.Write(Severity::Error, line); };
+    // Opened now, and kept open: before --user, so a folder only root may open still serves.
+    if (!options->data.empty()) {
+      siteOptions.dataFolder = std::make_shared<const DataFolder>(options->data);
+    }
     Site site(loader, options->site, siteOptions);
 
     Metrics metrics(HX_VERSION);

@@ -146,8 +146,8 @@ std::optional<HttpReply> Site::RunErrorPage(std::string_view fileName, unsigned 
   if (!script) return std::nullopt;
   auto context = NewContext(request, path, std::move(query));
   if (options_.showErrors) context->SetErrorText(std::move(errorText));
-  const auto outcome =
-      hx::scripting::RunScript(*script, loader_, context, options_.scriptLimits, &data_);
+  const auto outcome = hx::scripting::RunScript(*script, loader_, context, options_.scriptLimits,
+                                                &data_, options_.dataFolder.get());
   if (outcome.status != hx::scripting::ScriptOutcome::Status::Done) {
     // Not run again for its own failure: the host's page answers.
     Log(std::string(path) + ": " + outcome.message);
@@ -205,8 +205,8 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script,
                               const std::shared_ptr<HostContext>& context) const {
   using Status = hx::scripting::ScriptOutcome::Status;
   const std::string& path = context->Incoming().Url();
-  const auto outcome =
-      hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_);
+  const auto outcome = hx::scripting::RunScript(script, loader_, context, options_.scriptLimits,
+                                                &data_, options_.dataFolder.get());
   if (outcome.status == Status::Done) return context->Buffer().TakeReply(request.method);
   if (outcome.status == Status::TimedOut) ++ScriptStops().timeouts;
   if (outcome.status == Status::OutOfMemory) ++ScriptStops().memoryCap;

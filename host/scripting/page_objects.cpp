@@ -519,6 +519,7 @@ void OpenServerObjects(lua_State* L) {
   lua_setfield(L, -2, "__metatable");
   lua_setmetatable(L, -2);
   lua_pop(L, 1);
+  OpenFilesObject(L);
   OpenPageObject(L, "Response", response);
   OpenResponseMembers(L);
   OpenPageObject(L, "Request", request);
