@@ -111,7 +111,7 @@ TEST(DataFiles, AbsentWithoutTheOptionAndAFolderThatCannotBeOpenedStopsTheStart)
   }
   hxtest::HostProcess host(HX_HOST_PROGRAM, {"--site", folders.Site(), "--data",
                                              (folders.Data() / "docs" / "a.txt").string()});
-  EXPECT_EQ(host.Port(), 0);
+  ASSERT_EQ(host.Port(), 0) << "started with a file for its data folder";
   EXPECT_EQ(host.Wait(), 1);
   EXPECT_NE(host.Errors().find("data folder"), std::string::npos) << host.Errors();
 }
