@@ -116,4 +116,34 @@ TEST(DataFiles, AbsentWithoutTheOptionAndAFolderThatCannotBeOpenedStopsTheStart)
   EXPECT_NE(host.Errors().find("data folder"), std::string::npos) << host.Errors();
 }
 
+// The demo's Documents page over the project's own docs: the tree opens along the request, the
+// list holds the selected folder, a file shows its text and a way out shows why not.
+TEST(DataFiles, TheDocumentsPageBrowsesTheDocsFolder) {
+  hxtest::HostProcess host(HX_HOST_PROGRAM,
+                           {"--site", HX_BUILT_SITE, "--threads", "2", "--data", HX_DOCS_FOLDER});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  const auto first = hxtest::Exchange(host.Port(), hxtest::Get("/docs"));
+  EXPECT_EQ(first.status, 200) << first.body;
+  EXPECT_NE(first.body.find("aria-label=\"Close docs\""), std::string::npos);
+  EXPECT_NE(first.body.find("&nbsp;mainpage.md</A>"), std::string::npos);
+  EXPECT_NE(first.body.find("<a class=\"here\" href=\"/docs\">Documents</a>"), std::string::npos);
+
+  const auto folder =
+      hxtest::Exchange(host.Port(), hxtest::Get("/docs?sNode=%2Fscreenshots&Exp=Y&LVSort=0"));
+  EXPECT_EQ(folder.status, 200);
+  EXPECT_NE(folder.body.find("&nbsp;day.png</A>"), std::string::npos);
+  EXPECT_EQ(folder.body.find("&nbsp;mainpage.md</A>"), std::string::npos);
+
+  const auto text = hxtest::Exchange(host.Port(), hxtest::Get("/docs?view=mainpage.md"));
+  EXPECT_NE(text.body.find("<pre class=\"file\">"), std::string::npos);
+  for (const char* out : {"..%2FREADME.md", "%2Fetc%2Fpasswd", "a%00b%3Cscript%3E"}) {
+    const auto refused =
+        hxtest::Exchange(host.Port(), hxtest::Get(std::string("/docs?view=") + out));
+    EXPECT_EQ(refused.status, 200) << out;
+    EXPECT_NE(refused.body.find("id=\"refused\">Not shown: "), std::string::npos) << out;
+    EXPECT_EQ(refused.body.find("<script>"), std::string::npos) << out;
+    EXPECT_EQ(refused.body.find('\0'), std::string::npos) << out;
+  }
+}
+
 }  // namespace
