@@ -175,8 +175,9 @@ int DataFolder::OpenParent(std::string_view path, std::string_view& last, std::s
     if (stepHook_) stepHook_(folders);
     return parent;
   }
-  // A kernel (or a sandbox) without the call: the walk by names keeps the same promise.
-  if (errno == ENOSYS || errno == E2BIG) {
+  // A kernel without the call, or a sandbox that filters it (as ENOSYS, or EPERM, which openat2
+  // itself never gives for these flags): the walk by names keeps the same promise.
+  if (errno == ENOSYS || errno == E2BIG || errno == EPERM) {
     openat2Missing.store(true, std::memory_order_relaxed);
     return OpenParentByNames(folders, why);
   }
