@@ -17,10 +17,15 @@ if not Server.Files then
   return
 end
 
--- Each folder's entries, listed once per request; a refused folder lists as empty.
-local listed = {}
+-- Each folder's entries, listed once per request; a folder refused, or past the cap of entries,
+-- lists as empty, and why is kept for the list to say.
+local listed, unlisted = {}, {}
 local function Entries(path)
-  if listed[path] == nil then listed[path] = Server.Files.List(path) or false end
+  if listed[path] == nil then
+    local ok, entries, why = pcall(Server.Files.List, path)
+    listed[path] = ok and entries or false
+    if not listed[path] then unlisted[path] = ok and why or tostring(entries) end
+  end
   return listed[path] or {}
 end
 local function Join(path, name) return path == "" and name or path .. "/" .. name end
@@ -199,6 +204,9 @@ Response.Write('</div>\n<aside class="panel"><div class="list" id="list">')
 list.Show()
 Response.Write('</div>\n<p class="note" id="page">Page ', list.CurrentPage, ' of ',
                math.max(1, (items.Count + list.PageSize - 1) // list.PageSize), '.</p>\n')
+if unlisted[selected] then
+  Response.Write('<p class="note" id="unlisted">Not listed: ', Html(unlisted[selected]), '</p>\n')
+end
 
 -- The file the query names: its text when it is text, else what it is; a refusal says why.
 local view = Request.QueryString("view")
