@@ -4,8 +4,9 @@ local Html, BeginPage, EndPage = layout.Html, layout.BeginPage, layout.EndPage
 -- The Documents demo: the host's data folder (--data; `make demo` passes the project's docs
 -- folder) read through Server.Files. The tree adds the root, the branches the request opens or
 -- selects and their subfolders, the others drawn Expandable; beside it a sorted, paged list of
--- the selected folder, and the text of a file the list links to. Nothing is followed outside the
--- folder: a link is listed as a link and never opened.
+-- the selected folder, a calendar whose days list what was modified on them, and the text of a
+-- file the list links to. Nothing is followed outside the folder: a link is listed as a link and
+-- never opened.
 local tvwChild, lvwLeft, lvwRight, lvwReport = 4, 0, 1, 3
 
 if not Server.Files then
@@ -92,8 +93,8 @@ local function Shown(text)
   return table.concat(pieces)
 end
 
--- Seconds since the epoch as "yyyy-mm-dd hh:mm" in UTC, which sorts as text in time order.
-local function Stamp(seconds)
+-- The UTC date of seconds since the epoch: year, month, day, and the seconds into that day.
+local function DateOf(seconds)
   local days, rest = seconds // 86400, seconds % 86400
   local z = days + 719468
   local era = (z >= 0 and z or z - 146096) // 146097
@@ -102,9 +103,28 @@ local function Stamp(seconds)
   local doy = doe - (365 * yoe + yoe // 4 - yoe // 100)
   local mp = (5 * doy + 2) // 153
   local day, month = doy - (153 * mp + 2) // 5 + 1, mp < 10 and mp + 3 or mp - 9
-  local year = yoe + era * 400 + (month <= 2 and 1 or 0)
+  return yoe + era * 400 + (month <= 2 and 1 or 0), month, day, rest
+end
+
+-- Seconds since the epoch as "yyyy-mm-dd hh:mm" in UTC, which sorts as text in time order.
+local function Stamp(seconds)
+  local year, month, day, rest = DateOf(seconds)
   return string.format("%04d-%02d-%02d %02d:%02d", year, month, day, rest // 3600,
                        rest % 3600 // 60)
+end
+
+-- The day the calendar's link chose (MV, in the host's short date, which the calendar reads
+-- whatever the locale) as "M/d/yyyy", the form a calendar gives its dates back in; nil when
+-- there is none, the text is no date, or the host has no calendar.
+local chosen = Request.QueryString("MV")
+local chosenDay
+if chosen ~= "" then
+  local made, reader = pcall(Server.CreateObject, "HXMONT.ASPMonthView")
+  if made and pcall(function() reader.MinDate = chosen end) then chosenDay = reader.MinDate end
+end
+local function DayOf(seconds)
+  local year, month, day = DateOf(seconds)
+  return month .. "/" .. day .. "/" .. year
 end
 
 local accessible = layout.Accessible()
@@ -160,7 +180,13 @@ headers.Add(nil, "size", "Size (bytes)", 80, lvwRight)
 headers.Add(nil, "modified", "Modified (UTC)", 120, lvwLeft, "calendar16.gif")
 headers.Add(nil, "kind", "Kind", 50, lvwLeft)
 local items, linked = list.ListItems, {}
-for position, entry in ipairs(Entries(selected)) do
+local shownEntries = {}
+for _, entry in ipairs(Entries(selected)) do
+  if not chosenDay or DayOf(entry.modified) == chosenDay then
+    shownEntries[#shownEntries + 1] = entry
+  end
+end
+for position, entry in ipairs(shownEntries) do
   local folder = entry.kind == "folder"
   local item = items.Add(nil, "e" .. position, Shown(entry.name),
                          folder and "folder32.gif" or "document32.gif",
@@ -184,8 +210,9 @@ end
 BeginPage("Documents", "/docs")
 Response.Write('<p class="intro">The host\'s data folder, read through Server.Files: the tree ' ..
                'adds only the open branches and their subfolders, the list sorts and pages the ' ..
-               'selected folder, and a file\'s name shows its text. Links are listed as links ' ..
-               'and never followed.</p>\n<div class="switches">')
+               'selected folder, a day of the calendar lists what was modified on it, and a ' ..
+               'file\'s name shows its text. Links are listed as links and never followed.' ..
+               '</p>\n<div class="switches">')
 layout.AccessibleSwitch(function(value) return "docs?a11y=" .. value end)
 Response.Write('</div>\n')
 
@@ -193,8 +220,13 @@ tree.QueryString = (base ~= "" and base .. "&" or "") .. list.StateQuery
 Response.Write('<div class="demo"><div class="panel tree" id="tree">')
 tree.Show()
 local shown = tree.SelectedItem
-list.QueryString = tree.StateQuery .. "&sNode=" .. Server.URLEncode(shown.Key) ..
-                   ((shown.Expanded and shown.Children > 0) and "&Exp=Y" or "&Exp=N")
+-- The tree's state and the selected folder, for the list's and the calendar's links (the state
+-- query comes with a leading "?").
+local state = tree.StateQuery
+if state:sub(1, 1) == "?" then state = state:sub(2) end
+local folderState = state .. "&sNode=" .. Server.URLEncode(shown.Key) ..
+                    ((shown.Expanded and shown.Children > 0) and "&Exp=Y" or "&Exp=N")
+list.QueryString = folderState .. (chosenDay and "&MV=" .. Server.URLEncode(chosen) or "")
 for _, entry in ipairs(linked) do
   entry.item.URL = entry.folder and FolderLink(entry.path) or
                    tree.LinkFor(KeyOf(selected)) .. "&view=" .. Server.URLEncode(entry.path)
@@ -206,6 +238,24 @@ Response.Write('</div>\n<p class="note" id="page">Page ', list.CurrentPage, ' of
                math.max(1, (items.Count + list.PageSize - 1) // list.PageSize), '.</p>\n')
 if unlisted[selected] then
   Response.Write('<p class="note" id="unlisted">Not listed: ', Html(unlisted[selected]), '</p>\n')
+end
+
+-- A calendar of modification days: a day's link lists the selected folder's entries modified
+-- on it (in UTC).
+local made, calendar = pcall(Server.CreateObject, "HXMONT.ASPMonthView")
+if made then
+  if chosenDay then
+    Response.Write('<p class="note" id="day">Modified on ', Html(chosen), ': ', #shownEntries,
+                   ' of ', #Entries(selected), ' entries. <a href="',
+                   Html("docs?" .. folderState), '">All days</a></p>\n')
+  end
+  calendar.RedirectURL = "docs"
+  calendar.Class = "mv"
+  calendar.AccessibleMarkup = accessible == 1
+  calendar.QueryString = folderState
+  Response.Write('<div class="panel calendar" id="calendar">')
+  calendar.Show()
+  Response.Write('</div>\n')
 end
 
 -- The file the query names: its text when it is text, else what it is; a refusal says why.

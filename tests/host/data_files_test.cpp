@@ -134,6 +134,16 @@ TEST(DataFiles, TheDocumentsPageBrowsesTheDocsFolder) {
   EXPECT_NE(folder.body.find("&nbsp;day.png</A>"), std::string::npos);
   EXPECT_EQ(folder.body.find("&nbsp;mainpage.md</A>"), std::string::npos);
 
+  // A calendar day lists what was modified on it; a text that is no date lists every entry.
+  const auto day = hxtest::Exchange(host.Port(), hxtest::Get("/docs?MV=1%2F1%2F1990"));
+  EXPECT_NE(day.body.find("id=\"day\">Modified on 1/1/1990: 0 of "), std::string::npos);
+  EXPECT_EQ(day.body.find("&nbsp;mainpage.md</A>"), std::string::npos);
+  EXPECT_NE(day.body.find("id=\"calendar\""), std::string::npos);
+  const auto noDay = hxtest::Exchange(host.Port(), hxtest::Get("/docs?MV=%3Cb%3E"));
+  EXPECT_EQ(noDay.body.find("id=\"day\""), std::string::npos);
+  EXPECT_NE(noDay.body.find("&nbsp;mainpage.md</A>"), std::string::npos);
+  EXPECT_EQ(noDay.body.find("<b>"), std::string::npos);
+
   const auto text = hxtest::Exchange(host.Port(), hxtest::Get("/docs?view=mainpage.md"));
   EXPECT_NE(text.body.find("<pre class=\"file\">"), std::string::npos);
   for (const char* out : {"..%2FREADME.md", "%2Fetc%2Fpasswd", "a%00b%3Cscript%3E"}) {
