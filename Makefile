@@ -20,9 +20,9 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-# Serves the demo site on http://127.0.0.1:$(PORT)/
+# Serves the demo site on http://127.0.0.1:$(PORT)/; its Documents page browses docs/.
 demo: release
-	./build/release/host/hxhost --port $(PORT) --show-errors $(if $(LOCALE),--locale $(LOCALE))
+	./build/release/host/hxhost --port $(PORT) --show-errors --data docs $(if $(LOCALE),--locale $(LOCALE))
 
 # The benchmarks, optimised.
 bench: release

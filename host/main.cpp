@@ -134,6 +134,10 @@ int Run(int argc, char** argv) {
     siteOptions.pageLines = [&log](Severity severity, const std::string& line) {
       log.Report(severity, "page lines past 1000 a second", line, 1000);
     };
+    // Opened now, and kept open: before --user, so a folder only root may open still serves.
+    if (!options->data.empty()) {
+      siteOptions.dataFolder = std::make_shared<const DataFolder>(options->data);
+    }
     Site site(loader, options->site, siteOptions);
 
     Metrics metrics(HX_VERSION);

@@ -361,6 +361,16 @@ const OptionEntry kOptions[] = {
      .help = "show a failed script's page, line and message on its 500\n"
              "page (always in the log)",
      .read = [](HostOptions& o, const std::string&) { return Set(o.showErrors); }},
+    {.name = "data",
+     .argument = "DIR",
+     .help = "let pages list the folders and read the files under DIR\n"
+             "through Server.Files; links are shown, never followed, and\n"
+             "nothing outside DIR is reached (default: no Server.Files)",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           if (v.empty()) return std::string("a folder");
+           return Text(v, o.data);
+         }},
     {.name = "secret-file",
      .heading = "\nForms and cookies:\n",
      .argument = "FILE",

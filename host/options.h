@@ -44,6 +44,8 @@ struct HostOptions {
   unsigned scriptTimeoutSeconds = 2;
   unsigned scriptMemoryMb = 64;
   bool showErrors = false;
+  // The folder pages read through Server.Files (empty: none, and no Server.Files).
+  std::filesystem::path data;
   // Forms: the file of the secret that keys the form tokens (empty: a random secret for this
   // process), and when the host marks cookies Secure.
   std::filesystem::path secretFile;

@@ -153,8 +153,8 @@ std::optional<HttpReply> Site::RunErrorPage(std::string_view fileName, unsigned 
   if (!script) return std::nullopt;
   auto context = NewContext(request, path, std::move(query));
   if (options_.showErrors) context->SetErrorText(std::move(errorText));
-  const auto outcome =
-      hx::scripting::RunScript(*script, loader_, context, options_.scriptLimits, &data_);
+  const auto outcome = hx::scripting::RunScript(*script, loader_, context, options_.scriptLimits,
+                                                &data_, options_.dataFolder.get());
   if (outcome.status != hx::scripting::ScriptOutcome::Status::Done) {
     // Not run again for its own failure: the host's page answers.
     Log(std::string(path) + ": " + outcome.message);
@@ -221,8 +221,8 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script,
   // The page runs, since only it can take posts without a token; until it does, whatever would
   // show it the POST ends it, and its answer is the refusal.
   context->SetPostCheck(CheckPost(request, path, options_.forms, std::chrono::system_clock::now()));
-  const auto outcome =
-      hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_);
+  const auto outcome = hx::scripting::RunScript(script, loader_, context, options_.scriptLimits,
+                                                &data_, options_.dataFolder.get());
   if (context->PostRefused()) return RefusePost(context->PostCheckResult());
   if (outcome.status == Status::Done) return context->Buffer().TakeReply(request.method);
   if (outcome.status == Status::TimedOut) ++ScriptStops().timeouts;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data_folder.h"
 #include "form_token.h"
 #include "host_context.h"
 #include "host_locales.h"
@@ -48,6 +49,9 @@ struct SiteOptions {
   // The locales pages answer in (--locale); with several, each request gets the best match of
   // its Accept-Language, and page answers carry Vary: Accept-Language.
   HostLocales locales = {};
+  // The folder pages read through Server.Files (--data), opened at start-up; none: no
+  // Server.Files.
+  std::shared_ptr<const DataFolder> dataFolder = {};
 };
 
 class Site {

@@ -7,6 +7,8 @@ local navigation = {
   {"/", "Overview"}, {"/treeview", "TreeView"}, {"/listview", "ListView"},
   {"/monthview", "MonthView"}, {"/folders", "Folders"},
 }
+-- The Documents page browses the host's data folder, when it has one (--data).
+if Server.Files then navigation[#navigation + 1] = {"/docs", "Documents"} end
 
 -- A whole number from the query, accepted only within minimum..maximum; else the fallback.
 local function QueryNumber(name, minimum, maximum, fallback)

@@ -22,6 +22,12 @@ local cards = {
    "beside a sortable, paged list of the chosen folder; every link keeps both states.",
    "HXTREE.ASPTreeView", "HXLIST.ASPListView"},
 }
+if Server.Files then
+  cards[#cards + 1] = {"/docs", "Documents", "libhxtree and libhxlist over Server.Files",
+    "folder32.gif", "The host's data folder (--data), read through Server.Files: a tree of its " ..
+    "folders along the open branches, a sorted, paged list and the text of a file; a link is " ..
+    "shown as a link and never followed.", "HXTREE.ASPTreeView", "HXLIST.ASPListView"}
+end
 
 -- The controls' AccessibleMarkup travels in the links to their pages when it is off.
 local accessible = layout.Accessible()

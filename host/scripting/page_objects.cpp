@@ -538,6 +538,7 @@ void OpenServerObjects(lua_State* L) {
   lua_setfield(L, -2, "__metatable");
   lua_setmetatable(L, -2);
   lua_pop(L, 1);
+  OpenFilesObject(L);
   OpenPageObject(L, "Response", response);
   OpenFormMembers(L);  // before Response's metatable refuses new members
   OpenResponseMembers(L);

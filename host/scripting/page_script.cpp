@@ -49,10 +49,11 @@ void FreezeResult(RunScope& scope, const std::string& name, SharedData& into,
 
 ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
                         const std::shared_ptr<hx::ScriptingContext>& context,
-                        const ScriptLimits& limits, SharedDataCache* data) {
+                        const ScriptLimits& limits, SharedDataCache* data,
+                        const hx::host::DataFolder* files) {
   ScriptOutcome outcome;
   if (!Compiled(script, outcome)) return outcome;
-  RunScope scope(loader, context, limits, data, RunScope::Where::ThreadState);
+  RunScope scope(loader, context, limits, data, RunScope::Where::ThreadState, files);
   scope.Run(script, outcome);
   scope.EndControls(outcome);
   scope.PutStateBack();

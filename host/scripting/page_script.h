@@ -20,6 +20,10 @@
 #include "hx/loader.h"
 #include "hx/page_context.h"
 
+namespace hx::host {
+class DataFolder;
+}
+
 namespace hx::scripting {
 
 struct ScriptLimits {
@@ -114,10 +118,12 @@ class SharedDataCache {
 
 // Runs the page: Server, Response and Request stand for the context and the loader. Controls
 // the script creates get OnStartPage with the context and, when the page ends (also when it
-// fails), OnEndPage. Server.SharedData reads the data modules of `data` (none when null).
+// fails), OnEndPage. Server.SharedData reads the data modules of `data` (none when null);
+// Server.Files reads `files` (no Server.Files when null).
 ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
                         const std::shared_ptr<hx::ScriptingContext>& context,
-                        const ScriptLimits& limits, SharedDataCache* data = nullptr);
+                        const ScriptLimits& limits, SharedDataCache* data = nullptr,
+                        const hx::host::DataFolder* files = nullptr);
 
 // Closes this thread's Lua state (unless a page runs on it): the next page builds a new one.
 void CloseThreadState();

@@ -28,7 +28,8 @@ class RunScope {
   enum class Where : bool { OwnState, ThreadState };
 
   RunScope(const hx::Loader& loader, const std::shared_ptr<hx::ScriptingContext>& context,
-           const ScriptLimits& limits, SharedDataCache* data, Where where);
+           const ScriptLimits& limits, SharedDataCache* data, Where where,
+           const hx::host::DataFolder* files = nullptr);
   ~RunScope();
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;

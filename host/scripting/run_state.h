@@ -22,6 +22,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "data_folder.h"
 #include "hx/error.h"
 #include "hx/loader.h"
 #include "hx/object.h"
@@ -133,6 +134,7 @@ struct PageRun {
   SharedDataCache* sharedData = nullptr;
   std::vector<std::shared_ptr<const SharedData>> sharedHeld;  // what the page's tables show
   std::shared_ptr<const CompiledScript> including;            // the code module being loaded
+  const hx::host::DataFolder* files = nullptr;  // what Server.Files reads; none: no Server.Files
 
   // os.clock's start: the thread's CPU time when the page started (page_os.cpp).
   std::int64_t cpuStartNs = 0;
@@ -149,7 +151,9 @@ struct PageRun {
   std::vector<hx::Variant> arguments;
   hx::Variant result;
   std::string text;
-  std::vector<std::string> origins;  // Response.Redirect's allowed origins
+  std::vector<std::string> origins;                  // Response.Redirect's allowed origins
+  std::vector<hx::host::DataFolder::Entry> entries;  // Server.Files.List's
+  std::string fileText;                              // Server.Files.Read's
   std::int32_t errorNumber = 0;
   std::size_t pendingCharge = 0;
   int cachedLiterals = 0;
@@ -243,6 +247,10 @@ bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::str
 bool FreezeSharedData(lua_State* L, int index, SharedData& data);
 // Pushes the page's view of the data: tables filled from the shared data as the page reads them.
 void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data);
+
+// Server.Files, when the page has a data folder (files_object.cpp).
+// stack: unchanged (the global Server given its Files)
+void OpenFilesObject(lua_State* L);
 
 // The page's text matching (text_matching.cpp): string.find, match, gmatch and gsub with Lua's
 // patterns through a matcher that keeps the page's limits, and the `regex` table.

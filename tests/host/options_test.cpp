@@ -67,6 +67,7 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
       {{"--trusted-proxy-header", "X-Forwarded-Proto"},
        "--trusted-proxy-header is believed only from --trusted-proxy addresses; name them"},
       {{"--secret-file", ""}, "--secret-file wants a file name, not ''"},
+      {{"--data", ""}, "--data wants a folder, not ''"},
       {{"--cookie-secure", "sometimes"}, "--cookie-secure wants auto or always, not 'sometimes'"},
       {{"--cookie-secure", "Always"}, "--cookie-secure wants auto or always, not 'Always'"},
   };
@@ -135,6 +136,16 @@ TEST(CommandLine, CookiesAreSecureOverHttpsUnlessAlwaysIsAsked) {
   const std::string usage = hx::host::Usage("site");
   EXPECT_NE(usage.find("Hosts behind one front share one"), std::string::npos) << usage;
   EXPECT_NE(usage.find("holds only on the process that made it"), std::string::npos) << usage;
+}
+
+TEST(CommandLine, PagesReadADataFolderOnlyWhenOneIsNamed) {
+  std::string error;
+  const auto defaults = hx::host::ParseOptions({}, "site", error);
+  ASSERT_TRUE(defaults) << error;
+  EXPECT_TRUE(defaults->data.empty());
+  const auto named = hx::host::ParseOptions({"--data=/srv/docs"}, "site", error);
+  ASSERT_TRUE(named) << error;
+  EXPECT_EQ(named->data, "/srv/docs");
 }
 
 TEST(CommandLine, TheLibrariesDefaultIsNamedInTheHelp) {
