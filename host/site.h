@@ -45,6 +45,8 @@ struct SiteOptions {
   // The locales pages answer in (--locale); with several, each request gets the best match of
   // its Accept-Language, and page answers carry Vary: Accept-Language.
   HostLocales locales = {};
+  // Static files' Cache-Control (--static-max-age): 0 is "no-cache", more "max-age=SECONDS".
+  unsigned staticMaxAgeSeconds = 0;
 };
 
 class Site {

@@ -10,12 +10,15 @@ struct Phrase {
 
 constexpr Phrase kPhrases[] = {
     {kOk, "OK"},
+    {kPartialContent, "Partial Content"},
+    {kNotModified, "Not Modified"},
     {kBadRequest, "Bad Request"},
     {kNotFound, "Not Found"},
     {kMethodNotAllowed, "Method Not Allowed"},
     {kRequestTimeout, "Request Timeout"},
     {kContentTooLarge, "Content Too Large"},
     {kUriTooLong, "URI Too Long"},
+    {kRangeNotSatisfiable, "Range Not Satisfiable"},
     {kRequestHeaderFieldsTooLarge, "Request Header Fields Too Large"},
     {kInternalServerError, "Internal Server Error"},
     {kServiceUnavailable, "Service Unavailable"},
