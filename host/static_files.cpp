@@ -118,6 +118,14 @@ std::optional<std::string> Compressed(const std::string& contents) {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
+// A name.gz is the file's compressed form only when made from it or later (gzip -k gives it the
+// file's own modification time); to the nanosecond, so a .gz left from an earlier edit is not.
+bool NoOlder(const struct stat& beside, const struct stat& file) {
+  return beside.st_mtim.tv_sec > file.st_mtim.tv_sec ||
+         (beside.st_mtim.tv_sec == file.st_mtim.tv_sec &&
+          beside.st_mtim.tv_nsec >= file.st_mtim.tv_nsec);
+}
+
 // The representation headers of a file's answer in one coding.
 Fields HeadersOf(const std::string& cacheControl, const std::string& tag,
                  const std::string& lastModified, bool compressible, bool gzip) {
@@ -277,8 +285,7 @@ std::shared_ptr<const StaticFileCache::Version> StaticFileCache::MakeVersion(
     if (beside >= 0) {
       version->beside = IdentityOf(besideStatus);
       std::string bytes;
-      if (besideStatus.st_mtim.tv_sec >= status.st_mtim.tv_sec &&
-          ReadSmallFile(beside, besideStatus, bytes)) {
+      if (NoOlder(besideStatus, status) && ReadSmallFile(beside, besideStatus, bytes)) {
         compressed = std::move(bytes);
       }
       ::close(beside);
@@ -336,7 +343,7 @@ HttpReply StaticFileCache::FromDescriptor(const HttpRequest& request, const Stat
   if (gzip) {
     struct stat besideStatus {};
     const int beside = OpenRegularFile(folder_, target.relative + ".gz", besideStatus);
-    if (beside >= 0 && besideStatus.st_mtim.tv_sec >= status.st_mtim.tv_sec) {
+    if (beside >= 0 && NoOlder(besideStatus, status)) {
       sent = beside;
       sentStatus = besideStatus;
     } else if (beside >= 0) {

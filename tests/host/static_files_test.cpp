@@ -253,6 +253,16 @@ TEST_F(StaticServing, GzipWithItsVaryAndItsOwnTag) {
   Put("pre.js", "let a = 1; // as written\n");
   Put("pre.js.gz", Gzipped("let a = 1; // as the site compressed it\n"));
   Put("dot.gif", "GIF89a....");
+  // A .gz left from before the file's last edit is not its compressed form; one with the
+  // file's own modification time (as gzip -k leaves it) is.
+  Put("old.css.gz", Gzipped("/* stale */\n"));
+  Put("old.css", "/* edited after its .gz */\n");
+  std::filesystem::last_write_time(Site() / "old.css.gz",
+                                   std::filesystem::last_write_time(Site() / "old.css") - 10ms);
+  Put("same.css", "/* as written */\n");
+  Put("same.css.gz", Gzipped("/* from gzip -k */\n"));
+  std::filesystem::last_write_time(Site() / "same.css.gz",
+                                   std::filesystem::last_write_time(Site() / "same.css"));
   Settle();
   Start();
   const std::string gzip = "Accept-Encoding: br, gzip\r\n";
@@ -280,6 +290,8 @@ TEST_F(StaticServing, GzipWithItsVaryAndItsOwnTag) {
   // A name.gz beside the file is sent as it is.
   EXPECT_EQ(Gunzipped(Fetch("/pre.js", gzip).body), "let a = 1; // as the site compressed it\n");
   EXPECT_EQ(Fetch("/pre.js").body, "let a = 1; // as written\n");
+  EXPECT_EQ(Gunzipped(Fetch("/old.css", gzip).body), "/* edited after its .gz */\n");
+  EXPECT_EQ(Gunzipped(Fetch("/same.css", gzip).body), "/* from gzip -k */\n");
   // An image is not compressed, and does not vary.
   const auto image = Fetch("/dot.gif", gzip);
   EXPECT_EQ(image.body, "GIF89a....");
