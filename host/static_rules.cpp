@@ -177,11 +177,17 @@ StaticTarget ResolveStaticPath(std::string_view path, const MediaTypes& types) {
   bool privateName = false;
   for (;;) {
     const std::size_t slash = rest.find('/');
-    const auto segment = PercentDecode(rest.substr(0, slash), false);
-    if (!segment || SegmentIsMalformed(*segment)) return Refused(Verdict::BadRequest);
-    privateName = privateName || SegmentIsPrivate(*segment);
+    std::string_view segment = rest.substr(0, slash);
+    std::optional<std::string> decoded;
+    if (segment.find('%') != std::string_view::npos) {
+      decoded = PercentDecode(segment, false);
+      if (!decoded) return Refused(Verdict::BadRequest);
+      segment = *decoded;
+    }
+    if (SegmentIsMalformed(segment)) return Refused(Verdict::BadRequest);
+    privateName = privateName || SegmentIsPrivate(segment);
     if (segments > 0) target.relative += '/';
-    target.relative += *segment;
+    target.relative += segment;
     ++segments;
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
