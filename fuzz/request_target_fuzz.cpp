@@ -4,6 +4,7 @@
 // only bytes that may stand in a URL path, every decoded value is valid UTF-8, encoding round
 // trips, and no answer carries a quote or angle bracket of the input raw.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "request_target.h"
 #include "site.h"
 #include "static_files.h"
+#include "static_rules.h"
 
 namespace {
 
@@ -162,18 +164,33 @@ void CheckPath(std::string_view path) {
     // Escapes are well formed, so the path always decodes.
     Require(PercentDecode(path, false).has_value());
   }
-  if (const auto type = StaticContentType(path)) {
-    // A static file name: a valid path without escapes, dot segments, backslashes or empty
-    // segments, and it stays beneath the site folder when joined to it.
+  const StaticTarget target = ResolveStaticPath(path, MediaTypes::BuiltIn());
+  if (target.verdict == StaticTarget::Verdict::File) {
+    // A static file name: a valid path whose decoded form has no dot segment, no empty segment,
+    // no control byte and no hidden or private name, and it stays beneath the site folder when
+    // joined to it.
     Require(valid);
-    Require(path.find_first_of("%\\") == std::string_view::npos);
-    Require(path.find("..") == std::string_view::npos);
-    Require(path.find("//") == std::string_view::npos);
-    Require(path.find("/.") == std::string_view::npos);
+    const std::string& name = target.relative;
+    Require(IsValidUtf8(name));
+    Require(name.front() != '.' && name.front() != '_' && name.find("//") == std::string::npos);
+    Require(name.find("/.") == std::string::npos && name.find("/_") == std::string::npos);
+    Require(std::none_of(name.begin(), name.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }));
     const std::filesystem::path root("/site");
-    const std::filesystem::path joined = (root / std::string(path.substr(1))).lexically_normal();
+    const std::filesystem::path joined = (root / name).lexically_normal();
     const std::string relative = joined.lexically_relative(root).string();
-    Require(!relative.empty() && relative.rfind("..", 0) != 0 && relative == path.substr(1));
+    Require(!relative.empty() && relative.rfind("..", 0) != 0 && relative == name);
+  } else if (target.verdict == StaticTarget::Verdict::BadRequest) {
+    // Refused as malformed only for what decoding reveals (or an invalid path).
+    const auto decoded = PercentDecode(path, false);
+    Require(!valid || !decoded || !IsValidUtf8(*decoded) ||
+            decoded->find("/./") != std::string::npos ||
+            decoded->find("/../") != std::string::npos || decoded->ends_with("/.") ||
+            decoded->ends_with("/..") ||
+            std::any_of(decoded->begin(), decoded->end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }) ||
+            std::count(decoded->begin(), decoded->end(), '/') >
+                std::count(path.begin(), path.end(), '/'));
   }
 }
 
@@ -200,8 +217,13 @@ void CheckSite(std::string_view target) {
   const Target split = SplitTarget(target);
   if (!IsValidPath(split.path) || !DecodeQuery(split.query)) {
     Require(reply.status == 400);
+  } else if (split.path == "/echo") {
+    Require(reply.status == 200);
   } else {
-    Require(reply.status == (split.path == "/echo" ? 200u : 404u));
+    // A path no file name may have (once decoded) is malformed; any other names nothing here.
+    const bool malformed = ResolveStaticPath(split.path, MediaTypes::System()).verdict ==
+                           StaticTarget::Verdict::BadRequest;
+    Require(reply.status == (malformed ? 400u : 404u));
   }
   if (reply.status == 200) {
     Require(reply.body.find_first_of("<>\"") == std::string::npos);
@@ -209,8 +231,10 @@ void CheckSite(std::string_view target) {
     // Error pages are fixed texts: nothing of the request appears in them.
     static const std::string k400Path = EchoSite().Handle({"GET", "/\""}).body;
     static const std::string k400Query = EchoSite().Handle({"GET", "/?%"}).body;
+    static const std::string k400File = EchoSite().Handle({"GET", "/%2e%2e"}).body;
     static const std::string k404 = EchoSite().Handle({"GET", "/nowhere"}).body;
-    Require(reply.body == k400Path || reply.body == k400Query || reply.body == k404);
+    Require(reply.body == k400Path || reply.body == k400Query || reply.body == k400File ||
+            reply.body == k404);
   }
 }
 

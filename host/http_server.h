@@ -218,16 +218,22 @@ class SharedFile {
 
 struct HttpReply {
   unsigned status = kOk;
+  // Empty: no Content-Type (a 304 describes no body).
   std::string contentType = "text/html; charset=utf-8";
   std::string body;
-  // A static file instead of the body: the reply owns the descriptor.
+  // A static file instead of the body: the reply owns the descriptor; fileSize bytes are sent
+  // from fileOffset on.
   int file = -1;
   std::uint64_t fileSize = 0;
+  std::uint64_t fileOffset = 0;
   // A shared static file instead of the body (contentType and headers are the file's own).
   std::shared_ptr<const SharedFile> sharedFile;
   std::vector<std::pair<std::string, std::string>> headers;
   // The site ran one of its pages for this answer (its metrics carry the page's name).
   bool fromPage = false;
+  // A static file's answer without its bytes from a descriptor or a shared file (a 304, a range
+  // from memory, a 416): counted as the file's, as those are.
+  bool fromFile = false;
   // With several configured locales, the tag the page answered in, for the access log and the
   // metrics; it must live as long as the server (the host's locale list does). Empty: none.
   std::string_view locale;

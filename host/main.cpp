@@ -29,6 +29,7 @@
 #include "signals.h"
 #include "site.h"
 #include "startup.h"
+#include "static_rules.h"
 
 namespace {
 
@@ -123,7 +124,13 @@ int Run(int argc, char** argv) {
                                        " does not exist; images and the style sheet will be "
                                        "missing");
     }
+    if (!MediaTypes::System().FromSystemFile()) {
+      log.Write(Severity::Warning,
+                "/etc/mime.types is missing (Debian package media-types); static files are "
+                "served by a built-in table of the common web types only");
+    }
     SiteOptions siteOptions;
+    siteOptions.staticMaxAgeSeconds = options->staticMaxAgeSeconds;
     siteOptions.scriptLimits.time = std::chrono::seconds(options->scriptTimeoutSeconds);
     siteOptions.scriptLimits.memory = std::size_t{options->scriptMemoryMb} << 20;
     siteOptions.showErrors = options->showErrors;

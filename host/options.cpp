@@ -105,6 +105,15 @@ const OptionEntry kOptions[] = {
      .help = "folder of the page scripts and static files (default {})",
      .shownDefault = [](const HelpDefaults& d) { return d.site.string(); },
      .read = [](HostOptions& o, const std::string& v) { return Text(v, o.site); }},
+    {.name = "static-max-age",
+     .argument = "SECONDS",
+     .help = "how long a browser may keep a static file without asking\n"
+             "again (default {}: it asks each time, and an unchanged file\n"
+             "is answered 304 Not Modified)",
+     .shownDefault =
+         [](const HelpDefaults& d) { return std::to_string(d.options.staticMaxAgeSeconds); },
+     .read = [](HostOptions& o,
+                const std::string& v) { return Number(v, o.staticMaxAgeSeconds, 0, 31536000); }},
     {.name = "libraries",
      .argument = "DIR",
      .help = "folder of libhxlist.so, libhxtree.so, libhxmont.so, directly\n"

@@ -15,6 +15,8 @@ namespace hx::host {
 struct HostOptions {
   ServerOptions server;
   std::filesystem::path site;
+  // Static files' Cache-Control: 0 is "no-cache" (revalidated by ETag), more "max-age=SECONDS".
+  unsigned staticMaxAgeSeconds = 0;
   // Folder holding libhxlist.so, libhxtree.so and libhxmont.so (directly or in ListView/,
   // TreeView/ and MonthView/); empty: the program's default (see main.cpp).
   std::filesystem::path libraries;

@@ -45,7 +45,7 @@ Site::Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions o
     : loader_(loader),
       folder_(std::move(folder)),
       options_(std::move(options)),
-      files_(folder_),
+      files_(folder_, StaticOptions{.maxAgeSeconds = options_.staticMaxAgeSeconds}),
       data_(folder_, loader_, options_.scriptLimits) {}
 
 bool Site::HasPage(std::string_view path) const {
@@ -100,7 +100,7 @@ HttpReply Site::Handle(const HttpRequest& request) const {
     reply.headers.emplace_back("Allow", "GET, HEAD");
     return reply;
   }
-  if (auto file = files_.Serve(target.path)) return std::move(*file);
+  if (auto file = files_.Serve(request, target.path)) return std::move(*file);
   return NotFound(request, target.path, std::move(*query));
 }
 

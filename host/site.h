@@ -52,6 +52,8 @@ struct SiteOptions {
   // The folder pages read through Server.Files (--data), opened at start-up; none: no
   // Server.Files.
   std::shared_ptr<const DataFolder> dataFolder = {};
+  // Static files' Cache-Control (--static-max-age): 0 is "no-cache", more "max-age=SECONDS".
+  unsigned staticMaxAgeSeconds = 0;
 };
 
 class Site {

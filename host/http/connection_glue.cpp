@@ -361,7 +361,7 @@ MHD_Result HttpServer::Callbacks::StartBody(HttpServer& server, MHD_Connection* 
 MHD_Result HttpServer::Callbacks::Queue(const HttpServer& server, MHD_Connection* connection,
                                         HttpReply& reply, bool close, ConnectionState& state) {
   state.status = reply.status;
-  state.fromFile = reply.file >= 0 || reply.sharedFile;
+  state.fromFile = reply.fromFile || reply.file >= 0 || reply.sharedFile;
   state.fromPage = reply.fromPage;
   state.locale = reply.locale;
   // A static file's answer may be shared by many requests: it names none of them.
@@ -370,7 +370,7 @@ MHD_Result HttpServer::Callbacks::Queue(const HttpServer& server, MHD_Connection
   }
   state.bodyBytes = state.method == "HEAD" ? 0
                     : reply.sharedFile     ? reply.sharedFile->Contents().size()
-                    : state.fromFile       ? reply.fileSize
+                    : reply.file >= 0      ? reply.fileSize
                                            : reply.body.size();
   MHD_Response* shared =
       reply.sharedFile && !close ? server.SharedResponse(*reply.sharedFile) : nullptr;

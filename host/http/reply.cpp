@@ -12,9 +12,11 @@ HttpReply::HttpReply(HttpReply&& other) noexcept
       body(std::move(other.body)),
       file(std::exchange(other.file, -1)),
       fileSize(other.fileSize),
+      fileOffset(other.fileOffset),
       sharedFile(std::move(other.sharedFile)),
       headers(std::move(other.headers)),
       fromPage(other.fromPage),
+      fromFile(other.fromFile),
       locale(other.locale) {}
 
 HttpReply& HttpReply::operator=(HttpReply&& other) noexcept {
@@ -25,9 +27,11 @@ HttpReply& HttpReply::operator=(HttpReply&& other) noexcept {
     body = std::move(other.body);
     file = std::exchange(other.file, -1);
     fileSize = other.fileSize;
+    fileOffset = other.fileOffset;
     sharedFile = std::move(other.sharedFile);
     headers = std::move(other.headers);
     fromPage = other.fromPage;
+    fromFile = other.fromFile;
     locale = other.locale;
   }
   return *this;
@@ -71,7 +75,9 @@ MHD_Response* ResponseOf(const std::shared_ptr<const std::string>& contents) {
 void AddHeaders(MHD_Response* response, const std::string& instanceName,
                 const std::string& contentType,
                 const std::vector<std::pair<std::string, std::string>>& headers) {
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.c_str());
+  if (!contentType.empty()) {
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.c_str());
+  }
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
   if (!instanceName.empty()) {
     MHD_add_response_header(response, kInstanceHeader, instanceName.c_str());
@@ -88,7 +94,8 @@ MHD_Result QueueReply(MHD_Connection* connection, HttpReply& reply, bool close,
   if (reply.sharedFile) {
     response = ResponseOf(reply.sharedFile->SharedContents());  // an answer of its own: it closes
   } else if (reply.file >= 0) {
-    response = MHD_create_response_from_fd64(reply.fileSize, reply.file);
+    response =
+        MHD_create_response_from_fd_at_offset64(reply.fileSize, reply.file, reply.fileOffset);
     if (response) reply.file = -1;  // closed by libmicrohttpd with the response
   } else {
     // The body is handed over rather than copied; libmicrohttpd frees it with the response.

@@ -16,7 +16,8 @@ namespace hx::host::http {
 // An answer from the shared contents, which it keeps alive until libmicrohttpd frees it.
 MHD_Response* ResponseOf(const std::shared_ptr<const std::string>& contents);
 
-// The headers every answer carries, then the reply's own; instanceName empty: no kInstanceHeader.
+// The headers every answer carries (Content-Type unless it is empty), then the reply's own;
+// instanceName empty: no kInstanceHeader.
 void AddHeaders(MHD_Response* response, const std::string& instanceName,
                 const std::string& contentType,
                 const std::vector<std::pair<std::string, std::string>>& headers);

@@ -10,6 +10,8 @@ struct Phrase {
 
 constexpr Phrase kPhrases[] = {
     {kOk, "OK"},
+    {kPartialContent, "Partial Content"},
+    {kNotModified, "Not Modified"},
     {kBadRequest, "Bad Request"},
     {kForbidden, "Forbidden"},
     {kNotFound, "Not Found"},
@@ -17,6 +19,7 @@ constexpr Phrase kPhrases[] = {
     {kRequestTimeout, "Request Timeout"},
     {kContentTooLarge, "Content Too Large"},
     {kUriTooLong, "URI Too Long"},
+    {kRangeNotSatisfiable, "Range Not Satisfiable"},
     {kRequestHeaderFieldsTooLarge, "Request Header Fields Too Large"},
     {kInternalServerError, "Internal Server Error"},
     {kServiceUnavailable, "Service Unavailable"},

@@ -9,6 +9,8 @@ namespace hx::host {
 // Unscoped, so that a status stands wherever the server keeps one as a number.
 enum HttpStatus : unsigned {
   kOk = 200,
+  kPartialContent = 206,
+  kNotModified = 304,
   kBadRequest = 400,
   kForbidden = 403,
   kNotFound = 404,
@@ -16,6 +18,7 @@ enum HttpStatus : unsigned {
   kRequestTimeout = 408,
   kContentTooLarge = 413,
   kUriTooLong = 414,
+  kRangeNotSatisfiable = 416,
   kRequestHeaderFieldsTooLarge = 431,
   kInternalServerError = 500,
   kServiceUnavailable = 503,

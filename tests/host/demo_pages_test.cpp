@@ -133,7 +133,7 @@ TEST(ScriptSite, EditedScriptIsServedWithoutRestart) {
   // The sources are never files to download, and nothing else names a script.
   EXPECT_EQ(site.Handle({"GET", "/page.lua"}).status, 404u);
   EXPECT_EQ(site.Handle({"GET", "/page%2Elua"}).status, 404u);
-  EXPECT_EQ(site.Handle({"GET", "/./page"}).status, 404u);
+  EXPECT_EQ(site.Handle({"GET", "/./page"}).status, 400u);  // a dot segment: malformed
   EXPECT_EQ(site.Handle({"GET", "/missing"}).status, 404u);
   // A data module ("_name.lua") is read by pages, never served as one.
   std::ofstream(folder / "_data.lua") << "return {}";

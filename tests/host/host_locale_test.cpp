@@ -144,8 +144,10 @@ TEST(HostLocale, AnswersEachRequestInItsOwnLanguage) {
   // No header, "*" or one that matches nothing: the first of the list.
   EXPECT_TRUE(Contains(hxtest::Exchange(host.Port(), hxtest::Get(page)).body, ">December 2026<"));
   EXPECT_TRUE(Contains(GetIn(host.Port(), page, "it, *;q=0.1").body, ">December 2026<"));
-  // Static files do not vary.
-  EXPECT_FALSE(Contains(hxtest::Exchange(host.Port(), hxtest::Get("/style.css")).head, "Vary"));
+  // Static files do not vary by language (a text file varies by its coding alone).
+  const auto style = hxtest::Exchange(host.Port(), hxtest::Get("/style.css"));
+  EXPECT_TRUE(Contains(style.head, "\r\nVary: Accept-Encoding\r\n"));
+  EXPECT_FALSE(Contains(style.head, "Accept-Language"));
 
   // The metrics count page answers by configured locale only.
   const auto metrics = hxtest::Exchange(host.Port(), hxtest::Get("/metrics"));

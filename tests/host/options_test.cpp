@@ -70,6 +70,8 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
       {{"--data", ""}, "--data wants a folder, not ''"},
       {{"--cookie-secure", "sometimes"}, "--cookie-secure wants auto or always, not 'sometimes'"},
       {{"--cookie-secure", "Always"}, "--cookie-secure wants auto or always, not 'Always'"},
+      {{"--static-max-age", "-1"},
+       "--static-max-age wants a whole number from 0 to 31536000, not '-1'"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -115,6 +117,16 @@ TEST(CommandLine, TakesTheFrontsAndTheBodyLimits) {
   EXPECT_EQ(options->server.limits.maxBody, 5u);
   EXPECT_EQ(options->server.limits.bodyTimeoutSeconds, 0u);
   EXPECT_EQ(options->server.limits.maxBufferedBodies, 7u);
+}
+
+TEST(CommandLine, StaticMaxAgeIsRevalidationUnlessGiven) {
+  std::string error;
+  const auto defaults = hx::host::ParseOptions({}, "site", error);
+  ASSERT_TRUE(defaults) << error;
+  EXPECT_EQ(defaults->staticMaxAgeSeconds, 0u);
+  const auto given = hx::host::ParseOptions({"--static-max-age=3600"}, "site", error);
+  ASSERT_TRUE(given) << error;
+  EXPECT_EQ(given->staticMaxAgeSeconds, 3600u);
 }
 
 TEST(CommandLine, CookiesAreSecureOverHttpsUnlessAlwaysIsAsked) {

@@ -107,7 +107,7 @@ TEST(Escaping, MarkupAndLinkTexts) {
   EXPECT_EQ(hx::PercentEncodeComponent("a b&c=\"<>\xC3\xA9"), "a%20b%26c%3D%22%3C%3E%C3%A9");
 }
 
-TEST(StaticFiles, OnlyStrictNamesWithKnownTypes) {
+TEST(StaticFiles, OnlyNamesOfKnownTypes) {
   const struct {
     std::string_view path;
     const char* type;  // nullptr: refused
@@ -115,14 +115,14 @@ TEST(StaticFiles, OnlyStrictNamesWithKnownTypes) {
       {"/style.css", "text/css; charset=utf-8"},
       {"/images/tv_plus.gif", "image/gif"},
       {"/images/icons/folder-16.png", "image/png"},
-      {"/favicon.ico", "image/x-icon"},
+      {"/favicon.ico", "image/vnd.microsoft.icon"},
       {"/readme.txt", "text/plain; charset=utf-8"},
       {"/", nullptr},
       {"/style", nullptr},
       {"/style.CSS", nullptr},
-      {"/style.css.gif", nullptr},
-      {"/page.html", nullptr},
-      {"/script.js", nullptr},
+      {"/style.css.gif", "image/gif"},  // the last extension names the type
+      {"/page.html", "text/html; charset=utf-8"},
+      {"/script.js", "text/javascript; charset=utf-8"},
       {"/.css", nullptr},
       {"/.hidden.css", nullptr},
       {"/../style.css", nullptr},
@@ -134,7 +134,8 @@ TEST(StaticFiles, OnlyStrictNamesWithKnownTypes) {
       {"/images\\tv_plus.gif", nullptr},
       {"//etc/passwd.txt", nullptr},
       {"/images//tv_plus.gif", nullptr},
-      {"/a/b/c/d/e.gif", nullptr},  // deeper than any site folder
+      {"/a/b/c/d/e.gif", "image/gif"},
+      {"/1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/e.gif", nullptr},  // deeper than any site folder
       {"/images/tv plus.gif", nullptr},
   };
   for (const auto& c : cases) {
