@@ -264,7 +264,7 @@ TEST_F(DemoPages, FoldersListLinkKeepsTheTreeOpen) {
   }
   std::smatch entry;
   const std::regex listLink("<A CLASS=\"lv\" HREF=\"([^\"]*sNode=(" + opened +
-                            "%2F[^\"&]*)&Exp=N)\"");
+                            "%2F[^\"&]*)&(?:amp;)?Exp=N)\"");
   ASSERT_TRUE(std::regex_search(body, entry, listLink)) << body;
   const std::string chosen = entry[2].str();
   body = follow(entry[1].str());
@@ -381,8 +381,8 @@ TEST_F(DemoPages, FoldersKeepTheListsOrderPageAndTheOpenFolders) {
     // page 2 when it has one, and the folders above stay open.
     const std::regex toggles("HREF=\"([^\"]*)\" ><IMG [^>]*tv_(plus|minus)");
     for (std::sregex_iterator at(body.begin(), body.end(), toggles), end; at != end; ++at) {
-      EXPECT_NE((*at)[1].str().find("LVSort=1&LVOrder=A&LVPage=2&"), std::string::npos)
-          << (*at)[1].str();
+      const std::string toggle = std::regex_replace((*at)[1].str(), std::regex("&amp;"), "&");
+      EXPECT_NE(toggle.find("LVSort=1&LVOrder=A&LVPage=2&"), std::string::npos) << toggle;
     }
     const auto [child, opened] = openChild(body, folder, "^Page 2 ");
     ASSERT_FALSE(child.empty()) << "no child of " << folder << " opened on page 2";
