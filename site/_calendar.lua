@@ -50,6 +50,7 @@ end
 local function ShowCalendar(s)
   local scheme = schemes[s.scheme + 1]
   local calendar = Server.CreateObject("HXMONT.ASPMonthView")
+  calendar.EncodeTexts = true
   calendar.RedirectURL = "day"
   calendar.ShowToday = s.showToday == 1
   calendar.Class = "mv"
