@@ -1,6 +1,7 @@
 #include "page.h"
 
 #include "hx/escape.h"
+#include "hx/page_state.h"
 #include "request_target.h"
 
 namespace hx::host {
@@ -16,6 +17,11 @@ Dispatch Page::Create(std::string_view programmaticId) {
   hx::Invoke(*control, "OnStartPage", hx::InvokeKind::Method, std::span(&argument, 1));
   started_.push_back(control);
   return Dispatch(hx::Variant(std::move(control)));
+}
+
+Dispatch Page::PageState() {
+  if (!pageState_) pageState_ = std::make_shared<hx::PageState>(context_);
+  return Dispatch(hx::Variant(pageState_));
 }
 
 void Page::WriteText(std::string_view text) {

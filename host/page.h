@@ -41,6 +41,10 @@ class Page {
   // context, as a page host does for objects a page creates.
   Dispatch Create(std::string_view programmaticId);
 
+  // The page's one page state (hx/page_state.h), made on the first call: the same object on
+  // every call, as Server.PageState() in a script.
+  Dispatch PageState();
+
   // The page's own markup, written as it stands.
   void Write(std::string_view markup) { context_->Buffer().Write(markup); }
   // Text for the reader, HTML-escaped.
@@ -63,6 +67,7 @@ class Page {
   const hx::Loader& loader_;
   std::shared_ptr<HostContext> context_;
   std::vector<hx::ObjectRef> started_;
+  hx::ObjectRef pageState_;
 };
 
 }  // namespace hx::host

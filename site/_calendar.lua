@@ -51,6 +51,7 @@ end
 local function ShowCalendar(s, target)
   local scheme = schemes[s.scheme + 1]
   local calendar = Server.CreateObject("HXMONT.ASPMonthView")
+  calendar.EncodeTexts = true
   calendar.RedirectURL = target or "day"
   calendar.ShowToday = s.showToday == 1
   calendar.Class = "mv"

@@ -4,8 +4,9 @@ local SwitchRow, QueryNumber, Settings = layout.SwitchRow, layout.QueryNumber, l
 
 -- The Folders demo: a tree of 1,000,000 generated folders, of which each request adds only the
 -- roots, the branches it opens or selects and their children (the others drawn Expandable),
--- beside a sorted, paged list of the selected folder's entries; the links of each keep the
--- other's state.
+-- beside a sorted, paged list of the selected folder's entries and a calendar of their
+-- modification dates. One page state joins the three: the links of each keep the others' state
+-- and the page's settings.
 local tvwChild, lvwLeft, lvwRight, lvwReport = 4, 0, 1, 3
 local total = 1000000
 
@@ -128,9 +129,10 @@ BeginPage("Folders", "/folders")
 Response.Write('<p class="intro">A million folders, generated and never stored. Each request ' ..
                'adds to the tree only the open branches and the children of their folders; a ' ..
                'folder whose children were left out still gets its plus box. A column header ' ..
-               'sorts the list and the pager pages it; the tree\'s toggles and the list\'s ' ..
-               'links keep the open folders and the list\'s order and page, and a folder ' ..
-               'link opens its list at page 1.</p>\n<div class="switches">')
+               'sorts the list and the pager pages it; the calendar marks the days its ' ..
+               'entries changed. Every link keeps the open folders, the list\'s order and ' ..
+               'page and the calendar\'s month; a folder link opens its list at page 1.</p>\n' ..
+               '<div class="switches">')
 local styles = {}
 for s = 0, 7 do styles[#styles + 1] = {href = Link("style", s), label = tostring(s),
                                          current = s == style} end
@@ -144,12 +146,21 @@ SwitchRow("AutoScrolling", {
 layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
 Response.Write('</div>\n')
 
+-- The three controls join one page state, which also carries the page's switches.
 local tree = Server.CreateObject("HXTREE.ASPTreeView")
+local list = Server.CreateObject("HXLIST.ASPListView")
+local calendar = Server.CreateObject("HXMONT.ASPMonthView")
+local state = Server.PageState()
+state.Add(tree)
+state.Add(list)
+state.Add(calendar)
+for _, name in ipairs({"style", "single", "scroll", "a11y"}) do state.Keep(name) end
+
+tree.EncodeTexts = true
 tree.ImagePath = "images"
 tree.Style = style
 tree.SingleSelect = singleSelect == 1
 tree.AutoScrolling = autoScrolling == 1
-tree.QueryString = settings:Query()
 tree.AccessibleMarkup = accessible == 1
 
 -- The folders whose children go into the tree: those on the branch of every requested key, and
@@ -180,12 +191,12 @@ local function AddChildren(parent)
 end
 AddChildren(nil)
 
--- The folder the tree will select: the one sNode names as it is (the tree compares sNode with
--- the keys exactly), else the first root. The list shows it, and is built before the tree is
--- shown.
-local selected = known[Request.QueryString("sNode")] or ChildrenOf(nil)[1]
+-- The tree's request pass, ahead of its render: the folder it selects is the one the list and
+-- the calendar show.
+tree.ReadState()
+local selected = known[tree.SelectedItem.Key]
 
-local list = Server.CreateObject("HXLIST.ASPListView")
+list.EncodeTexts = true
 list.ImagePath = "images"
 list.View = lvwReport
 list.Width = 330
@@ -200,46 +211,57 @@ headers.Add(nil, "name", "Name", 150, lvwLeft, "document16.gif")
 headers.Add(nil, "size", "Size (KB)", 80, lvwRight)
 headers.Add(nil, "modified", "Modified", 100, lvwLeft, "calendar16.gif")
 local items = list.ListItems
-local folderItems = {}  -- the folders' items, which link to them once the tree is shown
+local folderItems = {}  -- the folders' items, linked once every item is in
+local changes, changedDays = {}, {}  -- the names changed on each day, and the days in order
+local function Changed(date, name)
+  if not changes[date] then
+    changes[date] = {}
+    changedDays[#changedDays + 1] = date
+  end
+  table.insert(changes[date], name)
+end
 local position = 0
 for _, child in ipairs(ChildrenOf(selected)) do
   position = position + 1
   local item = items.Add(nil, "e" .. position, child.name, "folder32.gif", "folder16.gif", nil,
                          nil, "Open " .. child.name .. ", " .. child.below .. " folders below")
+  local modified = Modified(child.state, "#")
   item.ListSubItems.Add(nil, "size", "")
-  item.ListSubItems.Add(nil, "modified", Modified(child.state, "#"))
+  item.ListSubItems.Add(nil, "modified", modified)
   folderItems[#folderItems + 1] = {item = item, path = child.path}
+  Changed(modified, child.name)
 end
 for _, file in ipairs(Files(selected)) do
   position = position + 1
   local item = items.Add(nil, "e" .. position, file.name, "document32.gif", "document16.gif")
   item.ListSubItems.Add(nil, "size", file.sizeKb)
   item.ListSubItems.Add(nil, "modified", file.modified)
+  Changed(file.modified, file.name)
 end
 
--- A link to another folder keeps the open branches and the list's order (tree.LinkFor carries
--- them both) but not the list's page, which belongs to the folder shown now: the next folder's
--- list starts at page 1.
-local function FolderLink(path)
-  local link = tree.LinkFor(path)
-  local from = link:find("&LVPage=", 1, true)
-  if not from then return link end
-  return link:sub(1, from - 1) .. link:sub(link:find("&", from + 1, true) or #link + 1)
-end
-
--- Each control keeps its state in its own links and carries the other's, in this order: the
--- tree writes its links in Show, so it needs the list's state first (and the list its items,
--- which decide the page count); the tree's state exists only after its Show; the list writes
--- its links in its own Show. The list's links also select the selected folder again, as
--- StateQuery alone (the open branches) would select the first root.
-tree.QueryString = settings:Query() .. list.StateQuery  -- toggles keep the list's order and page
-Response.Write('<div class="demo"><div class="panel tree" id="tree">')
-tree.Show()
-local shown = tree.SelectedItem
-list.QueryString = tree.StateQuery .. "&sNode=" .. Server.URLEncode(shown.Key) ..
-                   ((shown.Expanded and shown.Children > 0) and "&Exp=Y" or "&Exp=N")
+-- A link to another folder keeps the open branches and the list's order, but leaves out the
+-- list's page, which belongs to the folder shown now: the next folder's list starts at page 1.
+local function FolderLink(path) return tree.LinkFor(path, "LVPage") end
 for _, entry in ipairs(folderItems) do entry.item.URL = FolderLink(entry.path) end
 
+-- The calendar opens at the month of the latest change (until a link names a month) and marks
+-- every day with a change, its names as the day's tool tip.
+calendar.EncodeTexts = true
+calendar.Class = "mv"
+calendar.Height = 180
+calendar.AccessibleMarkup = accessible == 1
+local latest = changedDays[1]
+for _, date in ipairs(changedDays) do
+  if date > latest then latest = date end
+  local day = calendar.Days.Add(date)
+  day.Marked = true
+  day.Class = "changed"
+  day.ToolTipText = "Changed: " .. table.concat(changes[date], ", ")
+end
+calendar.VisibleMonth = latest
+
+Response.Write('<div class="demo"><div class="panel tree" id="tree">')
+tree.Show()
 Response.Write('</div>\n<aside class="panel">')
 Response.Write('<p class="crumbs" id="crumbs">')
 local chain = PathTo(selected.path)
@@ -254,9 +276,12 @@ end
 Response.Write('</p>\n')
 
 Response.Write('<div class="list" id="list">')
-list.Show()  -- the list drops its own parameters from its QueryString
+list.Show()
 Response.Write('</div>\n<p class="note" id="page">Page ', list.CurrentPage, ' of ',
-               (items.Count + list.PageSize - 1) // list.PageSize, '.</p>\n<p class="note">',
-               nodes.Count, ' of 1,000,000 folders added for this request. State query: ' ..
-               '<code id="state">', Html(tree.StateQuery), '</code></p></aside></div>\n')
+               (items.Count + list.PageSize - 1) // list.PageSize, '.</p>\n')
+Response.Write('<div class="calendar" id="calendar">')
+calendar.Show()
+Response.Write('</div>\n<p class="note">', nodes.Count, ' of 1,000,000 folders added for ' ..
+               'this request. State query: <code id="state">', Html(tree.StateQuery),
+               '</code></p></aside></div>\n')
 EndPage()

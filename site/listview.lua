@@ -107,6 +107,7 @@ if showMany == 1 then settings:Set("many", 1) end
 local many, manyState = nil, ""
 if showMany == 1 then
   many = Server.CreateObject("HXLIST.ASPListView")
+  many.EncodeTexts = true
   many.ImagePath = "images"
   many.View = 3
   many.Width = 620
@@ -160,6 +161,7 @@ Response.Write('</div>\n')
 Breadcrumbs(path, settings)
 
 local list = Server.CreateObject("HXLIST.ASPListView")
+list.EncodeTexts = true
 list.ImagePath = "images"
 list.View = view
 list.Width = 620

@@ -143,6 +143,7 @@ layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
 Response.Write('</div>\n')
 
 local tree = Server.CreateObject("HXTREE.ASPTreeView")
+tree.EncodeTexts = true
 tree.ImagePath = "images"
 tree.Style = style
 tree.LineStyle = lineStyle

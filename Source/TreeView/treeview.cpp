@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "hx/class_builder.h"
 #include "hx/registration.h"
@@ -138,21 +140,47 @@ void RunPass(tree::TreeViewFields& tree, const ASPNodes& nodes) {
   tree.passRun = true;
 }
 
+// One of the tree's own parameters: sNode, Exp or Node after the StateName.
+bool IsTreeParameter(std::string_view parameter, std::string_view name) {
+  if (parameter.size() <= name.size() ||
+      !EqualsIgnoringCase(parameter.substr(0, name.size()), name)) {
+    return false;
+  }
+  const std::string_view suffix = parameter.substr(name.size());
+  return EqualsIgnoringCase(suffix, "sNode") || EqualsIgnoringCase(suffix, "Exp") ||
+         EqualsIgnoringCase(suffix, "Node");
+}
+
 // What a page state hands the tree goes before the page's own QueryString; the tree's own
 // parameters are left out of both, as its links write them.
 std::string CarriedQuery(std::string_view handed, std::string_view own, std::string_view name) {
   std::string query(handed);
   if (!own.empty()) query.append(own.front() == '&' ? "" : "&").append(own);
-  query = frame::WithoutParameters(query, [&](std::string_view parameter) {
-    if (parameter.size() <= name.size() ||
-        !EqualsIgnoringCase(parameter.substr(0, name.size()), name)) {
-      return false;
-    }
-    const std::string_view suffix = parameter.substr(name.size());
-    return EqualsIgnoringCase(suffix, "sNode") || EqualsIgnoringCase(suffix, "Exp") ||
-           EqualsIgnoringCase(suffix, "Node");
-  });
+  query = frame::WithoutParameters(
+      query, [&](std::string_view parameter) { return IsTreeParameter(parameter, name); });
   return query.empty() ? query : query.substr(1);
+}
+
+// The state query without the parameters a LinkFor caller named (commas between, letter case
+// ignored); the tree's own Node values stay, as the link needs them.
+std::string WithoutNamed(std::string_view stateQuery, std::string_view without,
+                         std::string_view name) {
+  std::vector<std::string_view> names;
+  for (std::size_t from = 0; from <= without.size();) {
+    const std::size_t comma = std::min(without.find(',', from), without.size());
+    if (comma > from) names.push_back(without.substr(from, comma - from));
+    from = comma + 1;
+  }
+  if (stateQuery.starts_with('?')) stateQuery.remove_prefix(1);
+  std::string query =
+      frame::WithoutParameters("&" + std::string(stateQuery), [&](std::string_view parameter) {
+        return !IsTreeParameter(parameter, name) &&
+               std::any_of(names.begin(), names.end(), [&](std::string_view left) {
+                 return EqualsIgnoringCase(parameter, left);
+               });
+      });
+  if (!query.empty()) query.front() = '?';
+  return query;
 }
 
 // In a page state: the tree's Node values, then what the state hands it and the page's own
@@ -206,15 +234,16 @@ const std::string& ASPTreeView::StateQuery() const {
   return state_->stateQuery;
 }
 
-std::string ASPTreeView::LinkFor(const std::string& key) const {
+std::string ASPTreeView::LinkFor(const std::string& key, const std::string& without) const {
   const ASPNode* node = state_->nodes ? tree::FindNode(*state_->nodes, key) : nullptr;
   if (!node) throw AutomationError(ErrorCode::NotFound, key);
   const tree::NodeFields& f = tree::Internal(*node);
   std::string link;
   frame::MarkupWriter out(link);
   // In a page state the link carries the other members as they stand when it is asked for.
-  const std::string stateQuery =
+  std::string stateQuery =
       state_->frame.PageState() ? PageStateQuery(*state_, *this) : state_->stateQuery;
+  if (!without.empty()) stateQuery = WithoutNamed(stateQuery, without, state_->stateName);
   tree::WriteToggleAddress(out, state_->frame.PageName(), stateQuery, f.key,
                            f.expanded && tree::HasChildren(f), state_->autoScrolling,
                            state_->stateName);
@@ -289,7 +318,11 @@ const ClassInfo& ASPTreeView::Describe() const {
                  return std::make_shared<ASPRequestedKeys>(self.RequestedKeys());
                })
           .Get("StateQuery", &ASPTreeView::StateQuery)
-          .Method("LinkFor", &ASPTreeView::LinkFor)
+          .Method("LinkFor",
+                  [](const ASPTreeView& self, const std::string& key, const Variant& without) {
+                    return self.LinkFor(key,
+                                        without.IsMissing() ? std::string() : without.ToText());
+                  })
           .Let("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
           .Get("AccessibleMarkup", &ASPTreeView::AccessibleMarkup)
           .Method("ReadState", &ASPTreeView::ReadState)

@@ -1,9 +1,12 @@
 // The Folders demo: a tree of 1,000,000 generated folders, of which each request adds only the
 // roots, the branches it opens or selects and their children (the others drawn Expandable),
-// beside a sorted, paged list of the selected folder's entries; the links of each keep the
-// other's state.
+// beside a sorted, paged list of the selected folder's entries and a calendar of their
+// modification dates. One page state joins the three: the links of each keep the others' state
+// and the page's settings.
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -24,15 +27,23 @@ constexpr int lvwReport = 3;
 
 constexpr std::array<std::string_view, 8> kStyleNames{"0", "1", "2", "3", "4", "5", "6", "7"};
 
-// A link to another folder keeps the open branches and the list's order (the tree's LinkFor
-// carries them both) but not the list's page, which belongs to the folder shown now: the next
-// folder's list starts at page 1.
+// A link to another folder keeps the open branches and the list's order, but leaves out the
+// list's page, which belongs to the folder shown now: the next folder's list starts at page 1.
 std::string FolderLink(const Dispatch& tree, const std::string& path) {
-  std::string link = tree.Call("LinkFor", path).Text();
-  const std::size_t from = link.find("&LVPage=");
-  if (from != std::string::npos) link.erase(from, link.find('&', from + 1) - from);
-  return link;
+  return tree.Call("LinkFor", path, "LVPage").Text();
 }
+
+// The names of the entries changed on each day, and the days in the order first met.
+struct Changes {
+  std::map<std::string, std::vector<std::string>> names;
+  std::vector<std::string> days;
+
+  void Add(const std::string& date, const std::string& name) {
+    auto [at, added] = names.try_emplace(date);
+    if (added) days.push_back(date);
+    at->second.push_back(name);
+  }
+};
 
 void Breadcrumbs(Page& page, const Dispatch& tree, const GeneratedFolders& folders,
                  const std::string& selected) {
@@ -74,8 +85,9 @@ void FoldersPage(Page& page) {
       "<p class=\"intro\">A million folders, generated and never stored. Each request adds to "
       "the tree only the open branches and the children of their folders; a folder whose "
       "children were left out still gets its plus box. A column header sorts the list and the "
-      "pager pages it; the tree's toggles and the list's links keep the open folders and the "
-      "list's order and page, and a folder link opens its list at page 1.</p>\n"
+      "pager pages it; the calendar marks the days its entries changed. Every link keeps the "
+      "open folders, the list's order and page and the calendar's month; a folder link opens "
+      "its list at page 1.</p>\n"
       "<div class=\"switches\">");
   std::vector<Choice> styles;
   for (int s = 0; s < 8; ++s) {
@@ -94,12 +106,21 @@ void FoldersPage(Page& page) {
   });
   page.Write("</div>\n");
 
+  // The three controls join one page state, which also carries the page's switches.
   Dispatch tree = page.Create("HXTREE.ASPTreeView");
+  Dispatch list = page.Create("HXLIST.ASPListView");
+  Dispatch calendar = page.Create("HXMONT.ASPMonthView");
+  Dispatch state = page.PageState();
+  state.Call("Add", tree);
+  state.Call("Add", list);
+  state.Call("Add", calendar);
+  for (const char* name : {"style", "single", "scroll", "a11y"}) state.Call("Keep", name);
+
+  tree.Let("EncodeTexts", true);
   tree.Let("ImagePath", "images");
   tree.Let("Style", style);
   tree.Let("SingleSelect", singleSelect == 1);
   tree.Let("AutoScrolling", autoScrolling == 1);
-  tree.Let("QueryString", settings.Query());
   tree.Let("AccessibleMarkup", accessible == 1);
 
   // The requested keys, and the first root: selected when nothing else is, its list needs its
@@ -122,13 +143,13 @@ void FoldersPage(Page& page) {
                     if (expandable) node.Let("Expandable", true);
                   });
 
-  // The folder the tree will select: the one sNode names as it is (the tree compares sNode with
-  // the keys exactly), else the first root. The list shows it, and is built before the tree is
-  // shown.
-  const GeneratedFolders::Folder* clicked = folders.Find(page.Query("sNode"));
-  const GeneratedFolders::Folder selected = clicked ? *clicked : folders.Children("").front();
+  // The tree's request pass, ahead of its render: the folder it selects is the one the list and
+  // the calendar show.
+  tree.Call("ReadState");
+  const GeneratedFolders::Folder selected =
+      *folders.Find(tree.Get("SelectedItem").Get("Key").Text());
 
-  Dispatch list = page.Create("HXLIST.ASPListView");
+  list.Let("EncodeTexts", true);
   list.Let("ImagePath", "images");
   list.Let("View", lvwReport);
   list.Let("Width", 330);
@@ -143,16 +164,19 @@ void FoldersPage(Page& page) {
   headers.Call("Add", Omit, "size", "Size (KB)", 80, lvwRight);
   headers.Call("Add", Omit, "modified", "Modified", 100, lvwLeft, "calendar16.gif");
   Dispatch items = list.Get("ListItems");
-  std::vector<std::pair<Dispatch, std::string>> folderItems;  // linked once the tree is shown
+  std::vector<std::pair<Dispatch, std::string>> folderItems;  // linked once every item is in
+  Changes changes;
   int position = 0;
   for (const GeneratedFolders::Folder& child : folders.Children(selected.path)) {
     Dispatch item = items.Call(
         "Add", Omit, "e" + std::to_string(++position), child.name, "folder32.gif", "folder16.gif",
         Omit, Omit, "Open " + child.name + ", " + std::to_string(child.below) + " folders below");
     Dispatch subItems = item.Get("ListSubItems");
+    const std::string modified = GeneratedFolders::Modified(child.path);
     subItems.Call("Add", Omit, "size", "");
-    subItems.Call("Add", Omit, "modified", GeneratedFolders::Modified(child.path));
+    subItems.Call("Add", Omit, "modified", modified);
     folderItems.emplace_back(item, child.path);
+    changes.Add(modified, child.name);
   }
   for (const GeneratedFolders::File& file : folders.Files(selected.path)) {
     Dispatch item = items.Call("Add", Omit, "e" + std::to_string(++position), file.name,
@@ -160,33 +184,47 @@ void FoldersPage(Page& page) {
     Dispatch subItems = item.Get("ListSubItems");
     subItems.Call("Add", Omit, "size", std::to_string(file.sizeKb));
     subItems.Call("Add", Omit, "modified", file.modified);
+    changes.Add(file.modified, file.name);
   }
-
-  // Each control keeps its state in its own links and carries the other's, in this order: the
-  // tree writes its links in Show, so it needs the list's state first (and the list its items,
-  // which decide the page count); the tree's state exists only after its Show; the list writes
-  // its links in its own Show. The list's links also select the selected folder again, as
-  // StateQuery alone (the open branches) would select the first root.
-  tree.Let("QueryString", settings.Query() + list.Get("StateQuery").Text());
-  page.Write("<div class=\"demo\"><div class=\"panel tree\" id=\"tree\">");
-  tree.Call("Show");
-  Dispatch shown = tree.Get("SelectedItem");
-  const bool shownOpen = shown.Get("Expanded").Bool() && shown.Get("Children").Int() > 0;
-  list.Let("QueryString", tree.Get("StateQuery").Text() +
-                              "&sNode=" + PercentEncodeComponent(shown.Get("Key").Text()) +
-                              (shownOpen ? "&Exp=Y" : "&Exp=N"));
   for (const auto& [item, path] : folderItems) item.Let("URL", FolderLink(tree, path));
 
+  // The calendar opens at the month of the latest change (until a link names a month) and marks
+  // every day with a change, its names as the day's tool tip.
+  calendar.Let("EncodeTexts", true);
+  calendar.Let("Class", "mv");
+  calendar.Let("Height", 180);
+  calendar.Let("AccessibleMarkup", accessible == 1);
+  std::string latest = changes.days.front();
+  Dispatch days = calendar.Get("Days");
+  for (const std::string& date : changes.days) {
+    latest = std::max(latest, date);
+    Dispatch day = days.Call("Add", date);
+    day.Let("Marked", true);
+    day.Let("Class", "changed");
+    std::string tip = "Changed:";
+    const char* separator = " ";
+    for (const std::string& name : changes.names[date]) {
+      tip.append(separator).append(name);
+      separator = ", ";
+    }
+    day.Let("ToolTipText", tip);
+  }
+  calendar.Let("VisibleMonth", latest);
+
+  page.Write("<div class=\"demo\"><div class=\"panel tree\" id=\"tree\">");
+  tree.Call("Show");
   page.Write("</div>\n<aside class=\"panel\">");
   Breadcrumbs(page, tree, folders, selected.path);
   page.Write("<div class=\"list\" id=\"list\">");
-  list.Call("Show");  // the list drops its own parameters from its QueryString
+  list.Call("Show");
   const std::int32_t pageSize = list.Get("PageSize").Int();
   page.Write("</div>\n<p class=\"note\" id=\"page\">Page ");
   page.WriteText(std::to_string(list.Get("CurrentPage").Int()));
   page.Write(" of ");
   page.WriteText(std::to_string((items.Get("Count").Int() + pageSize - 1) / pageSize));
-  page.Write(".</p>\n<p class=\"note\">");
+  page.Write(".</p>\n<div class=\"calendar\" id=\"calendar\">");
+  calendar.Call("Show");
+  page.Write("</div>\n<p class=\"note\">");
   page.WriteText(std::to_string(nodes.Get("Count").Int()));
   page.Write(" of 1,000,000 folders added for this request. State query: <code id=\"state\">");
   page.WriteText(tree.Get("StateQuery").Text());

@@ -142,6 +142,7 @@ void ListViewPage(Page& page) {
   std::string manyState;
   if (showMany == 1) {
     many = page.Create("HXLIST.ASPListView");
+    many->Let("EncodeTexts", true);
     many->Let("ImagePath", "images");
     many->Let("View", 3);
     many->Let("Width", 620);
@@ -199,6 +200,7 @@ void ListViewPage(Page& page) {
   Breadcrumbs(page, path, settings);
 
   Dispatch list = page.Create("HXLIST.ASPListView");
+  list.Let("EncodeTexts", true);
   list.Let("ImagePath", "images");
   list.Let("View", view);
   list.Let("Width", 620);

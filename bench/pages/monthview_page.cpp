@@ -66,6 +66,7 @@ CalendarSettings ReadSettings(const Page& page) {
 void ShowCalendar(Page& page, const CalendarSettings& s) {
   const Scheme& scheme = kSchemes[s.scheme];
   Dispatch calendar = page.Create("HXMONT.ASPMonthView");
+  calendar.Let("EncodeTexts", true);
   calendar.Let("RedirectURL", "day");
   calendar.Let("ShowToday", s.showToday == 1);
   calendar.Let("Class", "mv");

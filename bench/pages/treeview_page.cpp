@@ -169,6 +169,7 @@ void TreeViewPage(Page& page) {
   page.Write("</div>\n");
 
   Dispatch tree = page.Create("HXTREE.ASPTreeView");
+  tree.Let("EncodeTexts", true);
   tree.Let("ImagePath", "images");
   tree.Let("Style", style);
   tree.Let("LineStyle", lineStyle);

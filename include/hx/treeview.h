@@ -366,8 +366,11 @@ class HX_API ASPTreeView : public Object {
   /// letter case) and keeps every open branch: PageName, StateQuery (in a page state, with the
   /// other members' state as they stand when the link is asked for), the node's sNode, "&Exp=Y"
   /// when it is open ("&Exp=N" when closed or a leaf), and its anchor when AutoScrolling. A key
-  /// that names no node fails with NotFound.
-  std::string LinkFor(const std::string& key) const;
+  /// that names no node fails with NotFound. `without` names parameters (commas between,
+  /// letter case ignored) that this one link leaves out of what it carries besides the tree's
+  /// own: another member's, such as the list's "LVPage" so that a newly selected folder's list
+  /// starts at page 1, or a kept setting. The tree's own parameters are never left out.
+  std::string LinkFor(const std::string& key, const std::string& without = {}) const;
 
   /// The tree's own parameters as another control's links carry them, after the request pass:
   /// the Node values of StateQuery, then, when the request (or the page's defaults) selected a

@@ -478,6 +478,114 @@ test('the folders list keeps its order and page and the tree its open folders', 
   await page.close();
 });
 
+// The Folders page's tree, list and calendar share one page state: after a toggle, a folder
+// selection, a header click, a pager click, a month step and a day click, each control shows its
+// state and every link of each control carries the other two's (the links' queries parsed).
+test('the folders page keeps the tree, the list and the calendar through every kind of click', async () => {
+  const page = await open('/folders');
+  const click = (locator) => Promise.all([page.waitForNavigation(), locator.click()]);
+  const treeNames = ['Node', 'sNode', 'Exp'];
+  const listNames = ['LVSort', 'LVOrder', 'LVPage'];
+  const calendarNames = ['MV'];
+  const pick = (href, names) => {
+    const query = new URL(href).searchParams;
+    return Object.fromEntries(names.map((name) => [name, query.getAll(name)]));
+  };
+  const hrefs = (selector) => page.locator(selector).evaluateAll((links) => links.map((a) => a.href));
+  const pageNote = async () => (await page.locator('#page').textContent()).match(/^Page (\d+) of (\d+)/);
+  const title = () => page.locator('#calendar td.mv > b').first().textContent();
+  const openKeys = () => page.locator('#tree a:has(img[src*="tv_minus"])').evaluateAll(
+    (links) => links.map((a) => new URL(a.href).searchParams.get('sNode')));
+
+  // Every link of each control carries the other two controls' state exactly; a folder link
+  // (a list entry or a crumb) carries the list's order but starts its page afresh.
+  const expectCarried = async (step, want) => {
+    const groups = [
+      ['tree toggle', '#tree a[href]', [[treeNames, null], [listNames, want.list], [calendarNames, want.calendar]]],
+      ['list header or pager', '#list th a, #list nav a', [[treeNames, want.tree], [calendarNames, want.calendar]]],
+      ['calendar', '#calendar a[href]', [[treeNames, want.tree], [listNames, want.list]]],
+      ['folder link', '#list a[title^="Open "], #crumbs a',
+        [[listNames, { ...want.list, LVPage: [] }], [calendarNames, want.calendar]]],
+    ];
+    for (const [kind, selector, checks] of groups) {
+      const links = await hrefs(selector);
+      if (kind !== 'folder link') assert.ok(links.length > 0, `${step}: no ${kind} link`);
+      for (const href of links) {
+        for (const [names, expected] of checks) {
+          if (expected) assert.deepEqual(pick(href, names), expected, `${step}: ${kind} ${href}`);
+        }
+      }
+    }
+  };
+
+  // A toggle: the first root opens and is selected.
+  const rootToggle = page.locator('#tree a[href$="&Exp=Y"]:has(img[src*="tv_plus"])').first();
+  const root = new URL(await rootToggle.evaluate((a) => a.href)).searchParams.get('sNode');
+  await click(rootToggle);
+  const want = {
+    tree: { Node: [root], sNode: [root], Exp: ['Y'] },
+    list: { LVSort: [], LVOrder: [], LVPage: ['1'] },
+    calendar: { MV: [] },
+  };
+  assert.deepEqual(await openKeys(), [root]);
+  await expectCarried('a toggle', want);
+
+  // A selection: a folder of the list whose entries fill two pages.
+  const entries = page.locator('#list a[title^="Open "]');
+  let chosen;
+  for (let i = 0; i < await entries.count() && !chosen; i += 1) {
+    const key = new URL(await entries.nth(i).evaluate((a) => a.href)).searchParams.get('sNode');
+    await click(entries.nth(i));
+    if (Number((await pageNote())[2]) > 1) chosen = key; else await page.goBack();
+  }
+  assert.ok(chosen, `no folder of ${root} with two pages`);
+  const chosenName = chosen.split('/').pop();
+  want.tree = { Node: [root], sNode: [chosen], Exp: ['N'] };
+  assert.deepEqual(await openKeys(), [root]);
+  assert.equal(await page.locator('#crumbs b').textContent(), chosenName);
+  const month = await title();
+  await expectCarried('a selection', want);
+
+  // A header click sorts by size, a pager click goes to page 2; the tree and the month stay.
+  await click(page.locator('#list').getByRole('link', { name: 'Size (KB)' }));
+  want.list = { LVSort: ['1'], LVOrder: ['A'], LVPage: ['1'] };
+  assert.equal(await page.locator('#list th[aria-sort="ascending"]').textContent(), '\u00a0Size (KB)');
+  assert.equal(await title(), month);
+  assert.deepEqual(await openKeys(), [root]);
+  await expectCarried('a header click', want);
+
+  await click(page.locator('#list').getByRole('link', { name: 'Next', exact: true }));
+  want.list.LVPage = ['2'];
+  assert.equal((await pageNote())[1], '2');
+  assert.equal(await title(), month);
+  await expectCarried('a pager click', want);
+
+  // A month step back, then a day of that month (a marked one when it has any).
+  const previous = page.locator('#calendar a[aria-label^="Previous month, "]');
+  const previousMonth = (await previous.getAttribute('aria-label')).replace('Previous month, ', '');
+  want.calendar = { MV: pick(await previous.evaluate((a) => a.href), calendarNames).MV };
+  await click(previous);
+  assert.equal(await title(), previousMonth);
+  assert.equal((await pageNote())[1], '2');
+  assert.deepEqual(await openKeys(), [root]);
+  assert.equal(await page.locator('#crumbs b').textContent(), chosenName);
+  await expectCarried('a month step', want);
+
+  const marked = page.locator('#calendar a.changed');
+  const day = await marked.count() > 0 ? marked.first()
+    : page.locator('#calendar a').filter({ hasText: /^\s*15\s*$/ }).first();
+  want.calendar = { MV: pick(await day.evaluate((a) => a.href), calendarNames).MV };
+  await click(day);
+  assert.equal(await title(), previousMonth);
+  assert.equal((await pageNote())[1], '2');
+  assert.equal(await page.locator('#list th[aria-sort="ascending"]').textContent(), '\u00a0Size (KB)');
+  assert.deepEqual(await openKeys(), [root]);
+  assert.equal(await page.locator('#crumbs b').textContent(), chosenName);
+  await expectCarried('a day click', want);
+  await page.screenshot({ path: join(screenshots, 'folders-calendar.png'), fullPage: true });
+  await page.close();
+});
+
 // ---- Accessibility: axe-core on every page in both states, narrow screens, the keyboard ----
 //
 // axe-core (npm, pinned in package-lock.json) is injected into each page through playwright-core

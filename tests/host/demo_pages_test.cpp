@@ -72,7 +72,12 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
         "/folders?Node=review&sNode=review/font&Exp=Y&LVSort=0&LVOrder=D&LVPage=2&single=1",
         "/folders?sNode=review/project&Exp=N&LVSort=9&LVOrder=x&LVPage=-1",
         "/folders?LVSort=1&LVSort=2&LVPage=1&LVPage=2&sNode=gone",
-        "/folders?a11y=0&sNode=review&Exp=Y&LVSort=1&LVPage=2"}) {
+        "/folders?a11y=0&sNode=review&Exp=Y&LVSort=1&LVPage=2",
+        // The calendar of the folder's changes: a month a link named, a day, a date it cannot
+        // read and one at the end of the range.
+        "/folders?sNode=review&Exp=Y&MV=2/27/2024&LVSort=2&LVPage=2",
+        "/folders?a11y=0&sNode=review%2Ffont&Exp=N&Node=review&MV=6/28/2019",
+        "/folders?MV=13/45/2024&style=3", "/folders?MV=12/31/9999&single=1&scroll=1"}) {
     if (!ListBuilt() && (std::string_view(target).starts_with("/listview") ||
                          std::string_view(target).starts_with("/folders"))) {
       continue;
@@ -87,7 +92,7 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
 // "'<x> in every parameter of every page (and as an unknown one) is found nowhere raw.
 TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
   const std::string marker = "%22%27%3Cx%3E";
-  const char* pages[][11] = {
+  const char* pages[][12] = {
       {"/", "a11y", "x"},
       {"/treeview", "style", "lines", "single", "scroll", "class", "sNode", "Node", "a11y"},
       {"/listview", "folder", "view", "grid", "headers", "picture", "wrap", "a11y", "x", "many"},
@@ -95,7 +100,7 @@ TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
       {"/monthview", "scheme", "today", "wide", "MV", "a11y", "x"},
       {"/day", "scheme", "today", "wide", "MV", "a11y", "x"},
       {"/folders", "style", "single", "scroll", "sNode", "Node", "a11y", "x", "LVSort", "LVOrder",
-       "LVPage"},
+       "LVPage", "MV"},
   };
   for (const auto& page : pages) {
     if (!ListBuilt() && (std::string_view(page[0]).starts_with("/listview") ||
@@ -264,7 +269,7 @@ TEST_F(DemoPages, FoldersListLinkKeepsTheTreeOpen) {
   }
   std::smatch entry;
   const std::regex listLink("<A CLASS=\"lv\" HREF=\"([^\"]*sNode=(" + opened +
-                            "%2F[^\"&]*)&Exp=N)\"");
+                            "%2F[^\"&]*)&(?:amp;)?Exp=N)\"");
   ASSERT_TRUE(std::regex_search(body, entry, listLink)) << body;
   const std::string chosen = entry[2].str();
   body = follow(entry[1].str());
@@ -381,8 +386,8 @@ TEST_F(DemoPages, FoldersKeepTheListsOrderPageAndTheOpenFolders) {
     // page 2 when it has one, and the folders above stay open.
     const std::regex toggles("HREF=\"([^\"]*)\" ><IMG [^>]*tv_(plus|minus)");
     for (std::sregex_iterator at(body.begin(), body.end(), toggles), end; at != end; ++at) {
-      EXPECT_NE((*at)[1].str().find("LVSort=1&LVOrder=A&LVPage=2&"), std::string::npos)
-          << (*at)[1].str();
+      const std::string toggle = std::regex_replace((*at)[1].str(), std::regex("&amp;"), "&");
+      EXPECT_NE(toggle.find("LVSort=1&LVOrder=A&LVPage=2&"), std::string::npos) << toggle;
     }
     const auto [child, opened] = openChild(body, folder, "^Page 2 ");
     ASSERT_FALSE(child.empty()) << "no child of " << folder << " opened on page 2";

@@ -42,7 +42,7 @@ TEST(HostLocale, ServesTheCalendarInTheLocale) {
                        "\">Mo.</FONT></TD><TD CLASS=\"mv\" ALIGN=CENTER><FONT "
                        "COLOR=\"#C0C0C0\">Di.</FONT></TD>"));
   EXPECT_TRUE(Contains(localized.body, "<B>Heute:&nbsp;15.12.2026&nbsp;</B>"));
-  EXPECT_TRUE(Contains(localized.body, "HREF=\"day?MV=01.02.2027&scheme=0"));
+  EXPECT_TRUE(Contains(localized.body, "HREF=\"day?MV=01.02.2027&amp;scheme=0"));
 
   // The accessible markup names the arrows and weekdays in the locale's words.
   const auto accessible =
@@ -83,7 +83,8 @@ std::string NextMonthLink(const std::string& body) {
               R"re(HREF="(monthview\?MV=[^"]*)" aria-label="(Nächsten Monat|Le mois prochain|Next month),)re"))) {
     return "";
   }
-  return "/" + match[1].str();
+  // As a browser reads the attribute: the page's calendar escapes the "&" between parameters.
+  return "/" + std::regex_replace(match[1].str(), std::regex("&amp;"), "&");
 }
 
 // One request thread answers a German and a French request one after the other, each whole in

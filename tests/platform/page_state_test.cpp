@@ -286,6 +286,74 @@ TEST(PageState, LinkForBeforeTheRenderCarriesTheOthers) {
       << listMarkup;
 }
 
+// LinkFor's second argument leaves the named parameters out of that one link (the list's page,
+// so that a newly selected folder starts at page 1), in a page state and outside one; the
+// tree's own parameters always stay.
+TEST(PageState, LinkForLeavesOutWhatThePageNames) {
+  struct Case {
+    bool joined;
+    std::vector<std::pair<std::string, std::string>> query;
+    std::string without;
+    std::string link;
+  };
+  const std::vector<Case> cases = {
+      {true,
+       {{"sNode", "b"}, {"Exp", "Y"}, {"LVSort", "1"}, {"LVPage", "2"}, {"style", "3"}},
+       "",
+       "files.page?Node=b&LVSort=1&LVOrder=A&LVPage=2&style=3&id=5&sNode=c&Exp=N"},
+      {true,
+       {{"sNode", "b"}, {"Exp", "Y"}, {"LVSort", "1"}, {"LVPage", "2"}, {"style", "3"}},
+       "LVPage",
+       "files.page?Node=b&LVSort=1&LVOrder=A&style=3&id=5&sNode=c&Exp=N"},
+      {true,
+       {{"sNode", "b"}, {"Exp", "Y"}, {"LVSort", "1"}, {"LVPage", "2"}, {"style", "3"}},
+       "lvpage,,STYLE,id",
+       "files.page?Node=b&LVSort=1&LVOrder=A&sNode=c&Exp=N"},
+      {true,
+       {{"sNode", "b"}, {"Exp", "Y"}, {"LVPage", "2"}},
+       "Node,sNode,Exp",
+       "files.page?Node=b&LVPage=2&id=5&sNode=c&Exp=N"},
+      // No Node value: the link's first parameter is the one left out.
+      {true, {{"LVPage", "2"}}, "LVPage", "files.page?id=5&sNode=c&Exp=N"},
+      {true, {{"LVPage", "2"}}, "LVPage,id", "files.page?sNode=c&Exp=N"},
+      {false, {{"sNode", "b"}, {"Exp", "Y"}}, "LVPage", "files.page?Node=b&id=5&sNode=c&Exp=N"},
+      {false, {}, "LVPage", "files.page?id=5&sNode=c&Exp=N"},
+  };
+  for (const Case& c : cases) {
+    auto context = std::make_shared<hx::MemoryContext>();
+    context->request->url = "/files.page";
+    context->request->query = c.query;
+    auto tree = std::make_shared<hx::ASPTreeView>();
+    auto list = std::make_shared<hx::ASPListView>();
+    tree->OnStartPage(context);
+    list->OnStartPage(context);
+    auto state = std::make_shared<hx::PageState>(context);
+    if (c.joined) {
+      state->Add(hx::Variant(tree));
+      state->Add(hx::Variant(list));
+      state->Keep("style");
+    } else {
+      tree->QueryString(c.query.empty() ? "LVPage=2&id=5" : "id=5");
+    }
+    if (c.joined) tree->QueryString("id=5");
+    tree->Nodes()->Add(hx::NodeSpec{.key = "a", .text = "A"});
+    tree->Nodes()->Add(hx::NodeSpec{.relative = "a", .key = "b", .text = "B"});
+    tree->Nodes()->Add(hx::NodeSpec{.relative = "b", .key = "c", .text = "C"});
+    list->AllowSorting(true);
+    list->AllowPaging(true);
+    list->PageSize(1);
+    for (const char* column : {"Name", "Size"}) {
+      Dispatch(list).Get("ColumnHeaders").Call("Add", Omit, Omit, column);
+    }
+    for (const char* name : {"x", "y", "z"}) list->ListItems()->Add({}, {}, name);
+    tree->ReadState();
+    if (!c.joined) tree->ViewSource();  // outside a page state the render builds StateQuery
+    EXPECT_EQ(tree->LinkFor("c", c.without), c.link) << c.without;
+    EXPECT_EQ(Dispatch(tree).Call("LinkFor", "c", c.without).Text(), c.link) << c.without;
+    EXPECT_EQ(Dispatch(tree).Call("LinkFor", "c").Text(), tree->LinkFor("c"));
+  }
+}
+
 // Two trees and two calendars on one page keep apart by StateName, and each carries the other.
 TEST(PageState, TwoControlsOfOneKindKeepApart) {
   auto context = std::make_shared<hx::MemoryContext>();
