@@ -268,6 +268,27 @@ BENCHMARK(BM_TreeRender100kAllOpen)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 
+// The same tree in the modern markup (its texts escaped, as by default there), beside the
+// classic renders above: nested lists whose lines and signs the style sheet draws, so a line
+// carries no images for its columns, connector or indent.
+void BM_TreeRender100kAllOpenModern(benchmark::State& state) {
+  TreePage page;
+  BuildWideTree(page);
+  page.tree.Style(static_cast<std::int32_t>(state.range(0)));
+  page.tree.Markup(hx::hxModern);
+  bench::TimeRenders(
+      state, *page.context->response, page.nodes.size(),
+      [&] {
+        for (const auto& node : page.nodes) node->EnsureVisible();
+      },
+      [&] { page.tree.Show(); });
+}
+BENCHMARK(BM_TreeRender100kAllOpenModern)
+    ->ArgName("style")
+    ->Arg(7)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
 // The same with AccessibleMarkup: names, ALT texts and aria attributes on every line.
 void BM_TreeRender100kAllOpenAccessible(benchmark::State& state) {
   TreePage page;
