@@ -268,6 +268,30 @@ BENCHMARK(BM_TreeRender100kAllOpen)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 
+// The same tree in the modern markup, beside the classic renders above: nested lists whose
+// lines and signs the style sheet draws, so a line carries no images for its columns,
+// connector or indent. Its texts are escaped by default (encoded:1); encoded:0 is the page
+// that turned EncodeTexts off, as the classic renders above leave it.
+void BM_TreeRender100kAllOpenModern(benchmark::State& state) {
+  TreePage page;
+  BuildWideTree(page);
+  page.tree.Style(static_cast<std::int32_t>(state.range(0)));
+  page.tree.Markup(hx::hxModern);
+  if (state.range(1) == 0) page.tree.EncodeTexts(false);
+  bench::TimeRenders(
+      state, *page.context->response, page.nodes.size(),
+      [&] {
+        for (const auto& node : page.nodes) node->EnsureVisible();
+      },
+      [&] { page.tree.Show(); });
+}
+BENCHMARK(BM_TreeRender100kAllOpenModern)
+    ->ArgNames({"style", "encoded"})
+    ->Args({7, 1})
+    ->Args({0, 1})
+    ->Args({7, 0})
+    ->Unit(benchmark::kMillisecond);
+
 // The same with AccessibleMarkup: names, ALT texts and aria attributes on every line.
 void BM_TreeRender100kAllOpenAccessible(benchmark::State& state) {
   TreePage page;

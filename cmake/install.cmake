@@ -36,6 +36,9 @@ install(TARGETS ${hx_targets} EXPORT ${HX_PACKAGE}Targets
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/hx DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   PATTERN frame EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/site/images/ DESTINATION ${HX_IMAGES_DIR})
+# The theme of the modern markup, beside the demo site (which serves it as /theme/...).
+install(FILES ${PROJECT_SOURCE_DIR}/theme/halvex.css ${PROJECT_SOURCE_DIR}/theme/icons.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/halvex/theme)
 
 install(EXPORT ${HX_PACKAGE}Targets NAMESPACE Halvex:: DESTINATION ${HX_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/${HX_PACKAGE}Config.cmake.in

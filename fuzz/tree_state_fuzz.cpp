@@ -3,8 +3,8 @@
 // Exp and Node values and the page's defaults. Input: a style byte, a flags byte, then
 // parameters one per line, the first character naming it (s: sNode, e: Exp, S: the key of a
 // node written Selected, X: one written Expanded, anything else: Node) and the rest its value.
-// Any failure must be an automation error, and the markup must stay well-formed with every
-// toggle address made of URL-safe characters only.
+// Any failure must be an automation error, and the markup, classic and modern, must stay
+// well-formed with every toggle address made of URL-safe characters only.
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,12 +46,35 @@ void CheckMarkup(const std::string& markup) {
     }
   }
   Check(!inTag && !inQuote);
-  const std::string_view href = "HREF=\"tree.asp";
-  for (std::size_t at = markup.find(href); at != std::string::npos;
-       at = markup.find(href, at + 1)) {
-    const std::size_t start = at + href.size();
-    for (std::size_t i = start; markup[i] != '"'; ++i) Check(UrlSafe(markup[i]));
+  for (const std::string_view href : {"HREF=\"tree.asp", "href=\"tree.asp"}) {
+    for (std::size_t at = markup.find(href); at != std::string::npos;
+         at = markup.find(href, at + 1)) {
+      const std::size_t start = at + href.size();
+      for (std::size_t i = start; markup[i] != '"'; ++i) Check(UrlSafe(markup[i]));
+    }
   }
+}
+
+std::size_t CountOf(std::string_view markup, std::string_view tag) {
+  std::size_t count = 0;
+  for (std::size_t at = markup.find(tag); at != std::string_view::npos;
+       at = markup.find(tag, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The modern markup besides: every list and item it opens it closes. Its addresses are
+// attribute-escaped, so each "&amp;" stands for the "&" the browser reads.
+void CheckModernMarkup(const std::string& markup) {
+  std::string decoded = markup;
+  for (std::size_t at = decoded.find("&amp;"); at != std::string::npos;
+       at = decoded.find("&amp;", at + 1)) {
+    decoded.erase(at + 1, 4);
+  }
+  CheckMarkup(decoded);
+  Check(CountOf(markup, "<ul>") == CountOf(markup, "</ul>"));
+  Check(CountOf(markup, "<li") == CountOf(markup, "</li>"));
 }
 
 void BuildTree(hx::ASPNodes& nodes, bool removeOnlyChild, bool removeParent) {
@@ -125,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // Twice in one request, as a page that shows the tree and then its source would.
+  // Twice in one request, as a page that shows the tree and then its source would; then twice
+  // more in the modern markup, which draws no lines and so fails only without a parent.
   for (int pass = 0; pass < 2; ++pass) {
     try {
       CheckMarkup(tree.ViewSource());
@@ -133,6 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Only a tree that lost a node may fail: a parent's only child (in the tree-line
       // styles), or the parent of a node still in the collection.
       Check((removeOnlyChild && style % 10 >= 4 && style % 10 <= 7) || removeParent);
+    }
+  }
+  tree.Markup(hx::hxModern);
+  for (int pass = 0; pass < 2; ++pass) {
+    try {
+      CheckModernMarkup(tree.ViewSource());
+    } catch (const hx::AutomationError&) {
+      Check(removeParent);
     }
   }
   return 0;

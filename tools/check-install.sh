@@ -32,7 +32,7 @@ for file in lib/libhxlist.so.0.3 lib/libhxtree.so.0.3 lib/libhxmont.so.0.3 \
   lib/libhxplatform.a lib/libhxloader.a include/hx/treeview.h \
   lib/cmake/HalvexWebControls/HalvexWebControlsConfig.cmake lib/pkgconfig/halvex-tree.pc \
   share/halvex/images/tv_plus.gif share/halvex/images/folder16.gif bin/hxhost share/halvex/style.css \
-  share/doc/halvex/mainpage.md; do
+  share/doc/halvex/mainpage.md share/halvex/theme/halvex.css share/halvex/theme/icons.svg; do
   [[ -e $prefix/$file ]] || fail "the install lacks $file"
 done
 step "installed headers"

@@ -14,6 +14,7 @@
 #include "hx/frame/page_frame.h"
 #include "hx/frame/pool.h"
 #include "hx/frame/text_store.h"
+#include "hx/markup.h"
 #include "hx/tree_texts.h"
 #include "hx/treeview.h"
 
@@ -101,6 +102,8 @@ struct ASPTreeView::State {
   std::string imagePath;
   std::string pathSeparator;
   bool encodeTexts = false;
+  bool encodeTextsSet = false;  // the page wrote EncodeTexts: modern markup's default gives way
+  std::int32_t markup = hxClassic;
   bool autoScrolling = false;
   std::string className;
   std::string classText;  // Class="..." once a render saw Class set
@@ -218,6 +221,12 @@ inline TreeViewFields& Internal(ASPTreeView& tree) {
 }
 inline const TreeViewFields& Internal(const ASPTreeView& tree) {
   return TreeViewFields::Of(tree);
+}
+
+// Whether the render escapes the page's texts: as the page set EncodeTexts, else by the markup's
+// default (on in modern markup, off in classic).
+inline bool EncodesTexts(const TreeViewFields& tree) {
+  return tree.encodeTextsSet ? tree.encodeTexts : tree.markup == hxModern;
 }
 
 // Whether the render draws the node as a parent: it has children added, or is Expandable (its

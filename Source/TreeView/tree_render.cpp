@@ -19,7 +19,7 @@ bool HasPicture(std::int32_t style) {
 // escaped once with EncodeTexts.
 struct TreeAttributes {
   explicit TreeAttributes(const TreeViewFields& tree)
-      : values(tree.encodeTexts ? frame::PageValues::Encoded : frame::PageValues::AsSet),
+      : values(EncodesTexts(tree) ? frame::PageValues::Encoded : frame::PageValues::AsSet),
         classText(tree.classText),
         stateQuery(tree.stateQuery),
         imagePath(tree.imagePath) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The tree's markup: the opening wrapper, one piece per visible node, the closing wrapper.
+// The tree's markup: the opening wrapper, one piece per visible node, the closing wrapper; in
+// the classic markup or the modern one (Markup = hxModern).
 
 #include <string>
 
@@ -13,5 +14,10 @@ namespace hx::tree {
 // Runs after the request-state pass; emits through the frame's output sink.
 void RenderTree(const TreeViewFields& tree, const ASPNodes& nodes, const std::string& pageName,
                 frame::PageFrame& frame);
+
+// The modern markup: nested lists of links inside a named navigation landmark, drawn by the
+// theme. Runs after the request-state pass too; emits through the frame's output sink.
+void RenderModernTree(const TreeViewFields& tree, const ASPNodes& nodes,
+                      const std::string& pageName, frame::PageFrame& frame);
 
 }  // namespace hx::tree

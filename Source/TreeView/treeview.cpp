@@ -70,9 +70,16 @@ bool ASPTreeView::AccessibleMarkup() const {
 }
 void ASPTreeView::EncodeTexts(bool value) {
   state_->encodeTexts = value;
+  state_->encodeTextsSet = true;
 }
 bool ASPTreeView::EncodeTexts() const {
-  return state_->encodeTexts;
+  return tree::EncodesTexts(*state_);
+}
+void ASPTreeView::Markup(std::int32_t value) {
+  state_->markup = value;
+}
+std::int32_t ASPTreeView::Markup() const {
+  return state_->markup;
 }
 
 void ASPTreeView::LineStyle(std::int32_t value) {
@@ -211,7 +218,11 @@ Variant ASPTreeView::Show() {
     RunPass(*state_, *nodes);
   }
   if (state_->frame.PageState()) state_->stateQuery = PageStateQuery(*state_, *this);
-  tree::RenderTree(*state_, *nodes, state_->frame.PageName(), state_->frame);
+  if (state_->markup == hxModern) {
+    tree::RenderModernTree(*state_, *nodes, state_->frame.PageName(), state_->frame);
+  } else {
+    tree::RenderTree(*state_, *nodes, state_->frame.PageName(), state_->frame);
+  }
   return Variant();
 }
 
@@ -336,6 +347,8 @@ const ClassInfo& ASPTreeView::Describe() const {
           .Get("PageState", &ASPTreeView::PageState)
           .Let("EncodeTexts", &ASPTreeView::EncodeTexts)
           .Get("EncodeTexts", &ASPTreeView::EncodeTexts)
+          .Let("Markup", &ASPTreeView::Markup)
+          .Get("Markup", &ASPTreeView::Markup)
           .Build();
   return info;
 }

@@ -14,6 +14,7 @@
 
 #include "hx/api.h"
 #include "hx/collection_base.h"
+#include "hx/markup.h"
 #include "hx/object.h"
 #include "hx/page_context.h"
 #include "hx/variant.h"
@@ -315,11 +316,24 @@ class HX_API ASPTreeView : public Object {
   /// ExpandedImage, ForeColor, ImagePath, Class, QueryString) attribute-escaped, between quotes
   /// where the markup has none; a URL with a scheme other than http, https or mailto is written
   /// as "#" (a relative address stays). DHTML is attribute text and stays as it is; keys are
-  /// always encoded. False, the default, writes every value as it stands: a node's Text is
-  /// markup and the page escapes what it passes in.
+  /// always encoded. False writes every value as it stands: a node's Text is markup and the page
+  /// escapes what it passes in. Until the page writes it, it reads False in the classic markup
+  /// and True in the modern markup (Markup = hxModern), which so escapes by default.
   ///@{
   void EncodeTexts(bool value);
   bool EncodeTexts() const;
+  ///@}
+  /// hxASPMarkup: hxClassic (0, the default) writes the classic markup, byte for byte as without
+  /// it (the accessible additions included when AccessibleMarkup is on); hxModern (1) writes
+  /// HTML5 for the shipped theme (theme/halvex.css): a navigation landmark of nested lists of
+  /// links, toggles named by their text, the Style and LineStyle as classes on the wrapper
+  /// (hx-style-N, hx-lines, hx-plus, hx-pictures, hx-rootlines or hx-treelines) and the tree
+  /// lines drawn by the style sheet. A node's ForeColor goes in as the custom property --hx-fore
+  /// when it is a CSS colour, else it is left out. Any whole number is stored; only hxModern
+  /// writes the modern markup.
+  ///@{
+  void Markup(std::int32_t value);
+  std::int32_t Markup() const;
   ///@}
 
   /// The node collection. Reading creates an empty collection when none is held. Setting takes

@@ -67,7 +67,7 @@ TEST_F(TreeByName, ControlInterfaceInSlotOrder) {
           "RequestedKeys get", "StateQuery get", "LinkFor method", "AccessibleMarkup let",
           "AccessibleMarkup get", "ReadState method", "LinkState get", "StateParameters get",
           "StateName let", "StateName get", "NodeLinks let", "NodeLinks get", "PageState set",
-          "PageState get", "EncodeTexts let", "EncodeTexts get"}));
+          "PageState get", "EncodeTexts let", "EncodeTexts get", "Markup let", "Markup get"}));
 }
 
 TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
