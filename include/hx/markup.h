@@ -1,0 +1,15 @@
+#pragma once
+
+/// \file
+/// The markup a control writes: hxClassic (the default, the classic markup byte for byte) or
+/// hxModern (HTML5 with the shipped theme).
+
+namespace hx {
+
+/// The markup a control writes.
+enum hxASPMarkup {
+  hxClassic = 0,  ///< The classic markup, byte for byte as before; the default.
+  hxModern = 1    ///< Valid HTML5 with no presentational attributes, for the shipped theme.
+};
+
+}  // namespace hx
