@@ -157,7 +157,7 @@ std::string_view AlignClass(const ASPColumnHeader& column) {
   }
 }
 
-// <colgroup><col style="--hx-width: 150px">...</colgroup> when a column has a width.
+// <colgroup><col style="--hx-column-width: 150px">...</colgroup> when a column has a width.
 void AppendColumnWidths(MarkupWriter& out, const ASPColumnHeaders& columns) {
   bool any = false;
   for (const auto& column : columns) any = any || column->Width() > 0;
@@ -165,7 +165,8 @@ void AppendColumnWidths(MarkupWriter& out, const ASPColumnHeaders& columns) {
   out.Raw("<colgroup>");
   for (const auto& column : columns) {
     out.Raw("<col");
-    if (column->Width() > 0) out.Raw(" style=\"--hx-width: ").Number(column->Width()).Raw("px\"");
+    if (column->Width() > 0)
+      out.Raw(" style=\"--hx-column-width: ").Number(column->Width()).Raw("px\"");
     out.Raw(">");
   }
   out.Raw("</colgroup>");

@@ -83,7 +83,7 @@ TEST_F(ModernList, SortedPagedReportIsATableWithSortStateAndAPagerNav) {
   EXPECT_EQ(headers[1]->All("a")[0]->Attribute("href"),
             "files.asp?FSort=1&amp;FOrder=A&amp;FPage=1");
   EXPECT_EQ(wrapper.All("thead").size(), 1U);
-  EXPECT_EQ(wrapper.All("col")[0]->Attribute("style"), "--hx-width: 150px");
+  EXPECT_EQ(wrapper.All("col")[0]->Attribute("style"), "--hx-column-width: 150px");
 
   // Page 2 of the items by size descending: their sort values 96, 95, 94 are f4, f5, f6 ...
   // descending by SortValue is ascending by number.
