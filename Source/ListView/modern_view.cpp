@@ -4,8 +4,8 @@
 //   <div class="hx-list hx-list-VIEW [hx-grid] [hx-nowrap] Class" style="--hx-back: ...">
 //     Report:          <table>[<colgroup>]<thead><tr><th scope="col">...</tr></thead>
 //                      <tbody><tr><td>item</td><td>sub-item</td>...</tr>...</tbody></table>
-//     Icon, SmallIcon: <ul class="hx-figures"><li><figure>[img]<figcaption>text</figcaption>
-//                      </figure></li>...</ul>   (a linked item's figure inside its link)
+//     Icon, SmallIcon: <ul class="hx-figures"><li><figure>[img]<figcaption>[link]text[/link]
+//                      </figcaption></figure></li>...</ul>
 //     List:            <ul class="hx-columns"><li>[link][img]text</li>...</ul>
 //     [<nav class="hx-pager" aria-label="Pages"><ul><li>...</li></ul></nav>]
 //   </div>
@@ -111,12 +111,12 @@ void AppendSmallLabel(MarkupWriter& out, const Render& render, const ASPListItem
   if (linked) out.Raw("</a>");
 }
 
-// <figure>[image]<figcaption>text</figcaption></figure>, inside the item's link.
+// <figure>[image]<figcaption><a>text</a></figcaption></figure>: the link holds the text, so that
+// text browsers show it, and the theme stretches it over the figure.
 void AppendFigure(MarkupWriter& out, const Render& render, const ASPListItem& item,
                   LabelForm form) {
   const ASPListItem::State& f = Internal::Of(item);
   const bool linked = Linked(item);
-  if (linked) AppendItemLinkOpening(out, render, f);
   out.Raw("<figure>");
   const bool large = form == LabelForm::Large;
   const frame::StoredText& image = large ? f.icon : f.smallIcon;
@@ -124,13 +124,13 @@ void AppendFigure(MarkupWriter& out, const Render& render, const ASPListItem& it
     AppendImage(out, render, image, f.toolTipText, large ? kLargeSize : kSmallSize);
   }
   out.Raw("<figcaption>");
+  if (linked) AppendItemLinkOpening(out, render, f);
   if (item.Ghosted()) {
     out.Page(f.text, render.attr.values);
   } else {
     AppendText(out, f.ForeColor(), item.Bold(), f.text, render.attr.values);
   }
-  out.Raw("</figcaption></figure>");
-  if (linked) out.Raw("</a>");
+  out.Raw(linked ? "</a></figcaption></figure>" : "</figcaption></figure>");
 }
 
 // <li>label</li>; a ghosted item is greyed by the theme.
