@@ -71,7 +71,8 @@ constexpr std::string_view kLargeSize = "width=\"32\" height=\"32\"";
 // The text with its colour and bold: <span style="--hx-fore: red"><b>text</b></span>.
 void AppendText(MarkupWriter& out, std::string_view foreColor, bool bold, std::string_view text,
                 PageValues values) {
-  const bool coloured = frame::IsCssColour(foreColor);
+  // Most texts have no colour: the check of the value waits for one.
+  const bool coloured = !foreColor.empty() && frame::IsCssColour(foreColor);
   if (coloured) {
     out.Raw("<span");
     frame::AppendCustomProperties(out, {{"--hx-fore", foreColor}});
@@ -211,7 +212,9 @@ void AppendReportHead(MarkupWriter& out, const Render& render) {
 }
 
 // <tr><td>item</td><td>sub-item</td>...<td></td></tr>; a ghosted row is marked disabled.
-void AppendReportRow(MarkupWriter& out, const Render& render, const ASPListItem& item) {
+// Flattened, as the classic item cells: its many small appends stay a few stores each.
+[[gnu::flatten]] void AppendReportRow(MarkupWriter& out, const Render& render,
+                                      const ASPListItem& item) {
   const ASPColumnHeaders& columns = render.ColumnHeaders();
   // Fails with the collection's out-of-range error when there is no column, as the classic row.
   const std::shared_ptr<ASPColumnHeader> first = columns.Item(Variant(1));
