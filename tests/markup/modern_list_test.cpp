@@ -10,6 +10,8 @@
 #include "html_check.h"
 #include "hx/listview.h"
 #include "hx/memory_page.h"
+#include "hx/monthview.h"
+#include "hx/page_state.h"
 
 namespace {
 
@@ -206,6 +208,32 @@ TEST_F(ModernList, CustomPropertiesOnlyForCssValues) {
   view.ListItems()->Item(Variant(1))->ForeColor("hsl(120, 50%, 25%)");
   EXPECT_EQ(Checked(Show()).root.All("span")[0]->Attribute("style"),
             "--hx-fore: hsl(120, 50%, 25%)");
+}
+
+// A list and a calendar in one page state: each one's links carry the other's state, escaped.
+TEST(ModernPageState, EachLinkCarriesTheOthersState) {
+  auto context = std::make_shared<hx::MemoryContext>();
+  context->request->url = "/files.page";
+  context->request->query = {{"LVPage", "2"}, {"MV", "3/15/2024"}};
+  auto list = std::make_shared<hx::ASPListView>();
+  auto calendar = std::make_shared<hx::ASPMonthView>();
+  list->OnStartPage(context);
+  calendar->OnStartPage(context);
+  auto state = std::make_shared<hx::PageState>(context);
+  state->Add(hx::ObjectRef(list));
+  state->Add(hx::ObjectRef(calendar));
+  list->Markup(hx::hxModern);
+  calendar->Markup(hx::hxModern);
+  list->View(hx::lvwList);
+  list->AllowPaging(true);
+  list->PageSize(1);
+  for (const char* name : {"x", "y", "z"}) list->ListItems()->Add(kNone, kNone, name);
+  const auto listDocument = Checked(list->ViewSource());
+  EXPECT_EQ(listDocument.root.All("nav")[0]->All("a")[0]->Attribute("href"),
+            "files.page?LVPage=1&amp;MV=3%2F15%2F2024");
+  const auto calendarDocument = Checked(calendar->ViewSource());
+  EXPECT_EQ(calendarDocument.root.All("caption")[0]->All("a")[0]->Attribute("href"),
+            "files.page?MV=2/15/2024&amp;LVPage=2");
 }
 
 TEST_F(ModernList, ClassicMarkupStaysTheDefault) {
