@@ -21,17 +21,29 @@ namespace {
 using frame::CustomProperty;
 using frame::MarkupWriter;
 
+bool HasDigits(const CalendarLook& look) {
+  return look.digits && !(*look.digits)[0].empty();
+}
+
 // The text as the markup shows it: escaped, in the setting's digits.
 void WriteShown(MarkupWriter& out, const CalendarLook& look, std::string_view text) {
+  if (!HasDigits(look)) {
+    out.Escaped(text);
+    return;
+  }
   out.Escaped(ShownDigits(text, look.digits));
 }
 
 void WriteShownNumber(MarkupWriter& out, const CalendarLook& look, int number) {
+  if (!HasDigits(look)) {
+    out.Number(number);
+    return;
+  }
   WriteShown(out, look, std::to_string(number));
 }
 
 // "YYYY-MM-DD" of a cell, the neighbouring months' days in their own month.
-std::string CellDate(const MonthGrid& grid, const DayCell& cell) {
+void WriteCellDate(MarkupWriter& out, const MonthGrid& grid, const DayCell& cell) {
   int year = grid.year;
   int month = grid.month;
   if (cell.kind == CellKind::PreviousMonth && --month == 0) {
@@ -41,7 +53,17 @@ std::string CellDate(const MonthGrid& grid, const DayCell& cell) {
     month = 1;
     ++year;
   }
-  return IsoDate(year, month, cell.day);
+  char text[4 + 1 + 2 + 1 + 2] = {static_cast<char>('0' + year / 1000 % 10),
+                                  static_cast<char>('0' + year / 100 % 10),
+                                  static_cast<char>('0' + year / 10 % 10),
+                                  static_cast<char>('0' + year % 10),
+                                  '-',
+                                  static_cast<char>('0' + month / 10),
+                                  static_cast<char>('0' + month % 10),
+                                  '-',
+                                  static_cast<char>('0' + cell.day / 10),
+                                  static_cast<char>('0' + cell.day % 10)};
+  out.Raw(std::string_view(text, sizeof text));
 }
 
 // "page?MV=date QueryString", MV after the StateName
@@ -151,7 +173,9 @@ void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const MonthGrid& 
       out.Raw(">");
     }
   }
-  out.Raw("<time datetime=\"", CellDate(grid, cell), "\">");
+  out.Raw("<time datetime=\"");
+  WriteCellDate(out, grid, cell);
+  out.Raw("\">");
   WriteShownNumber(out, look, cell.day);
   out.Raw("</time>");
   out.Raw(cell.linked ? "</a></td>" : "</td>");
