@@ -208,7 +208,8 @@ class HX_API ASPListView : public Object {
   /// a list whose columns the style sheet flows, the pager a navigation list of links with the
   /// shown page marked by aria-current="page". BackColor, Width and the items' ForeColor become
   /// custom properties (style="--hx-back: ...") when they are CSS colours and lengths; GridLines
-  /// and LabelWrap become classes, and Picture is left to the page's style sheet.
+  /// and LabelWrap become classes, and Picture is left to the page's style sheet. Any other
+  /// value writes the classic markup.
   ///@{
   hxASPMarkup Markup() const;
   void Markup(hxASPMarkup value);

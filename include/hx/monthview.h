@@ -276,7 +276,8 @@ class HX_API ASPMonthView : public Object {
   /// after the table. The colours, Width and Height the page set become custom properties on
   /// the wrapper (style="--hx-title-back: ...") when they are CSS colours and lengths; the
   /// properties keep the values the page set. The shown digits follow the date setting's
-  /// digits, and a right-to-left setting writes dir="rtl" on the wrapper.
+  /// digits, and a right-to-left setting writes dir="rtl" on the wrapper. Any other value writes
+  /// the classic markup.
   ///@{
   hxASPMarkup Markup() const;
   void Markup(hxASPMarkup value);
