@@ -1,6 +1,6 @@
 // ListView: renders of 100,000 items in the Report view (four columns, three sub-items per item),
-// the Icon and the List view beside the copy floor, the heap bytes per Report-view item, Add of
-// 10,000 items, and a whole request.
+// classic and modern, the Icon and the List view beside the copy floor, the heap bytes per
+// Report-view item, Add of 10,000 items, and a whole request.
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +64,30 @@ void BM_ListViewReport100k(benchmark::State& state) {
   page.Time(state, 100000);
 }
 BENCHMARK(BM_ListViewReport100k)->Unit(benchmark::kMillisecond);
+
+// The same report in the modern markup, beside the classic one: markup_bytes and the time.
+void BM_ListViewReport100kModern(benchmark::State& state) {
+  ListPage page;
+  page.view.View(hx::lvwReport);
+  page.view.Markup(hx::hxModern);
+  AddReportColumns(page.view);
+  FillItems(page.view, 100000, true);
+  page.Time(state, 100000);
+}
+BENCHMARK(BM_ListViewReport100kModern)->Unit(benchmark::kMillisecond);
+
+// The modern report with EncodeTexts turned off, as the classic one writes its texts: the cost
+// of escaping apart from the markup's.
+void BM_ListViewReport100kModernAsSet(benchmark::State& state) {
+  ListPage page;
+  page.view.View(hx::lvwReport);
+  page.view.Markup(hx::hxModern);
+  page.view.EncodeTexts(false);
+  AddReportColumns(page.view);
+  FillItems(page.view, 100000, true);
+  page.Time(state, 100000);
+}
+BENCHMARK(BM_ListViewReport100kModernAsSet)->Unit(benchmark::kMillisecond);
 
 void BM_ListViewIcon100k(benchmark::State& state) {
   ListPage page;

@@ -1,5 +1,6 @@
 // MonthView: a render (the shown date parsed from MV, the grid with all its date texts, the
-// three pieces) beside the copy floor, and a whole request (new control, Show).
+// three pieces), accessible and modern, beside the copy floor, and a whole request (new control,
+// Show).
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +52,21 @@ void BM_MonthViewRenderAccessible(benchmark::State& state) {
   hx::SetTodaySource(nullptr);
 }
 BENCHMARK(BM_MonthViewRenderAccessible);
+
+// The modern markup: the caption, the weekday head, a time element in each day's link.
+void BM_MonthViewRenderModern(benchmark::State& state) {
+  FixDates();
+  const auto page = CalendarPage();
+  hx::ASPMonthView view;
+  view.OnStartPage(page);
+  view.Class("cal");
+  view.QueryString("lang=en");
+  view.Markup(hx::hxModern);
+  bench::TimeRenders(
+      state, *page->response, 1, [] {}, [&] { view.Show(); });
+  hx::SetTodaySource(nullptr);
+}
+BENCHMARK(BM_MonthViewRenderModern);
 
 void BM_MonthViewRequest(benchmark::State& state) {
   FixDates();

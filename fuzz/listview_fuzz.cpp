@@ -277,11 +277,12 @@ class Model {
     SortValuesAndEncoding();
   }
 
-  // What a sort compares (a column's SortType, an item's or a sub-item's SortValue of any kind)
-  // and the escaping of every value written.
+  // What a sort compares (a column's SortType, an item's or a sub-item's SortValue of any kind),
+  // the escaping of every value written, and the markup.
   void SortValuesAndEncoding() {
     const std::uint8_t flags = in_.Byte();
     view_->EncodeTexts(flags & 1);
+    view_->Markup(flags & 8 ? hx::hxModern : hx::hxClassic);
     if (const auto* column = Pick(columns_)) {
       (*column)->SortType(static_cast<hx::lvwASPSortType>(static_cast<int>(flags >> 5) - 2));
     }

@@ -4,6 +4,7 @@
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
 #include <unicode/uloc.h>
+#include <unicode/unumsys.h>
 #include <unicode/ureldatefmt.h>
 #include <unicode/ustring.h>
 
@@ -126,6 +127,38 @@ struct CloseRelative {
 struct CloseCalendar {
   void operator()(UCalendar* calendar) const { ucal_close(calendar); }
 };
+struct CloseNumberingSystem {
+  void operator()(UNumberingSystem* system) const { unumsys_close(system); }
+};
+
+// The UTF-8 text split into its code points.
+std::vector<std::string> CodePoints(std::string_view text) {
+  std::vector<std::string> points;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80 || points.empty()) points.emplace_back();
+    points.back() += c;
+  }
+  return points;
+}
+
+// The digits of the locale's default numbering system ("arab" for ar-EG), or none for ASCII's
+// and for a system that is no set of ten digits.
+std::array<std::string, 10> LocaleDigits(const std::string& locale, const std::string& id) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UNumberingSystem, CloseNumberingSystem> system(
+      unumsys_open(id.c_str(), &status));
+  Check(status, locale, "opening its numbering system");
+  std::array<std::string, 10> digits{};
+  if (unumsys_isAlgorithmic(system.get()) || unumsys_getRadix(system.get()) != 10) return digits;
+  const std::string description = Text(
+      locale, "reading its digits",
+      [&](UChar* b, int32_t n, auto* s) { return unumsys_getDescription(system.get(), b, n, s); });
+  const std::vector<std::string> points = CodePoints(description);
+  if (points.size() != 10 || description == "0123456789") return digits;
+  std::copy(points.begin(), points.end(), digits.begin());
+  return digits;
+}
 
 }  // namespace
 
@@ -190,6 +223,8 @@ LocaleDates ReadLocaleDates(const std::string& locale) {
   Check(status, locale, "opening its calendar");
   dates.texts.firstDayOfWeek =
       FromSundayFirst(ucal_getAttribute(calendar.get(), UCAL_FIRST_DAY_OF_WEEK));
+  dates.texts.digits = LocaleDigits(locale, id);
+  dates.texts.rightToLeft = uloc_isRightToLeft(id.c_str()) != 0;
   return dates;
 }
 

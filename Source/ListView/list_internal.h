@@ -211,7 +211,9 @@ struct ASPListView::State {
   bool allowPaging = false;
   std::string stateName;
   std::string queryString;
-  bool encodeTexts = false;
+  // Unset, EncodeTexts follows Markup.
+  std::optional<bool> encodeTexts;
+  hxASPMarkup markup = hxClassic;
 };
 
 inline frame::NumberKey IndexedKey(const ASPListSubItem& subItem) {

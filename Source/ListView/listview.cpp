@@ -62,10 +62,16 @@ void ASPListView::AccessibleMarkup(bool value) {
   state_->accessibleMarkup = value;
 }
 bool ASPListView::EncodeTexts() const {
-  return state_->encodeTexts;
+  return state_->encodeTexts.value_or(state_->markup == hxModern);
 }
 void ASPListView::EncodeTexts(bool value) {
   state_->encodeTexts = value;
+}
+hxASPMarkup ASPListView::Markup() const {
+  return state_->markup;
+}
+void ASPListView::Markup(hxASPMarkup value) {
+  state_->markup = value;
 }
 bool ASPListView::HideColumnHeaders() const {
   return state_->hideColumnHeaders;
@@ -204,6 +210,7 @@ void ASPListView::Show() {
   list::Render render = list::PrepareRender(*this);
   render.links = std::move(links);
   list::EncodeLinkTexts(render.links, render.attr.values);
+  if (state_->markup == hxModern) return list::RenderModern(render);
   switch (state_->view) {
     case lvwIcon:
       list::RenderIconView(render);
@@ -292,6 +299,8 @@ const ClassInfo& ASPListView::Describe() const {
           .Get("PageState", &T::PageState)
           .Get("EncodeTexts", &T::EncodeTexts)
           .Let("EncodeTexts", &T::EncodeTexts)
+          .Get("Markup", &T::Markup)
+          .Let("Markup", &T::Markup)
           .Build();
   return info;
 }

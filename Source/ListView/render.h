@@ -63,6 +63,8 @@ void RenderIconView(Render& render);
 void RenderSmallIconView(Render& render);
 void RenderListView(Render& render);
 void RenderReportView(Render& render);
+// The modern markup of every view, its pager included; a View outside 0 to 3 writes nothing.
+void RenderModern(Render& render);
 
 // Show's first step with AllowSorting or AllowPaging, before any piece: asks the page context
 // for Request (ObjectNotSet without one), derives PageName and reads the list's parameters; a

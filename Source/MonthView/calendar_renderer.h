@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,11 @@ struct CalendarLook {
   std::array<std::string_view, 7> weekdayFullNames{};
   // The shown month's days by day - 1; empty while the page chose none of them.
   std::vector<ChosenDay> chosenDays{};
+  // The modern markup: the date setting's digits for the shown numbers (none or empty: ASCII),
+  // and its direction.
+  const std::array<std::string, 10>* digits = nullptr;
+  bool rightToLeft = false;
+  std::string todayIso = {};  // "YYYY-MM-DD"
 };
 
 // The outer table, the title table and the weekday row, ending with the first week row opened.
@@ -61,5 +67,17 @@ void WriteCalendarPiece1(frame::MarkupWriter& out, const CalendarLook& look, con
 void WriteCalendarPiece2(frame::MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid);
 // The next month's days, the today row and the end of the tables.
 void WriteCalendarPiece3(frame::MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid);
+
+// The modern markup (modern_calendar.cpp), in pieces: each is built in `out`'s buffer, handed to
+// `emit` (first true for the first) and cleared. Colours, Width and Height as the page set them.
+using PieceSink = std::function<void(std::string_view piece, bool first)>;
+void WriteModernCalendar(frame::MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid,
+                         const PieceSink& emit);
+
+// "YYYY-MM-DD", as a datetime attribute writes a day.
+std::string IsoDate(int year, int month, int day);
+
+// The text with its ASCII digits written in `digits` (ten of them), or as it stands without.
+std::string ShownDigits(std::string_view text, const std::array<std::string, 10>* digits);
 
 }  // namespace hx::monthview

@@ -91,6 +91,28 @@ void ApplyAccessibleLook(monthview::CalendarLook& look, const monthview::MonthGr
   look.todayForeColor = frame::ReadableColour(look.todayForeColor, look.monthBackColor);
 }
 
+// The modern markup names its month links and weekday columns as the accessible markup does, in
+// the date setting's digits, and escapes the page's values it writes as they stand (the colours
+// go through the custom properties' own checks).
+void ApplyModernLook(monthview::CalendarLook& look, const monthview::MonthGrid& grid,
+                     const ServerDates& dates, bool localizedLabels, frame::PageValues values) {
+  const CalendarTexts& texts = dates.Texts();
+  look.accessible = true;
+  look.digits = &texts.digits;
+  look.rightToLeft = texts.rightToLeft;
+  look.previousMonthName = texts.previousMonth + ", " + grid.previousMonthTitle;
+  look.nextMonthName = texts.nextMonth + ", " + grid.nextMonthTitle;
+  static const CalendarTexts english;
+  const WeekdayNames& full = localizedLabels ? texts.weekdays : english.weekdays;
+  for (std::size_t k = 0; k < 7; ++k) look.weekdayFullNames[k] = full[k];
+  if (values == frame::PageValues::AsSet) return;
+  look.redirectURL = frame::IsSafeAddress(look.redirectURL)
+                         ? frame::PageAttributeText(look.redirectURL, values)
+                         : "#";
+  look.cssClass = frame::PageAttributeText(look.cssClass, values);
+  look.queryString = frame::PageAttributeText(look.queryString, values);
+}
+
 // The date setting of the page the control is bound to, or the process's.
 const ServerDates& PageDates(const frame::PageFrame& frame) {
   return frame.Setting(&PageSettings::Dates, CurrentServerDates());
@@ -141,7 +163,9 @@ struct ASPMonthView::State {
   bool trailingForeDefaulted = false;
   std::optional<Date> visibleMonth;
   std::shared_ptr<ASPMonthDays> days;
-  bool encodeTexts = false;
+  // Unset, EncodeTexts follows Markup.
+  std::optional<bool> encodeTexts;
+  hxASPMarkup markup = hxClassic;
 };
 
 ASPMonthView::ASPMonthView() : state_(std::make_unique<State>()) {}
@@ -353,21 +377,32 @@ std::shared_ptr<ASPMonthDays> ASPMonthView::Days() const {
 }
 
 bool ASPMonthView::EncodeTexts() const {
-  return state_->encodeTexts;
+  return state_->encodeTexts.value_or(state_->markup == hxModern);
 }
 
 void ASPMonthView::EncodeTexts(bool value) {
   state_->encodeTexts = value;
 }
 
-// Written back into the properties, so that reading one after a render returns its default.
+hxASPMarkup ASPMonthView::Markup() const {
+  return state_->markup;
+}
+
+void ASPMonthView::Markup(hxASPMarkup value) {
+  state_->markup = value;
+}
+
+// Written back into the properties, so that reading one after a render returns its default. The
+// modern markup leaves the colours and the width to the theme.
 void ASPMonthView::ApplyRenderDefaults() {
-  DefaultIfEmpty(state_->monthBackColor, "#FFFFFF");
-  state_->titleBackDefaulted |= DefaultIfEmpty(state_->titleBackColor, "#C0C0C0");
-  state_->titleForeDefaulted |= DefaultIfEmpty(state_->titleForeColor, "#000000");
-  state_->trailingForeDefaulted |= DefaultIfEmpty(state_->trailingForeColor, "#C0C0C0");
+  if (state_->markup != hxModern) {
+    DefaultIfEmpty(state_->monthBackColor, "#FFFFFF");
+    state_->titleBackDefaulted |= DefaultIfEmpty(state_->titleBackColor, "#C0C0C0");
+    state_->titleForeDefaulted |= DefaultIfEmpty(state_->titleForeColor, "#000000");
+    state_->trailingForeDefaulted |= DefaultIfEmpty(state_->trailingForeColor, "#C0C0C0");
+    if (state_->width == 0) state_->width = 180;
+  }
   DefaultIfEmpty(state_->redirectURL, state_->frame.PageName());
-  if (state_->width == 0) state_->width = 180;
   if (!state_->queryString.empty() && state_->queryString.front() != '&')
     state_->queryString.insert(state_->queryString.begin(), '&');
 }
@@ -386,7 +421,7 @@ void ASPMonthView::RenderCalendar() {
   const std::string handed = state_->frame.HandedQuery(*this);
   ApplyRenderDefaults();
   const frame::PageValues values =
-      state_->encodeTexts ? frame::PageValues::Encoded : frame::PageValues::AsSet;
+      EncodeTexts() ? frame::PageValues::Encoded : frame::PageValues::AsSet;
   // Every date that can fall outside the range is computed here, before the first piece.
   monthview::MonthGrid grid =
       monthview::ComputeMonthGrid(dates, shown, today, state_->showToday, rules);
@@ -415,6 +450,17 @@ void ASPMonthView::RenderCalendar() {
     const CalendarTexts& texts = dates.Texts();
     for (std::size_t k = 0; k < 7; ++k) look.weekdayNames[k] = texts.shortWeekdays[k];
     look.todayLabel = texts.today;
+  }
+  if (state_->markup == hxModern) {
+    ApplyModernLook(look, grid, dates, state_->localizedLabels, values);
+    look.todayIso = monthview::IsoDate(today.Year(), today.Month(), today.Day());
+    if (state_->days) monthview::ApplyDays(grid, look, *state_->days, values);
+    std::string markup;
+    frame::MarkupWriter out(markup);
+    monthview::WriteModernCalendar(out, look, grid, [&](std::string_view piece, bool first) {
+      first ? state_->frame.EmitFirst(piece) : state_->frame.Emit(piece);
+    });
+    return;
   }
   if (state_->accessibleMarkup) {
     ApplyAccessibleLook(look, grid, dates, state_->localizedLabels, state_->titleForeDefaulted,
@@ -494,6 +540,8 @@ const ClassInfo& ASPMonthView::Describe() const {
           .Get("Days", &T::Days)
           .Let("EncodeTexts", &T::EncodeTexts)
           .Get("EncodeTexts", &T::EncodeTexts)
+          .Let("Markup", &T::Markup)
+          .Get("Markup", &T::Markup)
           .Build();
   return info;
 }

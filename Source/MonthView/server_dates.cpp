@@ -1,5 +1,6 @@
 #include "hx/server_dates.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <iterator>
@@ -269,6 +270,11 @@ ServerDates::ServerDates(std::string_view pattern, MonthNames names, CalendarTex
   if (texts_.firstDayOfWeek < 1 || texts_.firstDayOfWeek > 7) {
     Reject("first day of the week", std::to_string(texts_.firstDayOfWeek),
            "counts 1 = Monday .. 7 = Sunday");
+  }
+  const auto empty = [](const std::string& digit) { return digit.empty(); };
+  if (std::any_of(texts_.digits.begin(), texts_.digits.end(), empty) &&
+      !std::all_of(texts_.digits.begin(), texts_.digits.end(), empty)) {
+    Reject("digits", "", "give all ten digits or none");
   }
 }
 

@@ -27,6 +27,7 @@
 
 #include "hx/api.h"
 #include "hx/listview_items.h"
+#include "hx/markup.h"
 #include "hx/object.h"
 #include "hx/page_context.h"
 #include "hx/variant.h"
@@ -194,10 +195,24 @@ class HX_API ASPListView : public Object {
   /// StateName, QueryString) attribute-escaped, between quotes where the markup has none; a URL
   /// with a scheme other than http, https or mailto is written as "#" (a relative address stays).
   /// DHTML is attribute text and stays as it is. Sorting reads the values as set. False, the
-  /// default, writes every value as it stands: the page escapes what it passes in.
+  /// default in the classic markup, writes every value as it stands: the page escapes what it
+  /// passes in. Left unset it follows Markup: on in the modern markup.
   ///@{
   bool EncodeTexts() const;
   void EncodeTexts(bool value);
+  ///@}
+
+  /// hxClassic (the default) writes the markup above, byte for byte; hxModern writes HTML5 for
+  /// the shipped theme: the Report view a table with a head row of column headers (aria-sort
+  /// on the sorted one), the Icon and SmallIcon views a wrapping list of figures, the List view
+  /// a list whose columns the style sheet flows, the pager a navigation list of links with the
+  /// shown page marked by aria-current="page". BackColor, Width and the items' ForeColor become
+  /// custom properties (style="--hx-back: ...") when they are CSS colours and lengths; GridLines
+  /// and LabelWrap become classes, and Picture is left to the page's style sheet. Any other
+  /// value writes the classic markup.
+  ///@{
+  hxASPMarkup Markup() const;
+  void Markup(hxASPMarkup value);
   ///@}
 
   /// Writes the control into the response, one Write per row (or header cell), then the pager.

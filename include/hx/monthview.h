@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hx/api.h"
+#include "hx/markup.h"
 #include "hx/object.h"
 #include "hx/page_context.h"
 #include "hx/variant.h"
@@ -260,10 +261,26 @@ class HX_API ASPMonthView : public Object {
   /// attribute-escaped, between quotes where the markup has none, and a RedirectURL or day URL
   /// with a scheme other than http, https or mailto is written as "#" (a relative address
   /// stays). DHTML is attribute text and stays as it is. False, the default, writes every value
-  /// as it stands: the page escapes what it passes in.
+  /// as it stands: the page escapes what it passes in. Left unset it follows Markup: on in the
+  /// modern markup.
   ///@{
   bool EncodeTexts() const;
   void EncodeTexts(bool value);
+  ///@}
+
+  /// hxClassic (the default) writes the calendar's classic markup, byte for byte; hxModern
+  /// writes HTML5 for the shipped theme: a table whose caption holds the title between the
+  /// named month links, a head row of weekday column headers (abbr the full name), each day a
+  /// time element (datetime YYYY-MM-DD) inside its link, the classes hx-today, hx-marked,
+  /// hx-trailing and hx-out (outside MinDate .. MaxDate) on the day cells, and the today line
+  /// after the table. The colours, Width and Height the page set become custom properties on
+  /// the wrapper (style="--hx-title-back: ...") when they are CSS colours and lengths; the
+  /// properties keep the values the page set. The shown digits follow the date setting's
+  /// digits, and a right-to-left setting writes dir="rtl" on the wrapper. Any other value writes
+  /// the classic markup.
+  ///@{
+  hxASPMarkup Markup() const;
+  void Markup(hxASPMarkup value);
   ///@}
 
   /// The class's names, identifiers and members, for late-bound callers.

@@ -58,6 +58,12 @@ struct CalendarTexts {
   /// some languages not the standalone form of the setting's month names); empty names: the
   /// setting's month names.
   MonthNames yearMonthNames = {};
+  /// The locale's digits 0 to 9, which the modern markup shows in the title, the day numbers
+  /// and the month links' names; empty (the default): ASCII digits. Link addresses, MV values
+  /// and datetime attributes keep ASCII digits, and the classic markup never uses these.
+  std::array<std::string, 10> digits = {};
+  /// A right-to-left language: the modern markup writes dir="rtl" on the calendar.
+  bool rightToLeft = false;
 
   /// Equal when every text and the first day are.
   friend bool operator==(const CalendarTexts&, const CalendarTexts&) = default;

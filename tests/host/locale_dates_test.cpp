@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hx/memory_page.h"
+#include "hx/monthview.h"
 #include "hx/server_dates.h"
 #include "locale_dates.h"
 
@@ -157,6 +161,54 @@ TEST(LocaleDates, TitlesFollowTheLocalesYearMonthForm) {
   // Month names of the host's own take the title's name too.
   EXPECT_EQ(ServerDatesFor("ko-KR", "yyyy-MM-dd", "english").MonthTitle(1, 2027), "2027년 January");
   EXPECT_EQ(ServerDatesFor("de-DE", "", "english").MonthTitle(3, 2027), "March 2027");
+}
+
+// The digits of each locale's default numbering system and its direction, for the modern markup.
+TEST(LocaleDates, DigitsAndDirectionFollowTheLocale) {
+  using Digits = std::array<std::string, 10>;
+  const Digits none{};
+  const struct {
+    const char* locale;
+    Digits digits;
+    bool rightToLeft;
+  } cases[] = {
+      {"ar-EG", {"٠", "١", "٢", "٣", "٤", "٥", "٦", "٧", "٨", "٩"}, true},
+      {"fa-IR", {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"}, true},
+      {"he-IL", none, true},
+      {"de-DE", none, false},
+      {"en-US", none, false},
+  };
+  for (const auto& c : cases) {
+    const hx::CalendarTexts texts = hx::host::ReadLocaleDates(c.locale).texts;
+    EXPECT_EQ(texts.digits, c.digits) << c.locale;
+    EXPECT_EQ(texts.rightToLeft, c.rightToLeft) << c.locale;
+  }
+}
+
+// ar-EG's calendar: the locale's digits and right to left in the modern markup; the classic
+// markup keeps ASCII digits and its bytes.
+TEST(LocaleDates, ArabicCalendarShowsItsDigitsInTheModernMarkupOnly) {
+  hx::SetServerDates(ServerDatesFor("ar-EG", "yyyy-MM-dd", ""));
+  hx::SetTodaySource([] { return Date::FromYmd(2027, 1, 12); });
+  const auto show = [](hx::hxASPMarkup markup) {
+    auto page = std::make_shared<hx::MemoryContext>();
+    page->request->url = "/calendar.asp";
+    hx::ASPMonthView view;
+    view.Markup(markup);
+    view.OnStartPage(page);
+    return view.ViewSource();
+  };
+  const std::string modern = show(hx::hxModern);
+  const std::string classic = show(hx::hxClassic);
+  hx::SetServerDates(hx::ServerDates());
+  hx::SetTodaySource(nullptr);
+  EXPECT_NE(modern.find("يناير ٢٠٢٧"), std::string::npos);
+  EXPECT_NE(modern.find("dir=\"rtl\""), std::string::npos);
+  EXPECT_NE(modern.find("href=\"calendar.asp?MV=2027-01-12\""), std::string::npos);
+  EXPECT_NE(modern.find("<time datetime=\"2027-01-12\">١٢</time>"), std::string::npos);
+  EXPECT_NE(classic.find("يناير 2027"), std::string::npos);
+  EXPECT_EQ(classic.find("٢"), std::string::npos);
+  EXPECT_EQ(classic.find("rtl"), std::string::npos);
 }
 
 TEST(LocaleDates, CalendarWordsReplaceTheLocalesForOneOrEveryLocale) {

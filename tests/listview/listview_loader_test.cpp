@@ -172,7 +172,9 @@ TEST_F(ListByName, ControlMembersInSlotOrder) {
                                                    "PageState set",
                                                    "PageState get",
                                                    "EncodeTexts get",
-                                                   "EncodeTexts let"}));
+                                                   "EncodeTexts let",
+                                                   "Markup get",
+                                                   "Markup let"}));
 }
 
 TEST_F(ListByName, ElementMembersInSlotOrder) {

@@ -111,6 +111,8 @@ TEST_F(MonthViewByName, InterfaceInSlotOrder) {
       {"Days", get},
       {"EncodeTexts", let},
       {"EncodeTexts", get},
+      {"Markup", let},
+      {"Markup", get},
   };
   std::vector<std::pair<std::string, std::string>> actual;
   for (const hx::MemberInfo& member : control->Describe().members) {
