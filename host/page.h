@@ -52,6 +52,9 @@ class Page {
   std::vector<std::string> QueryValues(std::string_view name) const;
   // The request path as the client sent it.
   const std::string& Url() const { return context_->Incoming().Url(); }
+  // The host may answer the same path, query and language with this page's answer for that
+  // long without running it again (Response.CacheFor; at most a year).
+  void CacheFor(unsigned seconds) { context_->CacheFor(seconds); }
 
   // OnEndPage for every control created, in the order they were created. The host calls this
   // when the page function returns; after a failure it calls EndAfterFailure instead.
