@@ -372,8 +372,8 @@ const OptionEntry kOptions[] = {
      .read = [](HostOptions& o, const std::string&) { return Set(o.showErrors); }},
     {.name = "page-cache-bytes",
      .argument = "BYTES",
-     .help = "room for the page answers kept for Response.CacheFor, the\n"
-             "least recently used going first (default {}; 0 keeps none)",
+     .help = "room for the page answers kept for Response.CacheFor;\n"
+             "the least recently used goes first (default {}; 0 keeps none)",
      .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.options.pageCacheBytes); },
      .read =
          [](HostOptions& o, const std::string& v) {
