@@ -46,7 +46,9 @@ class PageCache {
   // capacityBytes: 0 keeps nothing.
   explicit PageCache(std::size_t capacityBytes) : capacity_(capacityBytes) {}
 
+  // False with no room: the site then looks nothing up.
   bool On() const { return capacity_ > 0; }
+  // The entry of a path and a query as sent, in a language (a tag of the host's; empty with one).
   static std::string Key(std::string_view path, std::string_view query, std::string_view locale);
 
   // The kept answer, with Cache-Control's max-age the seconds it has left unless the page set
@@ -61,6 +63,7 @@ class PageCache {
   // none of its answers.
   bool FirstRefusal(std::string_view path);
 
+  // What the kept answers are charged, together.
   std::size_t Bytes() const;
 
  private:
