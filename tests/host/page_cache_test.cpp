@@ -167,6 +167,30 @@ TEST(PageCache, AHeadRequestsAnswerIsKeptForTheGetAndAPostIsNeverAnswered) {
   EXPECT_NE(metrics.find("hxhost_page_cache_stores_total 1"), std::string::npos) << metrics;
 }
 
+// What the key holds, or what is the site's own, leaves the answer one that is kept.
+TEST(PageCache, DataModulesCodeModulesAndTheClockLeaveTheAnswerKept) {
+  Folder folder;
+  folder.Add("_numbers.lua", "return {answer = 42}");
+  folder.Add("_helper.lua", "return function(x) return '[' .. x .. ']' end");
+  folder.Add(
+      "site.lua",
+      "print('ran site')\n"
+      "Response.CacheFor(60)\n"
+      "local wrap = Server.Include('_helper.lua')\n"
+      "Response.Write(wrap(Server.SharedData('_numbers.lua').answer), ' ', "
+      "tostring(Server.Locale), ' ', os.date('!%Y', os.time()), ' ', "
+      "Request.ServerVariables('PATH_INFO'), ' ', Request.ServerVariables('REQUEST_METHOD'), "
+      "' ', Request.QueryValues('q')[1] or '')");
+  Host host(folder);
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  const auto first = Ask(host, "/site?q=x");
+  EXPECT_EQ(first.body.substr(0, 9), "[42] nil ") << first.body;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Ask(host, "/site?q=x").body, first.body);
+  const std::string errors = host.SettledErrors();
+  EXPECT_EQ(Count(errors, ": ran site\n"), 1u) << errors;
+  EXPECT_EQ(Count(errors, "not cached"), 0u) << errors;
+}
+
 TEST(PageCache, EachLanguageIsAnEntryAndTheAnswerVariesByIt) {
   Folder folder;
   folder.Add("spoken.lua",
