@@ -26,6 +26,7 @@ HttpReply HostResponse::TakeReply(std::string_view method) {
     return EqualsIgnoringCase(header.first, "Cache-Control");
   });
   if (!ownCaching) reply.headers.emplace_back("Cache-Control", "no-store");
+  ownCaching_ = ownCaching;
   for (auto& header : headers_) reply.headers.push_back(std::move(header));
   headers_.clear();
   for (auto& cookie : cookies_) reply.headers.emplace_back("Set-Cookie", std::move(cookie));
@@ -144,8 +145,16 @@ std::string HostContext::SetCookie(std::string_view name, std::string_view value
   return {};
 }
 
+std::string HostContext::CacheFor(std::int64_t seconds) {
+  constexpr std::int64_t kYear = 31536000;
+  if (seconds < 0 || seconds > kYear) return "a number of seconds from 0 to 31536000 (a year)";
+  cacheSeconds_ = static_cast<unsigned>(seconds);
+  return {};
+}
+
 std::string HostContext::FormToken(std::string_view path, std::string& token) {
   if (!forms_) return "this host gives its pages no form tokens";
+  Read(hx::scripting::PageInput::FormToken);
   if (path.empty() || path.front() != '/' || path.find_first_of("?#") != std::string_view::npos ||
       std::any_of(path.begin(), path.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == 0x7F; })) {

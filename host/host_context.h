@@ -36,6 +36,8 @@ class HostResponse : public hx::Response {
   // The page's answer: its status (a redirect's by the request's method), content type,
   // headers and cookies (one Set-Cookie field each), and the body unless the status has none.
   HttpReply TakeReply(std::string_view method);
+  // The page set its own Cache-Control header, which its answer then carries.
+  bool OwnCaching() const { return ownCaching_; }
 
  private:
   friend class HostContext;
@@ -46,6 +48,7 @@ class HostResponse : public hx::Response {
   std::vector<std::string> cookies_;  // Set-Cookie values
   std::size_t headerBytes_ = 0;       // of the headers and cookies together
   std::string location_;              // set by a redirect
+  bool ownCaching_ = false;           // known once the reply is taken
 };
 
 // What the host knows of a request besides its path and decoded query.
@@ -77,7 +80,8 @@ class HostRequest : public hx::Request, public hx::scripting::PageRequest {
   // raw query, "REQUEST_METHOD", "REMOTE_ADDR", "SERVER_NAME" (Host without its port),
   // "SERVER_PORT", "HTTPS" ("on" or "off"), "CONTENT_TYPE", "CONTENT_LENGTH", and "HTTP_NAME" for
   // the header field Name with "-" as "_" (a field whose own name holds "_" never shows, so that
-  // no two fields read as one variable). Other variables are empty.
+  // no two fields read as one variable). Other variables are empty. Only URL, PATH_INFO,
+  // QUERY_STRING and REQUEST_METHOD leave the answer one the page cache may keep.
   std::string ServerVariables(std::string_view name) override;
 
   std::string_view Method() const override { return facts_.method; }
@@ -91,11 +95,16 @@ class HostRequest : public hx::Request, public hx::scripting::PageRequest {
 
   const std::string& Url() const { return url_; }
   const QueryParameters& Query() const { return query_; }
+  // What was read of the request beyond its path, query and method: PageInput flags.
+  unsigned Reads() const { return reads_; }
 
  private:
+  void Mark(hx::scripting::PageInput input) const { reads_ |= static_cast<unsigned>(input); }
+
   std::string url_;
   QueryParameters query_;
   RequestFacts facts_;
+  mutable unsigned reads_ = 0;
 };
 
 // Where the lines a page writes (print, Server.Log) go: each line as the error log's text, at
@@ -126,7 +135,9 @@ class HostContext : public hx::ScriptingContext,
   std::string_view LocaleList() const override;
 
   HostResponse& Buffer() { return *response_; }
+  const HostResponse& Buffer() const { return *response_; }
   HostRequest& Incoming() { return *request_; }
+  const HostRequest& Incoming() const { return *request_; }
 
   std::string SetStatus(std::string_view status) override;
   unsigned Status() const override { return response_->status_; }
@@ -158,6 +169,13 @@ class HostContext : public hx::ScriptingContext,
   // The POST stays refused: the answer is the host's refusal, whatever the page wrote.
   bool PostRefused() const { return !PostRefusal().empty(); }
   PostCheck PostCheckResult() const { return postCheck_; }
+  // From 0 (keep nothing) to a year.
+  std::string CacheFor(std::int64_t seconds) override;
+  void Read(hx::scripting::PageInput input) override { reads_ |= static_cast<unsigned>(input); }
+  // The seconds the page asked its answer to be kept (Response.CacheFor); 0: none.
+  unsigned CacheSeconds() const { return cacheSeconds_; }
+  // What the page read beyond its path, query and language: PageInput flags.
+  unsigned Reads() const { return reads_ | request_->Reads(); }
 
  private:
   std::shared_ptr<HostResponse> response_ = std::make_shared<HostResponse>();
@@ -170,6 +188,8 @@ class HostContext : public hx::ScriptingContext,
   PostCheck postCheck_ = PostCheck::Taken;
   bool acceptsWithoutToken_ = false;
   std::string browserValue_;  // the value this request's tokens are made for, once known
+  unsigned cacheSeconds_ = 0;
+  unsigned reads_ = 0;
 };
 
 }  // namespace hx::host

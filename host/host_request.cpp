@@ -63,19 +63,28 @@ RequestFacts FactsOf(const HttpRequest& request) {
 }
 
 std::string HostRequest::ServerVariables(std::string_view name) {
+  using hx::scripting::PageInput;
   constexpr std::string_view kHttp = "HTTP_";
   if (EqualsIgnoringCase(name, "URL") || EqualsIgnoringCase(name, "PATH_INFO")) return url_;
   if (EqualsIgnoringCase(name, "QUERY_STRING")) return facts_.query;
   if (EqualsIgnoringCase(name, "REQUEST_METHOD")) return facts_.method;
-  if (EqualsIgnoringCase(name, "REMOTE_ADDR")) return facts_.remoteAddress;
+  if (EqualsIgnoringCase(name, "REMOTE_ADDR")) {
+    Mark(PageInput::ClientAddress);
+    return facts_.remoteAddress;
+  }
   if (EqualsIgnoringCase(name, "SERVER_NAME")) return std::string(HostName(Header("Host")));
   if (EqualsIgnoringCase(name, "SERVER_PORT")) {
+    Mark(PageInput::Scheme);
     return facts_.serverPort ? std::to_string(facts_.serverPort) : std::string();
   }
-  if (EqualsIgnoringCase(name, "HTTPS")) return facts_.https ? "on" : "off";
+  if (EqualsIgnoringCase(name, "HTTPS")) {
+    Mark(PageInput::Scheme);
+    return facts_.https ? "on" : "off";
+  }
   if (EqualsIgnoringCase(name, "CONTENT_TYPE")) return Header("Content-Type");
   if (EqualsIgnoringCase(name, "CONTENT_LENGTH")) return Header("Content-Length");
   if (name.size() > kHttp.size() && EqualsIgnoringCase(name.substr(0, kHttp.size()), kHttp)) {
+    Mark(PageInput::Headers);
     const std::string_view field = name.substr(kHttp.size());
     return JoinedValues(facts_.headers,
                         [&](std::string_view key) { return IsVariableOf(key, field); });
@@ -84,11 +93,13 @@ std::string HostRequest::ServerVariables(std::string_view name) {
 }
 
 std::string HostRequest::Header(std::string_view name) const {
+  Mark(hx::scripting::PageInput::Headers);
   return JoinedValues(facts_.headers,
                       [&](std::string_view key) { return EqualsIgnoringCase(key, name); });
 }
 
 std::string HostRequest::Cookie(std::string_view name) const {
+  Mark(hx::scripting::PageInput::Cookies);
   for (const auto& [key, value] : facts_.cookies) {
     if (key == name) return value;
   }
@@ -96,6 +107,7 @@ std::string HostRequest::Cookie(std::string_view name) const {
 }
 
 std::vector<std::string> HostRequest::FormValues(std::string_view name) const {
+  Mark(hx::scripting::PageInput::Form);
   std::vector<std::string> values;
   if (!facts_.form) return values;
   for (const FormField& field : facts_.form->fields) {
@@ -105,6 +117,7 @@ std::vector<std::string> HostRequest::FormValues(std::string_view name) const {
 }
 
 std::vector<hx::scripting::UploadedFileView> HostRequest::Files(std::string_view name) const {
+  Mark(hx::scripting::PageInput::UploadedFiles);
   std::vector<hx::scripting::UploadedFileView> files;
   if (!facts_.form) return files;
   for (const UploadedFile& file : facts_.form->files) {

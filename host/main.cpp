@@ -134,6 +134,7 @@ int Run(int argc, char** argv) {
     siteOptions.scriptLimits.time = std::chrono::seconds(options->scriptTimeoutSeconds);
     siteOptions.scriptLimits.memory = std::size_t{options->scriptMemoryMb} << 20;
     siteOptions.showErrors = options->showErrors;
+    siteOptions.pageCacheBytes = options->pageCacheBytes;
     siteOptions.forms = forms;
     siteOptions.locales = locales;
     siteOptions.log = [&log](const std::string& line) { log.Write(Severity::Error, line); };

@@ -1,5 +1,7 @@
 #include "metrics.h"
 
+#include "page_cache.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -176,6 +178,18 @@ std::string Metrics::Render(std::uint64_t accessLogDropped) const {
   Family(out, "hxhost_script_memory_stops_total", "counter",
          "Page scripts stopped at their memory cap.");
   Sample(out, "hxhost_script_memory_stops_total", "", load(ScriptStops().memoryCap));
+
+  const PageCacheCounters& cache = PageCacheCounts();
+  Family(out, "hxhost_page_cache_lookups_total", "counter",
+         "Page requests the page cache was asked for (GET and HEAD), by whether it answered.");
+  Sample(out, "hxhost_page_cache_lookups_total", "result=\"hit\"", load(cache.hits));
+  Sample(out, "hxhost_page_cache_lookups_total", "result=\"miss\"", load(cache.misses));
+  Family(out, "hxhost_page_cache_stores_total", "counter",
+         "Page answers the page cache kept (Response.CacheFor).");
+  Sample(out, "hxhost_page_cache_stores_total", "", load(cache.stores));
+  Family(out, "hxhost_page_cache_evictions_total", "counter",
+         "Kept page answers dropped to make room (--page-cache-bytes), not for age.");
+  Sample(out, "hxhost_page_cache_evictions_total", "", load(cache.evictions));
 
   Family(out, "hxhost_access_log_dropped_lines_total", "counter",
          "Access-log lines dropped because the log's buffer was full.");

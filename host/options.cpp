@@ -370,6 +370,15 @@ const OptionEntry kOptions[] = {
      .help = "show a failed script's page, line and message on its 500\n"
              "page (always in the log)",
      .read = [](HostOptions& o, const std::string&) { return Set(o.showErrors); }},
+    {.name = "page-cache-bytes",
+     .argument = "BYTES",
+     .help = "room for the page answers kept for Response.CacheFor;\n"
+             "the least recently used goes first (default {}; 0 keeps none)",
+     .shownDefault = [](const HelpDefaults& d) { return std::to_string(d.options.pageCacheBytes); },
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           return Number(v, o.pageCacheBytes, 0, std::uint64_t{1} << 36);
+         }},
     {.name = "data",
      .argument = "DIR",
      .help = "let pages list the folders and read the files under DIR\n"

@@ -46,6 +46,8 @@ struct HostOptions {
   unsigned scriptTimeoutSeconds = 2;
   unsigned scriptMemoryMb = 64;
   bool showErrors = false;
+  // The bytes of page answers kept for Response.CacheFor; 0 keeps none.
+  std::size_t pageCacheBytes = std::size_t{16} << 20;
   // The folder pages read through Server.Files (empty: none, and no Server.Files).
   std::filesystem::path data;
   // Forms: the file of the secret that keys the form tokens (empty: a random secret for this

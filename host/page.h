@@ -10,6 +10,7 @@
 // Controls are reached only by programmatic identifier and by member name, as a page script
 // reaches them; OnEndPage is called for each when the page ends.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,9 @@ class Page {
   std::vector<std::string> QueryValues(std::string_view name) const;
   // The request path as the client sent it.
   const std::string& Url() const { return context_->Incoming().Url(); }
+  // The host may answer the same path, query and language with this page's answer for that
+  // long without running it again (Response.CacheFor's rules); more than a year is a year.
+  void CacheFor(unsigned seconds) { context_->CacheFor(std::min(seconds, 31536000u)); }
 
   // OnEndPage for every control created, in the order they were created. The host calls this
   // when the page function returns; after a failure it calls EndAfterFailure instead.

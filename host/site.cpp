@@ -1,5 +1,6 @@
 #include "site.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -46,7 +47,8 @@ Site::Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions o
       folder_(std::move(folder)),
       options_(std::move(options)),
       files_(folder_, StaticOptions{.maxAgeSeconds = options_.staticMaxAgeSeconds}),
-      data_(folder_, loader_, options_.scriptLimits) {}
+      data_(folder_, loader_, options_.scriptLimits),
+      answers_(options_.pageCacheBytes) {}
 
 bool Site::HasPage(std::string_view path) const {
   for (const auto& page : pages_) {
@@ -84,14 +86,15 @@ HttpReply Site::Handle(const HttpRequest& request) const {
   }
   for (const auto& page : pages_) {
     if (page.path == target.path) {
-      const auto context = NewContext(request, target.path, std::move(*query));
-      return FromPage(RunPage(page, request, context), *context);
+      return ServePage(request, target, std::move(*query),
+                       [&](const auto& context) { return RunPage(page, request, context); });
     }
   }
   if (const auto name = ScriptFileName(target.path)) {
     if (const auto script = scripts_.Get(folder_ / *name)) {
-      const auto context = NewContext(request, target.path, std::move(*query));
-      return FromPage(RunScriptPage(*script, request, context), *context);
+      return ServePage(request, target, std::move(*query), [&](const auto& context) {
+        return RunScriptPage(*script, request, context);
+      });
     }
   }
   // Only pages take a form.
@@ -104,11 +107,61 @@ HttpReply Site::Handle(const HttpRequest& request) const {
   return NotFound(request, target.path, std::move(*query));
 }
 
+std::size_t Site::LocaleOf(const HttpRequest& request) const {
+  const HostLocales& locales = options_.locales;
+  return locales.PerRequest() ? MatchAcceptLanguage(request.acceptLanguage, locales.tags) : 0;
+}
+
+HttpReply Site::ServePage(const HttpRequest& request, const Target& target, QueryParameters query,
+                          const PageRunner& run) const {
+  const bool cacheable = answers_.On() && (request.method == "GET" || request.method == "HEAD");
+  std::string key;
+  if (cacheable) {
+    // The language is the request's, not one the page chose: that choice is the page's own.
+    std::string_view language;
+    if (options_.locales.PerRequest()) language = options_.locales.tags[LocaleOf(request)];
+    key = PageCache::Key(target.path, target.query, language);
+    if (auto kept = answers_.Find(key, PageCache::Clock::now())) {
+      PageCacheCounts().hits.fetch_add(1, std::memory_order_relaxed);
+      return std::move(*kept);
+    }
+    PageCacheCounts().misses.fetch_add(1, std::memory_order_relaxed);
+  }
+  const auto context = NewContext(request, target.path, std::move(query));
+  HttpReply reply = FromPage(run(context), *context);
+  if (cacheable && context->CacheSeconds() > 0) KeepAnswer(key, *context, reply);
+  return reply;
+}
+
+void Site::KeepAnswer(const std::string& key, const HostContext& context, HttpReply& reply) const {
+  std::string refusal = PageInputReason(context.Reads());
+  const bool setsCookie = std::any_of(
+      reply.headers.begin(), reply.headers.end(),
+      [](const auto& header) { return EqualsIgnoringCase(header.first, "Set-Cookie"); });
+  if (refusal.empty() && reply.status != kOk) {
+    refusal = "it answered " + std::to_string(reply.status);
+  }
+  if (refusal.empty() && setsCookie) refusal = "it set a cookie";
+  if (!refusal.empty()) {
+    const std::string& path = context.Incoming().Url();
+    if (answers_.FirstRefusal(path)) {
+      Log(path + ": Response.CacheFor: not cached, as " + refusal);
+    }
+    return;
+  }
+  const bool hostCaching = !context.Buffer().OwnCaching();
+  const std::string maxAge = "max-age=" + std::to_string(context.CacheSeconds());
+  for (auto& [name, value] : reply.headers) {
+    if (hostCaching && EqualsIgnoringCase(name, "Cache-Control")) value = maxAge;
+  }
+  answers_.Store(key, reply, hostCaching,
+                 PageCache::Clock::now() + std::chrono::seconds(context.CacheSeconds()));
+}
+
 std::shared_ptr<HostContext> Site::NewContext(const HttpRequest& request, std::string_view path,
                                               QueryParameters query) const {
   const HostLocales& locales = options_.locales;
-  const std::size_t locale =
-      locales.PerRequest() ? MatchAcceptLanguage(request.acceptLanguage, locales.tags) : 0;
+  const std::size_t locale = LocaleOf(request);
   auto context = std::make_shared<HostContext>(std::string(path), std::move(query),
                                                FactsOf(request), &locales, locale, &options_.forms);
   if (options_.pageLines) context->SetPageLines(&options_.pageLines);

@@ -20,6 +20,7 @@
 #include "http_server.h"
 #include "hx/loader.h"
 #include "page.h"
+#include "page_cache.h"
 #include "page_script.h"
 #include "post_check.h"
 #include "static_files.h"
@@ -54,6 +55,8 @@ struct SiteOptions {
   std::shared_ptr<const DataFolder> dataFolder = {};
   // Static files' Cache-Control (--static-max-age): 0 is "no-cache", more "max-age=SECONDS".
   unsigned staticMaxAgeSeconds = 0;
+  // The bytes of page answers kept for Response.CacheFor (--page-cache-bytes); 0 keeps none.
+  std::size_t pageCacheBytes = std::size_t{16} << 20;
 };
 
 class Site {
@@ -71,9 +74,20 @@ class Site {
   HttpReply Handle(const HttpRequest& request) const;
 
  private:
+  using PageRunner = std::function<HttpReply(const std::shared_ptr<HostContext>&)>;
+
+  // The locale a request's Accept-Language asks for, among the host's.
+  std::size_t LocaleOf(const HttpRequest& request) const;
   // The page context of a request: its facts, in the locale its Accept-Language asks for.
   std::shared_ptr<HostContext> NewContext(const HttpRequest& request, std::string_view path,
                                           QueryParameters query) const;
+  // The page's answer: from the page cache when it keeps one for the request, else made by
+  // `run`, and kept when the page asked and its answer allows.
+  HttpReply ServePage(const HttpRequest& request, const Target& target, QueryParameters query,
+                      const PageRunner& run) const;
+  // Keeps the answer when nothing the page read or set stands in the way; else says why, once
+  // per page.
+  void KeepAnswer(const std::string& key, const HostContext& context, HttpReply& reply) const;
   // A page's answer, with the locale it was made in.
   HttpReply FromPage(HttpReply reply, const HostContext& context) const;
   HttpReply RunPage(const PageEntry& page, const HttpRequest& request,
@@ -103,6 +117,7 @@ class Site {
   mutable StaticFileCache files_;
   mutable hx::scripting::ScriptCache scripts_;
   mutable hx::scripting::SharedDataCache data_;
+  mutable PageCache answers_;
 };
 
 }  // namespace hx::host

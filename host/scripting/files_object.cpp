@@ -71,6 +71,7 @@ int List(lua_State* L) {
   std::size_t length = 0;
   const char* path = luaL_optlstring(L, FirstArgument(L), "", &length);
   PageRun& run = RunOf(L);
+  if (run.answer) run.answer->Read(PageInput::DataFiles);
   Allowance allowance{run};
   DataFolder::Outcome outcome = DataFolder::Outcome::Done;
   const Failure failure = TryWork(run, [&] {
@@ -104,6 +105,7 @@ int Read(lua_State* L) {
   std::size_t length = 0;
   const char* path = luaL_checklstring(L, FirstArgument(L), &length);
   PageRun& run = RunOf(L);
+  if (run.answer) run.answer->Read(PageInput::DataFiles);
   Allowance allowance{run};
   DataFolder::Outcome outcome = DataFolder::Outcome::Done;
   const Failure failure = TryWork(run, [&] {

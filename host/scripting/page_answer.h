@@ -26,6 +26,19 @@ struct PageCookie {
   std::optional<bool> secure{};
 };
 
+// What a page read that the page cache's key (the path, the query and the language) does not
+// hold: an answer that depends on any of them is never kept. One flag of a mask each.
+enum class PageInput : unsigned {
+  Cookies = 1,
+  Headers = 2,  // the header fields, Host and Content-Type among them
+  Form = 4,
+  UploadedFiles = 8,
+  ClientAddress = 16,
+  Scheme = 32,      // HTTPS and SERVER_PORT, which a front may report per request
+  DataFiles = 64,   // Server.Files: files that change while the answer would be kept
+  FormToken = 128,  // tied to the browser's cookie
+};
+
 class PageAnswer {
  public:
   virtual ~PageAnswer() = default;
@@ -52,6 +65,15 @@ class PageAnswer {
   // The page takes a POST without a form token (an API endpoint, at its own risk). A POST from
   // another site stays refused.
   virtual void AcceptPostsWithoutToken() {}
+  // Response.CacheFor(seconds): the host may answer requests for the same path, query and
+  // language with this answer for that long without running the page, when the answer allows it
+  // (see the host's page cache). 0 keeps nothing.
+  virtual std::string CacheFor(std::int64_t seconds) {
+    (void)seconds;
+    return "this host keeps no page answers";
+  }
+  // The page read the input, which its answer then depends on.
+  virtual void Read(PageInput input) { (void)input; }
 };
 
 }  // namespace hx::scripting

@@ -266,6 +266,16 @@ int AddHeader(lua_State* L) {
   return 0;
 }
 
+// Response.CacheFor(seconds): the host may keep this answer that long (PageAnswer::CacheFor).
+// stack: [Response,] seconds -> (none)
+int CacheFor(lua_State* L) {
+  const lua_Integer seconds = luaL_checkinteger(L, FirstArgument(L));
+  PageAnswer& answer = AnswerOf(L, "CacheFor");
+  PageRun& run = RunOf(L);
+  RaiseIfRefused(L, TryWork(run, [&] { run.text = answer.CacheFor(seconds); }), "CacheFor");
+  return 0;
+}
+
 // Response.End(): the page ends here, answered with what it wrote.
 // stack: [Response] -> (error raised)
 int End(lua_State* L) {
@@ -519,11 +529,9 @@ void OpenServerObjects(lua_State* L) {
                                     {"URLEncode", UrlEncode},       {"SharedData", ReadSharedData},
                                     {"Include", Include},           {"LastError", LastError},
                                     {"PageState", PageStateObject}, {nullptr, nullptr}};
-  static const luaL_Reg response[] = {{"Write", Write},
-                                      {"AddHeader", AddHeader},
-                                      {"End", End},
-                                      {"Redirect", Redirect},
-                                      {nullptr, nullptr}};
+  static const luaL_Reg response[] = {{"Write", Write},       {"AddHeader", AddHeader},
+                                      {"CacheFor", CacheFor}, {"End", End},
+                                      {"Redirect", Redirect}, {nullptr, nullptr}};
   static const luaL_Reg request[] = {{"QueryString", QueryString},
                                      {"QueryValues", QueryValues},
                                      {"ServerVariables", ServerVariables},

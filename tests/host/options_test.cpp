@@ -72,6 +72,8 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
       {{"--cookie-secure", "Always"}, "--cookie-secure wants auto or always, not 'Always'"},
       {{"--static-max-age", "-1"},
        "--static-max-age wants a whole number from 0 to 31536000, not '-1'"},
+      {{"--page-cache-bytes", "16M"},
+       "--page-cache-bytes wants a whole number from 0 to 68719476736, not '16M'"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -127,6 +129,18 @@ TEST(CommandLine, StaticMaxAgeIsRevalidationUnlessGiven) {
   const auto given = hx::host::ParseOptions({"--static-max-age=3600"}, "site", error);
   ASSERT_TRUE(given) << error;
   EXPECT_EQ(given->staticMaxAgeSeconds, 3600u);
+}
+
+TEST(CommandLine, ThePageCacheHasSixteenMebibytesUnlessGiven) {
+  std::string error;
+  const auto defaults = hx::host::ParseOptions({}, "site", error);
+  ASSERT_TRUE(defaults) << error;
+  EXPECT_EQ(defaults->pageCacheBytes, std::size_t{16} << 20);
+  const auto off = hx::host::ParseOptions({"--page-cache-bytes=0"}, "site", error);
+  ASSERT_TRUE(off) << error;
+  EXPECT_EQ(off->pageCacheBytes, 0u);
+  EXPECT_NE(hx::host::Usage("site").find("--page-cache-bytes BYTES"), std::string::npos)
+      << hx::host::Usage("site");
 }
 
 TEST(CommandLine, CookiesAreSecureOverHttpsUnlessAlwaysIsAsked) {
