@@ -4,10 +4,13 @@
 /// The markup a control writes: hxClassic (the default, the classic markup byte for byte) or
 /// hxModern (HTML5 with the shipped theme).
 
+#include <cstdint>
+
 namespace hx {
 
-/// The markup a control writes.
-enum hxASPMarkup {
+/// The markup a control writes; a value other than hxModern writes the classic markup. Fixed to
+/// 32 bits, as every other enumeration here, so that any number a script sets is a value of it.
+enum hxASPMarkup : std::int32_t {
   hxClassic = 0,  ///< The classic markup, byte for byte as before; the default.
   hxModern = 1    ///< Valid HTML5 with no presentational attributes, for the shipped theme.
 };
