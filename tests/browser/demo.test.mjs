@@ -96,9 +96,15 @@ after(async () => {
   for (const host of hosts) host.kill('SIGTERM');
 });
 
+// The address with the classic markup named (markup=classic): the tests below were written for
+// it; the modern markup, the demo's default, has its own tests at the end.
+function classic(path) {
+  return path + (path.includes('?') ? '&' : '?') + 'markup=classic';
+}
+
 async function open(path, from = base) {
   const page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
-  const response = await page.goto(new URL(path, from).href);
+  const response = await page.goto(new URL(classic(path), from).href);
   assert.equal(response.status(), 200, `${path} answered ${response.status()}`);
   return page;
 }
@@ -626,9 +632,10 @@ async function axeViolations(page) {
   }, axeTags);
 }
 
-async function openAt(path, width) {
-  const page = await browser.newPage({ viewport: { width, height: 800 } });
-  const response = await page.goto(new URL(path, base).href);
+async function openAt(path, width, { markup = 'classic', colorScheme = 'light' } = {}) {
+  const page = await browser.newPage({ viewport: { width, height: 800 }, colorScheme });
+  const address = markup === 'classic' ? classic(path) : path;
+  const response = await page.goto(new URL(address, base).href);
   assert.equal(response.status(), 200, `${path} answered ${response.status()}`);
   return page;
 }
