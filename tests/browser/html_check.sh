@@ -2,11 +2,12 @@
 # The Nu HTML checker (vnu.jar from the pinned vnu-jar npm package, run on the system's Java) on
 # every demo page in the modern markup, as a running hxhost serves it, and on the theme's style
 # sheet: no error. Nothing is downloaded: the jar is the one npm installed, and java is Debian's.
-# Usage: html_check.sh HXHOST VNU_JAR THEME_CSS
+# Usage: html_check.sh HXHOST VNU_JAR THEME_CSS DATA_FOLDER (the Documents page browses it)
 set -u
 host=$1
 jar=$2
 theme=$3
+data=$4
 [[ -f $jar ]] || {
   echo "FAIL: no $jar: run \`npm ci --prefix tests/browser\` (tools/install-deps.sh does it)"
   exit 1
@@ -23,7 +24,7 @@ stop() {
 }
 trap stop EXIT
 
-"$host" --port 0 --today 2024-02-15 >"$folder/out" 2>"$folder/err" &
+"$host" --port 0 --today 2024-02-15 --data "$data" >"$folder/out" 2>"$folder/err" &
 host_pid=$!
 base=
 for _ in $(seq 100); do
@@ -46,7 +47,8 @@ pages=("" treeview "treeview?style=0" "treeview?style=1&lines=0" "treeview?style
   "listview?many=1&LVSort=1&LVOrder=D&LVPage=2" monthview "monthview?scheme=1&labels=1&wide=1"
   "monthview?scheme=2&range=1&first=8&MV=12/20/2026" "monthview?scheme=3&today=0&first=7"
   "day?MV=2/29/2024" day folders "folders?style=4&sNode=review&Exp=Y&LVSort=2&LVPage=2"
-  "folders?style=0&single=1&MV=6/28/2019" booking)
+  "folders?style=0&single=1&MV=6/28/2019" booking docs "docs?sNode=%2Fscreenshots&Exp=Y&LVSort=1"
+  "docs?view=mainpage.md")
 files=()
 for i in "${!pages[@]}"; do
   file=$folder/page$i.html
