@@ -22,7 +22,7 @@ local function ReadSettings()
   local s = {scheme = QueryNumber("scheme", 0, 3, 0), showToday = QueryNumber("today", 0, 1, 1),
              wide = QueryNumber("wide", 0, 1, 0), labels = QueryNumber("labels", 0, 1, 0),
              first = QueryNumber("first", 0, 8, 0), range = QueryNumber("range", 0, 1, 0),
-             accessible = layout.Accessible(), query = Settings.new()}
+             accessible = layout.Accessible(), markup = layout.Markup(), query = Settings.new()}
   s.query:Set("scheme", s.scheme)
   s.query:Set("today", s.showToday)
   s.query:Set("wide", s.wide)
@@ -30,6 +30,7 @@ local function ReadSettings()
   s.query:Set("first", s.first)
   s.query:Set("range", s.range)
   s.query:Set("a11y", s.accessible)
+  s.query:Set("markup", layout.MarkupName())
   -- With a host of several locales (--locale en-US,de-DE,...), the language travels in the
   -- links too: "lang" names one of them, empty leaves the choice to the browser's
   -- Accept-Language. It is set before the calendar is created, which reads that locale's dates.
@@ -66,6 +67,7 @@ local function ShowCalendar(s, target)
   calendar.LocalizedLabels = s.labels == 1
   calendar.FirstDayOfWeek = s.first
   calendar.AccessibleMarkup = s.accessible == 1
+  calendar.Markup = s.markup
   if s.range == 1 then
     calendar.MinDate = bookingFrom
     calendar.MaxDate = bookingTo
@@ -106,6 +108,7 @@ local function Switches(s, target)
     {href = base .. s.query:With("range", 1), label = bookingFrom .. " to " .. bookingTo,
      current = s.range == 1}})
   layout.AccessibleSwitch(function(value) return base .. s.query:With("a11y", value) end)
+  layout.MarkupSwitch(function(value) return base .. s.query:With("markup", value) end)
   if #s.locales > 1 then
     local languages = {{href = base .. s.query:With("lang", ""), label = "browser's (" ..
                         s.browserLocale .. ")", current = s.lang == ""}}

@@ -27,12 +27,26 @@ end
 -- The controls' AccessibleMarkup: on unless the query says a11y=0; every link carries it.
 local function Accessible() return QueryNumber("a11y", 0, 1, 1) end
 
+-- The controls' Markup: hxModern (1) unless the query says markup=classic; every link carries
+-- it. MarkupName gives the value the links carry.
+local function Markup() return Request.QueryString("markup") == "classic" and 0 or 1 end
+local function MarkupName() return Markup() == 0 and "classic" or "modern" end
+
+-- The query the navigation links carry: the switches of the frame that are not at their default.
+local function FrameQuery()
+  local parts = {}
+  if Accessible() == 0 then parts[#parts + 1] = "a11y=0" end
+  if Markup() == 0 then parts[#parts + 1] = "markup=classic" end
+  return #parts > 0 and "?" .. table.concat(parts, "&") or ""
+end
+
 local function BeginPage(title, current)
   Response.Write('<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8">' ..
                  '<meta name="viewport" content="width=device-width"><title>', Html(title),
-                 ' - Halvex Web Controls</title><link rel="stylesheet" href="/style.css"></head>\n' ..
+                 ' - Halvex Web Controls</title><link rel="stylesheet" href="/style.css">' ..
+                 '<link rel="stylesheet" href="/theme/halvex.css"></head>\n' ..
                  '<body><header class="bar"><span class="brand">Halvex Web Controls</span><nav>')
-  local query = Accessible() == 0 and "?a11y=0" or ""
+  local query = FrameQuery()
   for _, item in ipairs(navigation) do
     Response.Write(item[1] == current and '<a class="here" href="' or '<a href="', item[1], query,
                    '">', item[2], '</a>')
@@ -102,6 +116,15 @@ local function AccessibleSwitch(link)
     {href = link(0), label = "False", current = accessible == 0}})
 end
 
+-- The Markup switch row; link(value) is the page's address with markup set to value.
+local function MarkupSwitch(link)
+  local markup = Markup()
+  SwitchRow("Markup", {
+    {href = link("modern"), label = "1 hxModern", current = markup == 1},
+    {href = link("classic"), label = "0 hxClassic", current = markup == 0}})
+end
+
 return {Html = Html, BeginPage = BeginPage, EndPage = EndPage, SwitchRow = SwitchRow,
         QueryNumber = QueryNumber, Settings = Settings, Accessible = Accessible,
-        AccessibleSwitch = AccessibleSwitch}
+        AccessibleSwitch = AccessibleSwitch, Markup = Markup, MarkupName = MarkupName,
+        MarkupSwitch = MarkupSwitch, FrameQuery = FrameQuery}

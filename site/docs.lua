@@ -132,7 +132,11 @@ local tree = Server.CreateObject("HXTREE.ASPTreeView")
 tree.ImagePath = "images"
 tree.Style = 7
 tree.AccessibleMarkup = accessible == 1
-local base = accessible == 0 and "a11y=0" or ""
+local markup = layout.Markup()
+tree.Markup = markup
+-- The frame's switches that are not at their default (a11y=0, markup=classic) travel in the
+-- links.
+local base = layout.FrameQuery():sub(2)
 tree.QueryString = base
 
 local opened = {[""] = true}
@@ -171,6 +175,7 @@ list.Width = 420
 list.Class = "lv"
 list.BackColor = "#FFFFFF"
 list.AccessibleMarkup = accessible == 1
+list.Markup = markup
 list.AllowSorting = true
 list.AllowPaging = true
 list.PageSize = 15
@@ -213,7 +218,10 @@ Response.Write('<p class="intro">The host\'s data folder, read through Server.Fi
                'selected folder, a day of the calendar lists what was modified on it, and a ' ..
                'file\'s name shows its text. Links are listed as links and never followed.' ..
                '</p>\n<div class="switches">')
-layout.AccessibleSwitch(function(value) return "docs?a11y=" .. value end)
+local classic = markup == 0 and "&markup=classic" or ""
+layout.AccessibleSwitch(function(value) return "docs?a11y=" .. value .. classic end)
+local plain = accessible == 0 and "a11y=0&" or ""
+layout.MarkupSwitch(function(value) return "docs?" .. plain .. "markup=" .. value end)
 Response.Write('</div>\n')
 
 tree.QueryString = (base ~= "" and base .. "&" or "") .. list.StateQuery
@@ -252,6 +260,7 @@ if made then
   calendar.RedirectURL = "docs"
   calendar.Class = "mv"
   calendar.AccessibleMarkup = accessible == 1
+  calendar.Markup = markup
   calendar.QueryString = folderState
   Response.Write('<div class="panel calendar" id="calendar">')
   calendar.Show()

@@ -118,11 +118,13 @@ local style = QueryNumber("style", 0, 7, 7)
 local singleSelect = QueryNumber("single", 0, 1, 0)
 local autoScrolling = QueryNumber("scroll", 0, 1, 0)
 local accessible = layout.Accessible()
+local markup = layout.Markup()
 local settings = Settings.new()
 settings:Set("style", style)
 settings:Set("single", singleSelect)
 settings:Set("scroll", autoScrolling)
 settings:Set("a11y", accessible)
+settings:Set("markup", layout.MarkupName())
 local function Link(name, value) return "folders?" .. settings:With(name, value) end
 
 BeginPage("Folders", "/folders")
@@ -144,6 +146,7 @@ SwitchRow("AutoScrolling", {
   {href = Link("scroll", 0), label = "False", current = autoScrolling == 0},
   {href = Link("scroll", 1), label = "True", current = autoScrolling == 1}})
 layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
+layout.MarkupSwitch(function(value) return Link("markup", value) end)
 Response.Write('</div>\n')
 
 -- The three controls join one page state, which also carries the page's switches.
@@ -154,7 +157,7 @@ local state = Server.PageState()
 state.Add(tree)
 state.Add(list)
 state.Add(calendar)
-for _, name in ipairs({"style", "single", "scroll", "a11y"}) do state.Keep(name) end
+for _, name in ipairs({"style", "single", "scroll", "a11y", "markup"}) do state.Keep(name) end
 
 tree.EncodeTexts = true
 tree.ImagePath = "images"
@@ -162,6 +165,7 @@ tree.Style = style
 tree.SingleSelect = singleSelect == 1
 tree.AutoScrolling = autoScrolling == 1
 tree.AccessibleMarkup = accessible == 1
+tree.Markup = markup
 
 -- The folders whose children go into the tree: those on the branch of every requested key, and
 -- the first root, which is selected when nothing else is and whose list needs its children.
@@ -203,6 +207,7 @@ list.Width = 330
 list.Class = "lv"
 list.BackColor = "#FFFFFF"
 list.AccessibleMarkup = accessible == 1
+list.Markup = markup
 list.AllowSorting = true
 list.AllowPaging = true
 list.PageSize = 20
@@ -250,6 +255,7 @@ calendar.EncodeTexts = true
 calendar.Class = "mv"
 calendar.Height = 180
 calendar.AccessibleMarkup = accessible == 1
+calendar.Markup = markup
 local latest = changedDays[1]
 for _, date in ipairs(changedDays) do
   if date > latest then latest = date end

@@ -29,9 +29,9 @@ if Server.Files then
     "shown as a link and never followed.", "HXTREE.ASPTreeView", "HXLIST.ASPListView"}
 end
 
--- The controls' AccessibleMarkup travels in the links to their pages when it is off.
-local accessible = layout.Accessible()
-local query = accessible == 0 and "?a11y=0" or ""
+-- The controls' AccessibleMarkup and Markup travel in the links to their pages when they are
+-- not at their defaults.
+local query = layout.FrameQuery()
 
 BeginPage("Server-side HTML controls", "/")
 Response.Write('<p class="intro">Three controls that a web application creates per request, ' ..
@@ -39,7 +39,10 @@ Response.Write('<p class="intro">Three controls that a web application creates p
                'straight into the page\'s response, and every interaction is an ordinary link. ' ..
                'Nothing runs in the browser and nothing is kept between requests.</p>\n' ..
                '<div class="switches">')
-layout.AccessibleSwitch(function(value) return "/?a11y=" .. value end)
+local classic = layout.Markup() == 0 and "&markup=classic" or ""
+layout.AccessibleSwitch(function(value) return "/?a11y=" .. value .. classic end)
+local plain = layout.Accessible() == 0 and "a11y=0&" or ""
+layout.MarkupSwitch(function(value) return "/?" .. plain .. "markup=" .. value end)
 Response.Write('</div>\n<div class="cards">')
 for _, card in ipairs(cards) do
   local path, name, library, icon, text = table.unpack(card, 1, 5)

@@ -88,6 +88,7 @@ local hideHeaders = QueryNumber("headers", 0, 1, 0)
 local picture = QueryNumber("picture", 0, 1, 0)
 local labelWrap = QueryNumber("wrap", 0, 1, 1)
 local accessible = layout.Accessible()
+local markup = layout.Markup()
 
 local settings = Settings.new()
 settings:Set("folder", folderKey)
@@ -97,6 +98,7 @@ settings:Set("headers", hideHeaders)
 settings:Set("picture", picture)
 settings:Set("wrap", labelWrap)
 settings:Set("a11y", accessible)
+settings:Set("markup", layout.MarkupName())
 
 -- With many=1, a generated folder of 5,000 files below, sortable by every column and paged. The
 -- list keeps its order and page in its own links (LVSort, LVOrder, LVPage), which carry the
@@ -114,6 +116,7 @@ if showMany == 1 then
   many.Class = "lv"
   many.BackColor = "#FFFFFF"
   many.AccessibleMarkup = accessible == 1
+  many.Markup = markup
   many.AllowSorting = true
   many.AllowPaging = true
   many.PageSize = 20
@@ -157,6 +160,7 @@ SwitchRow("5,000 files", {
   {href = Link("many", 0), label = "Hidden", current = showMany == 0},
   {href = "listview?" .. settings:Query() .. "&many=1", label = "Shown", current = showMany == 1}})
 layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
+layout.MarkupSwitch(function(value) return Link("markup", value) end)
 Response.Write('</div>\n')
 Breadcrumbs(path, settings)
 
@@ -171,6 +175,7 @@ list.Class = "lv"
 list.GridLines = grid == 1
 list.HideColumnHeaders = hideHeaders == 1
 list.AccessibleMarkup = accessible == 1
+list.Markup = markup
 if picture == 1 then
   list.Picture = "background.gif"
 else

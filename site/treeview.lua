@@ -107,6 +107,7 @@ local singleSelect = QueryNumber("single", 0, 1, 0)
 local autoScrolling = QueryNumber("scroll", 0, 1, 0)
 local treeClass = QueryNumber("class", 0, 2, 0)
 local accessible = layout.Accessible()
+local markup = layout.Markup()
 
 local settings = Settings.new()
 settings:Set("style", style)
@@ -115,6 +116,7 @@ settings:Set("single", singleSelect)
 settings:Set("scroll", autoScrolling)
 settings:Set("class", treeClass)
 settings:Set("a11y", accessible)
+settings:Set("markup", layout.MarkupName())
 local function Link(name, value) return "treeview?" .. settings:With(name, value) end
 
 BeginPage("TreeView", "/treeview")
@@ -140,6 +142,7 @@ SwitchRow("Class", {
   {href = Link("class", 1), label = "serif", current = treeClass == 1},
   {href = Link("class", 2), label = "roomy", current = treeClass == 2}})
 layout.AccessibleSwitch(function(value) return Link("a11y", value) end)
+layout.MarkupSwitch(function(value) return Link("markup", value) end)
 Response.Write('</div>\n')
 
 local tree = Server.CreateObject("HXTREE.ASPTreeView")
@@ -152,6 +155,7 @@ tree.AutoScrolling = autoScrolling == 1
 if treeClass ~= 0 then tree.Class = classes[treeClass] end
 tree.QueryString = settings:Query()
 tree.AccessibleMarkup = accessible == 1
+tree.Markup = markup
 
 local nodes = tree.Nodes
 AddComputer(nodes)

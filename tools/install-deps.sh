@@ -15,20 +15,26 @@ packages=(
   zlib1g-dev unicode-data media-types
   nginx wrk prometheus systemd
   chromium lynx
+  default-jre-headless
   debootstrap
   doxygen
 )
 browser_test=tests/browser
 oldest_node=18 # the browser test's package.json "engines"
 # The browser test's npm packages, each installed at the version its lock file pins.
-npm_packages=(playwright-core axe-core)
+# vnu-jar (the Nu HTML checker) runs on the Java above, installed first: its postinstall then
+# finds it and downloads nothing, and the test runs the jar with that java itself.
+npm_packages=(playwright-core axe-core vnu-jar)
 
 # The version a lock file pins for a package, from its "node_modules/NAME" entry.
 locked_version() {
   sed -n "/\"node_modules\/$1\": {/,/}/s/.*\"version\": \"\([^\"]*\)\".*/\1/p" "$2" | head -n 1
 }
+# An installed package's version: its top-level "version" line, or, in a package.json written
+# on one line (vnu-jar's), the first "version" of that line.
 installed_version() {
-  sed -n 's/^  "version": "\([^"]*\)".*/\1/p' "$1" 2>/dev/null | head -n 1
+  { sed -n 's/^  "version": "\([^"]*\)".*/\1/p' "$1" 2>/dev/null
+    sed -n '1s/^{[^}]*"version": *"\([^"]*\)".*/\1/p' "$1" 2>/dev/null; } | head -n 1
 }
 
 # Prints one line per missing piece, in words a person can act on.

@@ -25,7 +25,9 @@ for number in "$threads" "$seconds"; do
   [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "not a whole number above 0: $number"; exit 2; }
 done
 program=${1:-build/release/host/hxhost}
-pages=("/treeview" "/monthview" "/listview" "/style.css")
+# Each control page in the classic markup and in the modern one (the demo's default).
+pages=("/treeview?markup=classic" "/monthview?markup=classic" "/listview?markup=classic"
+  "/treeview" "/monthview" "/listview" "/style.css")
 for tool in wrk nginx curl; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh installs it)"; exit 2; }
 done

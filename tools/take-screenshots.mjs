@@ -1,6 +1,8 @@
-// The screenshots of the accessible demo in docs/screenshots/: the TreeView (a node open and
-// selected), the ListView (report view) and the MonthView, with AccessibleMarkup on, at a phone's
-// 390 px and a desktop's 1280 px. Not part of `make test`; run it after changing the demo:
+// The screenshots of the demo in docs/screenshots/, at a phone's 390 px and a desktop's 1280 px:
+// every page in the modern markup (the demo's default) in the light and the dark colour scheme,
+// modern-PAGE-SCHEME-WIDTH.png; and the TreeView (a node open and selected), the ListView (report
+// view) and the MonthView in the classic markup with AccessibleMarkup on, accessible-PAGE-WIDTH.png.
+// Not part of `make test`; run it after changing the demo:
 //
 //   node tools/take-screenshots.mjs build/release/host/hxhost [docs/screenshots]
 //
@@ -28,10 +30,20 @@ if (!browserPath) {
   process.exit(2);
 }
 
+const modernPages = [
+  { name: 'index', path: '/' },
+  { name: 'treeview', path: '/treeview?sNode=c&Exp=Y&Node=computer' },
+  { name: 'listview', path: '/listview?view=3' },
+  { name: 'monthview', path: '/monthview?MV=2/20/2024' },
+  { name: 'day', path: '/day?MV=2/29/2024' },
+  { name: 'folders', path: '/folders?sNode=review&Exp=Y' },
+];
 const shots = [
-  { name: 'accessible-treeview', path: '/treeview?sNode=c&Exp=Y&Node=computer&scroll=1' },
-  { name: 'accessible-listview', path: '/listview?view=3' },
-  { name: 'accessible-monthview', path: '/monthview?MV=2/20/2024' },
+  ...modernPages.flatMap((shot) => ['light', 'dark'].map((colorScheme) => (
+    { name: `modern-${shot.name}-${colorScheme}`, path: shot.path, colorScheme }))),
+  { name: 'accessible-treeview', path: '/treeview?sNode=c&Exp=Y&Node=computer&scroll=1&markup=classic' },
+  { name: 'accessible-listview', path: '/listview?view=3&markup=classic' },
+  { name: 'accessible-monthview', path: '/monthview?MV=2/20/2024&markup=classic' },
 ];
 
 const host = spawn(resolve(hostProgram), ['--port', '0', '--today', '2024-02-15'],
@@ -56,7 +68,9 @@ try {
   mkdirSync(folder, { recursive: true });
   for (const width of [390, 1280]) {
     for (const shot of shots) {
-      const page = await browser.newPage({ viewport: { width, height: 800 } });
+      const page = await browser.newPage({
+        viewport: { width, height: 800 }, colorScheme: shot.colorScheme ?? 'light',
+      });
       await page.goto(new URL(shot.path, base).href);
       const file = join(folder, `${shot.name}-${width}.png`);
       await page.screenshot({ path: file, fullPage: true });

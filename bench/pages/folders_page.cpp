@@ -79,6 +79,7 @@ void FoldersPage(Page& page) {
   settings.Set("single", std::to_string(singleSelect));
   settings.Set("scroll", std::to_string(autoScrolling));
   settings.Set("a11y", std::to_string(accessible));
+  settings.Set("markup", std::string(MarkupName(page)));
 
   BeginPage(page, "Folders", "/folders");
   page.Write(
@@ -104,6 +105,9 @@ void FoldersPage(Page& page) {
   AccessibleSwitch(page, [&settings](std::string_view value) {
     return "folders?" + settings.With("a11y", value);
   });
+  MarkupSwitch(page, [&settings](std::string_view value) {
+    return "folders?" + settings.With("markup", value);
+  });
   page.Write("</div>\n");
 
   // The three controls join one page state, which also carries the page's switches.
@@ -114,7 +118,7 @@ void FoldersPage(Page& page) {
   state.Call("Add", tree);
   state.Call("Add", list);
   state.Call("Add", calendar);
-  for (const char* name : {"style", "single", "scroll", "a11y"}) state.Call("Keep", name);
+  for (const char* name : {"style", "single", "scroll", "a11y", "markup"}) state.Call("Keep", name);
 
   tree.Let("EncodeTexts", true);
   tree.Let("ImagePath", "images");
@@ -122,6 +126,7 @@ void FoldersPage(Page& page) {
   tree.Let("SingleSelect", singleSelect == 1);
   tree.Let("AutoScrolling", autoScrolling == 1);
   tree.Let("AccessibleMarkup", accessible == 1);
+  tree.Let("Markup", Markup(page));
 
   // The requested keys, and the first root: selected when nothing else is, its list needs its
   // children in the tree.
@@ -156,6 +161,7 @@ void FoldersPage(Page& page) {
   list.Let("Class", "lv");
   list.Let("BackColor", "#FFFFFF");
   list.Let("AccessibleMarkup", accessible == 1);
+  list.Let("Markup", Markup(page));
   list.Let("AllowSorting", true);
   list.Let("AllowPaging", true);
   list.Let("PageSize", 20);
@@ -194,6 +200,7 @@ void FoldersPage(Page& page) {
   calendar.Let("Class", "mv");
   calendar.Let("Height", 180);
   calendar.Let("AccessibleMarkup", accessible == 1);
+  calendar.Let("Markup", Markup(page));
   std::string latest = changes.days.front();
   Dispatch days = calendar.Get("Days");
   for (const std::string& date : changes.days) {

@@ -34,15 +34,23 @@ constexpr Card kCards[] = {
 }  // namespace
 
 void IndexPage(Page& page, const Site& site) {
-  // The controls' AccessibleMarkup travels in the links to their pages when it is off.
-  const std::string_view query = Accessible(page) == 0 ? "?a11y=0" : "";
+  // The controls' AccessibleMarkup and Markup travel in the links to their pages when they are
+  // not at their defaults.
+  const std::string query = FrameQuery(page);
   BeginPage(page, "Server-side HTML controls", "/");
   page.Write(
       "<p class=\"intro\">Three controls that a web application creates per request, fills "
       "through properties and collections, and asks to render: the markup goes straight into "
       "the page's response, and every interaction is an ordinary link. Nothing runs in the "
       "browser and nothing is kept between requests.</p>\n<div class=\"switches\">");
-  AccessibleSwitch(page, [](std::string_view value) { return "/?a11y=" + std::string(value); });
+  const std::string_view classic = Markup(page) == 0 ? "&markup=classic" : "";
+  AccessibleSwitch(page, [classic](std::string_view value) {
+    return "/?a11y=" + std::string(value) + std::string(classic);
+  });
+  const std::string_view plain = Accessible(page) == 0 ? "a11y=0&" : "";
+  MarkupSwitch(page, [plain](std::string_view value) {
+    return "/?" + std::string(plain) + "markup=" + std::string(value);
+  });
   page.Write("</div>\n<div class=\"cards\">");
   for (const auto& card : kCards) {
     bool available = false;

@@ -26,9 +26,10 @@ void BeginPage(Page& page, std::string_view title, std::string_view current) {
       "<meta name=\"viewport\" content=\"width=device-width\"><title>");
   page.WriteText(title);
   page.Write(
-      " - Halvex Web Controls</title><link rel=\"stylesheet\" href=\"/style.css\"></head>\n"
+      " - Halvex Web Controls</title><link rel=\"stylesheet\" href=\"/style.css\">"
+      "<link rel=\"stylesheet\" href=\"/theme/halvex.css\"></head>\n"
       "<body><header class=\"bar\"><span class=\"brand\">Halvex Web Controls</span><nav>");
-  const std::string_view query = Accessible(page) == 0 ? "?a11y=0" : "";
+  const std::string query = FrameQuery(page);
   for (const auto& item : kNavigation) {
     page.Write(item.path == current ? "<a class=\"here\" href=\"" : "<a href=\"");
     page.Write(item.path);
@@ -85,6 +86,28 @@ void AccessibleSwitch(Page& page, const std::function<std::string(std::string_vi
   const int accessible = Accessible(page);
   SwitchRow(page, "AccessibleMarkup",
             {{link("1"), "True", accessible == 1}, {link("0"), "False", accessible == 0}});
+}
+
+int Markup(const Page& page) {
+  return page.Query("markup") == "classic" ? 0 : 1;
+}
+
+std::string_view MarkupName(const Page& page) {
+  return Markup(page) == 0 ? "classic" : "modern";
+}
+
+void MarkupSwitch(Page& page, const std::function<std::string(std::string_view)>& link) {
+  const int markup = Markup(page);
+  SwitchRow(
+      page, "Markup",
+      {{link("modern"), "1 hxModern", markup == 1}, {link("classic"), "0 hxClassic", markup == 0}});
+}
+
+std::string FrameQuery(const Page& page) {
+  std::string query;
+  if (Accessible(page) == 0) query += "a11y=0";
+  if (Markup(page) == 0) query += query.empty() ? "markup=classic" : "&markup=classic";
+  return query.empty() ? query : "?" + query;
 }
 
 void Settings::Set(std::string name, std::string value) {

@@ -34,6 +34,17 @@ int Accessible(const Page& page);
 // The AccessibleMarkup switch row; link(value) is the page's address with a11y set to value.
 void AccessibleSwitch(Page& page, const std::function<std::string(std::string_view)>& link);
 
+// The controls' Markup: hxModern (1) unless the query says markup=classic; every link carries
+// it. MarkupName gives the value the links carry.
+int Markup(const Page& page);
+std::string_view MarkupName(const Page& page);
+// The Markup switch row; link(value) is the page's address with markup set to value.
+void MarkupSwitch(Page& page, const std::function<std::string(std::string_view)>& link);
+
+// The query the navigation links carry: the frame's switches that are not at their default,
+// "?a11y=0&markup=classic", or empty.
+std::string FrameQuery(const Page& page);
+
 // Settings that travel in the query string, kept in order: name=value pairs of known values.
 class Settings {
  public:

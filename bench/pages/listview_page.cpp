@@ -133,6 +133,7 @@ void ListViewPage(Page& page) {
   settings.Set("picture", std::to_string(picture));
   settings.Set("wrap", std::to_string(labelWrap));
   settings.Set("a11y", std::to_string(accessible));
+  settings.Set("markup", std::string(MarkupName(page)));
 
   // With many=1, a generated folder of 5,000 files, sortable by every column and paged; built
   // before the switches, which carry its StateQuery.
@@ -149,6 +150,7 @@ void ListViewPage(Page& page) {
     many->Let("Class", "lv");
     many->Let("BackColor", "#FFFFFF");
     many->Let("AccessibleMarkup", accessible == 1);
+    many->Let("Markup", Markup(page));
     many->Let("AllowSorting", true);
     many->Let("AllowPaging", true);
     many->Let("PageSize", 20);
@@ -196,6 +198,7 @@ void ListViewPage(Page& page) {
             {{link("many", "0"), "Hidden", showMany == 0},
              {"listview?" + settings.Query() + "&many=1", "Shown", showMany == 1}});
   AccessibleSwitch(page, [&link](std::string_view value) { return link("a11y", value); });
+  MarkupSwitch(page, [&link](std::string_view value) { return link("markup", value); });
   page.Write("</div>\n");
   Breadcrumbs(page, path, settings);
 
@@ -210,6 +213,7 @@ void ListViewPage(Page& page) {
   list.Let("GridLines", grid == 1);
   list.Let("HideColumnHeaders", hideHeaders == 1);
   list.Let("AccessibleMarkup", accessible == 1);
+  list.Let("Markup", Markup(page));
   if (picture == 1) {
     list.Let("Picture", "background.gif");
   } else {

@@ -40,6 +40,7 @@ struct CalendarSettings {
   int first = 0;
   int range = 0;
   int accessible = 1;
+  int markup = 1;
   Settings query;
 };
 
@@ -52,6 +53,7 @@ CalendarSettings ReadSettings(const Page& page) {
   s.first = QueryNumber(page, "first", 0, 8, 0);
   s.range = QueryNumber(page, "range", 0, 1, 0);
   s.accessible = Accessible(page);
+  s.markup = Markup(page);
   s.query.Set("scheme", std::to_string(s.scheme));
   s.query.Set("today", std::to_string(s.showToday));
   s.query.Set("wide", std::to_string(s.wide));
@@ -59,6 +61,7 @@ CalendarSettings ReadSettings(const Page& page) {
   s.query.Set("first", std::to_string(s.first));
   s.query.Set("range", std::to_string(s.range));
   s.query.Set("a11y", std::to_string(s.accessible));
+  s.query.Set("markup", std::string(MarkupName(page)));
   return s;
 }
 
@@ -81,6 +84,7 @@ void ShowCalendar(Page& page, const CalendarSettings& s) {
   calendar.Let("LocalizedLabels", s.labels == 1);
   calendar.Let("FirstDayOfWeek", s.first);
   calendar.Let("AccessibleMarkup", s.accessible == 1);
+  calendar.Let("Markup", s.markup);
   if (s.range == 1) {
     calendar.Let("MinDate", kBookingFrom);
     calendar.Let("MaxDate", kBookingTo);
@@ -122,6 +126,7 @@ void Switches(Page& page, const CalendarSettings& s, std::string_view target) {
               std::string(kBookingFrom) + " to " + std::string(kBookingTo), s.range == 1}});
   AccessibleSwitch(page,
                    [&](std::string_view value) { return base + s.query.With("a11y", value); });
+  MarkupSwitch(page, [&](std::string_view value) { return base + s.query.With("markup", value); });
   page.Write("</div>\n");
 }
 

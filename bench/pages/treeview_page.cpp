@@ -138,6 +138,7 @@ void TreeViewPage(Page& page) {
   settings.Set("scroll", std::to_string(autoScrolling));
   settings.Set("class", std::to_string(treeClass));
   settings.Set("a11y", std::to_string(accessible));
+  settings.Set("markup", std::string(MarkupName(page)));
 
   BeginPage(page, "TreeView", "/treeview");
   page.Write(
@@ -166,6 +167,9 @@ void TreeViewPage(Page& page) {
   AccessibleSwitch(page, [&settings](std::string_view value) {
     return "treeview?" + settings.With("a11y", value);
   });
+  MarkupSwitch(page, [&settings](std::string_view value) {
+    return "treeview?" + settings.With("markup", value);
+  });
   page.Write("</div>\n");
 
   Dispatch tree = page.Create("HXTREE.ASPTreeView");
@@ -178,6 +182,7 @@ void TreeViewPage(Page& page) {
   if (treeClass != 0) tree.Let("Class", kClasses[treeClass]);
   tree.Let("QueryString", settings.Query());
   tree.Let("AccessibleMarkup", accessible == 1);
+  tree.Let("Markup", Markup(page));
 
   Dispatch nodes = tree.Get("Nodes");
   AddComputer(nodes);

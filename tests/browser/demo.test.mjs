@@ -96,9 +96,15 @@ after(async () => {
   for (const host of hosts) host.kill('SIGTERM');
 });
 
+// The address with the classic markup named (markup=classic): the tests below were written for
+// it; the modern markup, the demo's default, has its own tests at the end.
+function classic(path) {
+  return path + (path.includes('?') ? '&' : '?') + 'markup=classic';
+}
+
 async function open(path, from = base) {
   const page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
-  const response = await page.goto(new URL(path, from).href);
+  const response = await page.goto(new URL(classic(path), from).href);
   assert.equal(response.status(), 200, `${path} answered ${response.status()}`);
   return page;
 }
@@ -626,9 +632,10 @@ async function axeViolations(page) {
   }, axeTags);
 }
 
-async function openAt(path, width) {
-  const page = await browser.newPage({ viewport: { width, height: 800 } });
-  const response = await page.goto(new URL(path, base).href);
+async function openAt(path, width, { markup = 'classic', colorScheme = 'light' } = {}) {
+  const page = await browser.newPage({ viewport: { width, height: 800 }, colorScheme });
+  const address = markup === 'classic' ? classic(path) : path;
+  const response = await page.goto(new URL(address, base).href);
   assert.equal(response.status(), 200, `${path} answered ${response.status()}`);
   return page;
 }
@@ -709,4 +716,74 @@ test('the keyboard alone opens a tree node and moves the calendar to the next mo
   await Promise.all([calendar.waitForNavigation(), calendar.keyboard.press('Enter')]);
   assert.ok(await calendar.locator('#calendar').getByText('March 2024', { exact: true }).isVisible());
   await calendar.close();
+});
+
+// ---- The modern markup, the demo's default: axe-core in both colour schemes, touch sizes and
+// narrow screens ----
+
+const modernPages = [
+  '/', '/treeview', '/treeview?sNode=computer&Exp=Y&scroll=1', '/treeview?style=0&class=1',
+  '/treeview?style=1&lines=0&class=2&sNode=fav&Exp=Y', '/treeview?style=4&sNode=c-users&Exp=Y&Node=computer',
+  '/listview', '/listview?view=0', '/listview?view=1', '/listview?view=2',
+  '/listview?view=3&picture=1&grid=1', '/listview?view=3&headers=1&folder=c',
+  '/listview?many=1&LVSort=1&LVOrder=D&LVPage=2', '/monthview', '/monthview?scheme=1&labels=1',
+  '/monthview?scheme=2&range=1', '/monthview?scheme=3&wide=1', '/day?MV=2/29/2024', '/folders',
+  '/folders?style=4&sNode=review&Exp=Y', '/booking',
+];
+
+test('axe-core finds no WCAG 2.1 AA violation in the modern markup, light and dark', async () => {
+  const failures = [];
+  for (const colorScheme of ['light', 'dark']) {
+    for (const width of widths) {
+      for (const path of modernPages) {
+        const page = await openAt(path, width, { markup: 'modern', colorScheme });
+        const violations = await axeViolations(page);
+        await page.close();
+        if (violations.length) failures.push({ path, width, colorScheme, violations });
+      }
+    }
+  }
+  assert.deepEqual(failures, [], 'violations in the modern markup');
+});
+
+// Every toggle, pager link and day link at least 24 by 24 CSS px on a phone: stricter than
+// WCAG 2.5.8, which would let a smaller target pass by its spacing.
+test('in the modern markup at 390 px every toggle, pager link and day link is 24 by 24 px or more', async () => {
+  const targets = [
+    '.hx-tree a[aria-expanded]', '.hx-tree a.hx-toggle-picture', '.hx-pager a',
+    '.hx-month td a', '.hx-month caption a',
+  ].join(', ');
+  const small = [];
+  let measured = 0;
+  for (const path of ['/treeview', '/treeview?style=0', '/treeview?style=1', '/treeview?style=4&sNode=c-users&Exp=Y&Node=computer',
+    '/listview?many=1&LVPage=2', '/monthview', '/monthview?range=1&MV=12/20/2026', '/folders',
+    '/folders?sNode=review&Exp=Y&LVPage=2']) {
+    const page = await openAt(path, 390, { markup: 'modern' });
+    const sizes = await page.$$eval(targets, (links) => links.map((link) => {
+      const box = link.getBoundingClientRect();
+      return { text: link.textContent.trim().slice(0, 40), width: box.width, height: box.height };
+    }));
+    measured += sizes.length;
+    for (const size of sizes) {
+      if (size.width < 24 || size.height < 24) {
+        small.push(`${path}: "${size.text}" ${size.width.toFixed(1)} x ${size.height.toFixed(1)}`);
+      }
+    }
+    await page.close();
+  }
+  assert.ok(measured > 100, `only ${measured} targets measured`);
+  assert.deepEqual(small, []);
+});
+
+test('in the modern markup no demo page scrolls sideways at 320 px', async () => {
+  const wide = [];
+  for (const path of modernPages) {
+    const page = await openAt(path, 320, { markup: 'modern' });
+    const { scrollWidth, innerWidth } = await page.evaluate(() => ({
+      scrollWidth: document.scrollingElement.scrollWidth, innerWidth: window.innerWidth,
+    }));
+    if (scrollWidth > innerWidth) wide.push(`${path}: ${scrollWidth} > ${innerWidth}`);
+    await page.close();
+  }
+  assert.deepEqual(wide, []);
 });

@@ -122,29 +122,35 @@ TEST(DataFiles, TheDocumentsPageBrowsesTheDocsFolder) {
   hxtest::HostProcess host(HX_HOST_PROGRAM,
                            {"--site", HX_BUILT_SITE, "--threads", "2", "--data", HX_DOCS_FOLDER});
   ASSERT_NE(host.Port(), 0) << host.Errors();
-  const auto first = hxtest::Exchange(host.Port(), hxtest::Get("/docs"));
+  const auto first = hxtest::Exchange(host.Port(), hxtest::Get("/docs?markup=classic"));
   EXPECT_EQ(first.status, 200) << first.body;
   EXPECT_NE(first.body.find("aria-label=\"Close docs\""), std::string::npos);
   EXPECT_NE(first.body.find("&nbsp;mainpage.md</A>"), std::string::npos);
-  EXPECT_NE(first.body.find("<a class=\"here\" href=\"/docs\">Documents</a>"), std::string::npos);
+  // The navigation carries the classic switch; the demo's default, the modern markup, needs none.
+  const auto modern = hxtest::Exchange(host.Port(), hxtest::Get("/docs"));
+  EXPECT_EQ(modern.status, 200) << modern.body;
+  EXPECT_NE(modern.body.find("<a class=\"here\" href=\"/docs\">Documents</a>"), std::string::npos);
+  EXPECT_NE(modern.body.find("<nav class=\"hx-tree"), std::string::npos);
 
-  const auto folder =
-      hxtest::Exchange(host.Port(), hxtest::Get("/docs?sNode=%2Fscreenshots&Exp=Y&LVSort=0"));
+  const auto folder = hxtest::Exchange(
+      host.Port(), hxtest::Get("/docs?sNode=%2Fscreenshots&Exp=Y&LVSort=0&markup=classic"));
   EXPECT_EQ(folder.status, 200);
   EXPECT_NE(folder.body.find("&nbsp;day.png</A>"), std::string::npos);
   EXPECT_EQ(folder.body.find("&nbsp;mainpage.md</A>"), std::string::npos);
 
   // A calendar day lists what was modified on it; a text that is no date lists every entry.
-  const auto day = hxtest::Exchange(host.Port(), hxtest::Get("/docs?MV=1%2F1%2F1990"));
+  const auto day =
+      hxtest::Exchange(host.Port(), hxtest::Get("/docs?MV=1%2F1%2F1990&markup=classic"));
   EXPECT_NE(day.body.find("id=\"day\">Modified on 1/1/1990: 0 of "), std::string::npos);
   EXPECT_EQ(day.body.find("&nbsp;mainpage.md</A>"), std::string::npos);
   EXPECT_NE(day.body.find("id=\"calendar\""), std::string::npos);
-  const auto noDay = hxtest::Exchange(host.Port(), hxtest::Get("/docs?MV=%3Cb%3E"));
+  const auto noDay = hxtest::Exchange(host.Port(), hxtest::Get("/docs?MV=%3Cb%3E&markup=classic"));
   EXPECT_EQ(noDay.body.find("id=\"day\""), std::string::npos);
   EXPECT_NE(noDay.body.find("&nbsp;mainpage.md</A>"), std::string::npos);
   EXPECT_EQ(noDay.body.find("<b>"), std::string::npos);
 
-  const auto text = hxtest::Exchange(host.Port(), hxtest::Get("/docs?view=mainpage.md"));
+  const auto text =
+      hxtest::Exchange(host.Port(), hxtest::Get("/docs?view=mainpage.md&markup=classic"));
   EXPECT_NE(text.body.find("<pre class=\"file\">"), std::string::npos);
   for (const char* out : {"..%2FREADME.md", "%2Fetc%2Fpasswd", "a%00b%3Cscript%3E"}) {
     const auto refused =

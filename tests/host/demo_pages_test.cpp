@@ -29,6 +29,13 @@ using hx::host::Dispatch;
 using hx::host::HttpReply;
 using hx::host::Omit;
 
+// The address with the classic markup named: the demo shows the modern markup unless a link
+// says markup=classic.
+std::string Classic(std::string_view target) {
+  return std::string(target) + (target.find('?') == std::string_view::npos ? "?" : "&") +
+         "markup=classic";
+}
+
 class DemoPages : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,10 +89,13 @@ TEST_F(DemoPages, ScriptsWriteWhatTheCppPagesWrite) {
                          std::string_view(target).starts_with("/folders"))) {
       continue;
     }
-    const HttpReply script = Fetch(target);
-    const HttpReply cpp = cppSite.Handle({"GET", target});
-    EXPECT_EQ(script.status, 200u) << target << "\n" << script.body;
-    EXPECT_EQ(script.body, cpp.body) << target;
+    // Each in the classic markup and in the modern one, the demo's default.
+    for (const std::string& address : {Classic(target), std::string(target)}) {
+      const HttpReply script = Fetch(address);
+      const HttpReply cpp = cppSite.Handle({"GET", address});
+      EXPECT_EQ(script.status, 200u) << address << "\n" << script.body;
+      EXPECT_EQ(script.body, cpp.body) << address;
+    }
   }
 }
 
@@ -110,10 +120,13 @@ TEST_F(DemoPages, RequestValuesNeverReachTheMarkupRaw) {
     std::string target = std::string(page[0]) + (std::strchr(page[0], '?') ? "&Exp=Y" : "?Exp=Y");
     for (std::size_t i = 1; i < std::size(page) && page[i]; ++i)
       target += std::string("&") + page[i] + "=" + marker;
-    const HttpReply reply = Fetch(target);
-    EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
-    for (const char* raw : {"\"'<x>", "<x>", "'<x"}) {
-      EXPECT_EQ(reply.body.find(raw), std::string::npos) << raw << " in " << target;
+    // The classic markup, and the modern one with the marker as the markup switch's value too.
+    for (const std::string& address : {Classic(target), target + "&markup=" + marker}) {
+      const HttpReply reply = Fetch(address);
+      EXPECT_EQ(reply.status, 200u) << address << "\n" << reply.body;
+      for (const char* raw : {"\"'<x>", "<x>", "'<x"}) {
+        EXPECT_EQ(reply.body.find(raw), std::string::npos) << raw << " in " << address;
+      }
     }
   }
 }
@@ -201,7 +214,7 @@ TEST_F(DemoPages, EveryPageAnswers) {
         (std::string_view(target) == "/listview" || std::string_view(target) == "/folders")) {
       continue;
     }
-    const HttpReply reply = Fetch(target);
+    const HttpReply reply = Fetch(Classic(target));
     EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
     EXPECT_NE(reply.body.find("</html>"), std::string::npos) << target;
   }
@@ -215,28 +228,30 @@ TEST_F(DemoPages, SwitchesAndFoldersGiveTheirViews) {
     for (const char* lines : {"0", "1"}) {
       const std::string target = "/treeview?style=" + std::to_string(style) + "&lines=" + lines +
                                  "&single=1&scroll=1&class=2&sNode=c-users&Exp=Y";
-      EXPECT_EQ(Fetch(target).status, 200u) << target;
+      EXPECT_EQ(Fetch(Classic(target)).status, 200u) << target;
     }
   }
   for (int view = 0; view < 4 && ListBuilt(); ++view) {
     for (const char* folder : {"computer", "c", "c-users-anna-pictures", "d-archive", "junk"}) {
       const std::string target = "/listview?view=" + std::to_string(view) + "&folder=" + folder +
                                  "&grid=1&headers=1&picture=1";
-      EXPECT_EQ(Fetch(target).status, 200u) << target;
+      EXPECT_EQ(Fetch(Classic(target)).status, 200u) << target;
     }
   }
 }
 
 // The first plus toggle of a fresh tree opens the first root: its minus image and its children.
 TEST_F(DemoPages, FirstPlusToggleLeadsToTheOpenedNode) {
-  const HttpReply first = Fetch("/treeview");
+  const HttpReply first = Fetch(Classic("/treeview"));
   ASSERT_EQ(first.status, 200u);
   std::smatch toggle;
   const std::regex plusToggle(R"re(HREF="([^"]*)" ><IMG [^>]*SRC="images/tv_plus)re");
   ASSERT_TRUE(std::regex_search(first.body, toggle, plusToggle)) << first.body;
   EXPECT_EQ(first.body.find("System (C:)"), std::string::npos);
 
-  const HttpReply opened = Fetch(std::string("/").append(toggle[1].str()));
+  // As a browser reads the attribute, so the markup switch it carries is read back.
+  const HttpReply opened =
+      Fetch("/" + std::regex_replace(toggle[1].str(), std::regex("&amp;"), "&"));
   ASSERT_EQ(opened.status, 200u) << toggle[1];
   EXPECT_NE(opened.body.find("images/tv_minusdotst.gif"), std::string::npos);
   EXPECT_NE(opened.body.find("System (C:)"), std::string::npos);
@@ -255,7 +270,7 @@ TEST_F(DemoPages, FoldersListLinkKeepsTheTreeOpen) {
     EXPECT_EQ(reply.status, 200u) << target;
     return reply.body;
   };
-  std::string body = Fetch("/folders").body;
+  std::string body = Fetch(Classic("/folders")).body;
   std::string opened;  // the encoded path of the folder opened last
   for (int level = 1; level <= 3; ++level) {
     std::smatch toggle;
@@ -353,7 +368,7 @@ TEST_F(DemoPages, FoldersKeepTheListsOrderPageAndTheOpenFolders) {
   };
 
   // In the accessible markup and in the classic one.
-  for (const std::string start : {"/folders", "/folders?a11y=0"}) {
+  for (const std::string& start : {Classic("/folders"), Classic("/folders?a11y=0")}) {
     SCOPED_TRACE(start);
     // Open the first root, then a child of it whose list has more than one page.
     std::string body = Fetch(start).body;
@@ -419,7 +434,7 @@ TEST_F(DemoPages, OutsideInputNeverReachesTheMarkupRaw) {
     EXPECT_EQ(reply.body.find("\"zq"), std::string::npos) << target;
   };
   site.Add({"/tree%22zq%3Cxss%3E", "", {"HXTREE.ASPTreeView"}, hx::host::demo::TreeViewPage});
-  const std::string encodedPath = "/tree%22zq%3Cxss%3E?sNode=computer&Exp=Y";
+  const std::string encodedPath = Classic("/tree%22zq%3Cxss%3E?sNode=computer&Exp=Y");
   const HttpReply tree = Fetch(encodedPath);
   expectNoMarker(tree, encodedPath);
   EXPECT_NE(tree.body.find("HREF=\"tree%22zq%3Cxss%3E?"), std::string::npos);
@@ -431,12 +446,15 @@ TEST_F(DemoPages, OutsideInputNeverReachesTheMarkupRaw) {
            "/monthview?MV=%22zq%3Cxss%3E&scheme=%22zq",
            "/day?MV=%22zq%3Cxss%3E",
        }) {
+    expectNoMarker(Fetch(Classic(target)), target);
     expectNoMarker(Fetch(target), target);
   }
   if (ListBuilt()) {
+    expectNoMarker(Fetch(Classic("/listview?folder=%22zq%3Cxss%3E&view=%22zq")), "/listview");
     expectNoMarker(Fetch("/listview?folder=%22zq%3Cxss%3E&view=%22zq"), "/listview");
   }
-  EXPECT_NE(Fetch("/day?MV=%22zq%3Cxss%3E").body.find("&quot;zq&lt;xss&gt;"), std::string::npos);
+  EXPECT_NE(Fetch(Classic("/day?MV=%22zq%3Cxss%3E")).body.find("&quot;zq&lt;xss&gt;"),
+            std::string::npos);
 }
 
 // Keys holding a quote or angle brackets, opened and carried forward in Node values.
@@ -463,7 +481,7 @@ TEST_F(DemoPages, AwkwardKeysTravelEncoded) {
 // A client that picks a month at the edge of the date range gets today's month, not an error.
 TEST_F(DemoPages, CalendarAtTheEdgeOfTheDateRangeAnswers) {
   for (const char* target : {"/monthview?MV=1/15/100", "/monthview?MV=12/15/9999"}) {
-    const HttpReply reply = Fetch(target);
+    const HttpReply reply = Fetch(Classic(target));
     EXPECT_EQ(reply.status, 200u) << target << "\n" << reply.body;
     EXPECT_NE(reply.body.find("</html>"), std::string::npos) << target;
   }
@@ -474,7 +492,7 @@ TEST_F(DemoPages, CalendarAtTheEdgeOfTheDateRangeAnswers) {
 TEST_F(DemoPages, DateSettingReachesTheLoadedCalendar) {
   hx::ConfigureServerDates("dd.MM.yyyy", "german");
   hx::SetTodaySource([] { return hx::Date::FromYmd(2024, 2, 15); });
-  const HttpReply reply = Fetch("/monthview");
+  const HttpReply reply = Fetch(Classic("/monthview"));
   hx::ConfigureServerDates("M/d/yyyy", "english");
   hx::SetTodaySource({});
   ASSERT_EQ(reply.status, 200u);

@@ -27,7 +27,7 @@ TEST(HostLocale, ServesTheCalendarInTheLocale) {
   hxtest::HostProcess host(HX_HOST_PROGRAM, {"--locale", "de-DE", "--today", "2026-12-15"});
   ASSERT_NE(host.Port(), 0) << host.Errors();
   // The classic markup (a11y=0) first, then the accessible one the demo shows by default.
-  const auto plain = hxtest::Exchange(host.Port(), hxtest::Get("/monthview?a11y=0"));
+  const auto plain = hxtest::Exchange(host.Port(), hxtest::Get("/monthview?a11y=0&markup=classic"));
   EXPECT_EQ(plain.status, 200);
   EXPECT_TRUE(Contains(plain.body, ">Dezember 2026</FONT>"));
   EXPECT_TRUE(Contains(plain.body, ">Mon</FONT></TD>"));  // the fixed texts unless asked
@@ -35,7 +35,7 @@ TEST(HostLocale, ServesTheCalendarInTheLocale) {
   EXPECT_FALSE(Contains(plain.head, "Vary"));  // one locale: answers as without --locale
 
   const auto localized = hxtest::Exchange(
-      host.Port(), hxtest::Get("/monthview?labels=1&first=8&MV=01.02.2027&a11y=0"));
+      host.Port(), hxtest::Get("/monthview?labels=1&first=8&MV=01.02.2027&a11y=0&markup=classic"));
   EXPECT_EQ(localized.status, 200);
   EXPECT_TRUE(Contains(localized.body, ">Februar 2027</FONT>"));
   EXPECT_TRUE(Contains(localized.body,
@@ -45,8 +45,8 @@ TEST(HostLocale, ServesTheCalendarInTheLocale) {
   EXPECT_TRUE(Contains(localized.body, "HREF=\"day?MV=01.02.2027&amp;scheme=0"));
 
   // The accessible markup names the arrows and weekdays in the locale's words.
-  const auto accessible =
-      hxtest::Exchange(host.Port(), hxtest::Get("/monthview?labels=1&first=8&MV=01.02.2027"));
+  const auto accessible = hxtest::Exchange(
+      host.Port(), hxtest::Get("/monthview?labels=1&first=8&MV=01.02.2027&markup=classic"));
   EXPECT_EQ(accessible.status, 200);
   EXPECT_TRUE(Contains(accessible.body,
                        "aria-label=\"N\xC3\xA4"
@@ -66,7 +66,7 @@ TEST(HostLocale, RefusesALocaleItsCalendarCannotWrite) {
   hxtest::HostProcess korean(HX_HOST_PROGRAM, {"--locale", "ko-KR", "--date-format", "yyyy-MM-dd",
                                                "--today", "2026-12-15"});
   ASSERT_NE(korean.Port(), 0) << korean.Errors();
-  const auto reply = hxtest::Exchange(korean.Port(), hxtest::Get("/monthview"));
+  const auto reply = hxtest::Exchange(korean.Port(), hxtest::Get("/monthview?markup=classic"));
   EXPECT_TRUE(Contains(reply.body, ">2026\xEB\x85\x84 12\xEC\x9B\x94</FONT>")) << reply.body;
 }
 
@@ -99,7 +99,7 @@ TEST(HostLocale, AnswersEachRequestInItsOwnLanguage) {
       HX_HOST_PROGRAM, {"--locale", "en-US,de-DE,fr-FR", "--threads", "1", "--today", "2026-12-05",
                         "--access-log", log, "--metrics-path", "/metrics", "--drain-delay", "0"});
   ASSERT_NE(host.Port(), 0) << host.Errors();
-  const std::string page = "/monthview?labels=1&first=8";
+  const std::string page = "/monthview?labels=1&first=8&markup=classic";
 
   const auto german = GetIn(host.Port(), page, "de-DE");
   EXPECT_EQ(german.status, 200);
@@ -166,9 +166,10 @@ TEST(HostLocale, AnswersEachRequestInItsOwnLanguage) {
   std::stringstream lines;
   lines << std::ifstream(log).rdbuf();
   const std::string text = lines.str();
-  EXPECT_TRUE(Contains(text, "GET /monthview?labels=1&first=8 HTTP/1.1\" 200 ")) << text;
+  EXPECT_TRUE(Contains(text, "GET " + page + " HTTP/1.1\" 200 ")) << text;
   EXPECT_TRUE(std::regex_search(
-      text, std::regex(R"(first=8 HTTP/1.1" 200 \d+ "-" "-" \d+ "de-DE" "[^"]+"\n)")))
+      text,
+      std::regex(R"(first=8&markup=classic HTTP/1.1" 200 \d+ "-" "-" \d+ "de-DE" "[^"]+"\n)")))
       << text;
   EXPECT_TRUE(std::regex_search(
       text, std::regex(R"(style.css HTTP/1.1" 200 \d+ "-" "-" \d+ "-" "[^"]+"\n)")))

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The demo's tree and calendar pages in a text browser, both markups: `lynx -dump` lists no
-# "Hidden links" (a link whose content shows nothing), and in the accessible markup each tree
-# toggle's link text is its name: the toggle's aria-label where the link holds an image alone,
-# the node's text where the text is the toggle. Exit 77 (skipped) only where lynx is missing.
+# The demo's tree and calendar pages in a text browser, the classic markup (AccessibleMarkup on
+# and off) and the modern one: `lynx -dump` lists no "Hidden links" (a link whose content shows
+# nothing); in the accessible markup each tree toggle's link text is its name: the toggle's
+# aria-label where the link holds an image alone, the node's text where the text is the toggle;
+# in the modern markup every toggle and month link is listed with its name as its text. Exit 77
+# (skipped) only where lynx is missing.
 # Usage: text_browser_test.sh HXHOST WITH_LIST (1 when the ListView library is built)
 set -u
 host=$1
@@ -65,7 +67,7 @@ pages=(treeview "treeview?lines=0" "treeview?style=1" "treeview?style=0" "treevi
 named=0
 for page in "${pages[@]}"; do
   for a11y in 1 0; do
-    target="$base$page$([[ $page == *\?* ]] && echo "&" || echo "?")a11y=$a11y"
+    target="$base$page$([[ $page == *\?* ]] && echo "&" || echo "?")a11y=$a11y&markup=classic"
     browse -source "$target" >"$folder/page.html" || fail "$target: lynx could not fetch it"
     browse "$target" >"$folder/dump.txt"
     if grep -q "Hidden links" "$folder/dump.txt"; then
@@ -91,5 +93,55 @@ for page in "${pages[@]}"; do
 done
 ((named > 0)) || fail "no toggle found to check"
 echo "$named toggles read as their names"
+
+# The modern markup, the demo's default: every tree toggle (a link with aria-expanded) and every
+# month link of the calendar, one a line: the address and the name (the link's text, or its
+# picture's ALT where it holds a picture alone; a month link's name is its hx-name text).
+modern_links() {
+  perl -ne '
+    while (/<a\b([^>]*\baria-expanded="[a-z]*"[^>]*)>(.*?)<\/a>/g) {
+      my ($attributes, $content) = ($1, $2);
+      my ($href) = $attributes =~ /href="([^"]*)"/;
+      my ($alt) = $content =~ /^<img [^>]*alt="([^"]*)"[^>]*>$/;
+      (my $text = $content) =~ s/<[^>]*>//g;
+      print "$href\t", (defined $alt ? $alt : $text), "\n";
+    }
+    while (/<a class="hx-(?:previous|next)" href="([^"]*)">.*?<span class="hx-name">([^<]*)<\/span><\/a>/g) {
+      print "$1\t$2\n";
+    }' "$1"
+}
+
+modern_pages=(treeview "treeview?style=0" "treeview?style=1" "treeview?style=4&lines=0"
+  "treeview?sNode=c-users&Exp=Y&Node=computer&scroll=1" monthview
+  "monthview?range=1&MV=12/20/2026" "monthview?today=0&labels=1&first=8" "day?MV=2/29/2024")
+[[ $with_list == 1 ]] && modern_pages+=(folders "folders?sNode=review&Exp=Y&style=1")
+modern_named=0
+for page in "${modern_pages[@]}"; do
+  target=$base$page
+  browse -source "$target" >"$folder/page.html" || fail "$target: lynx could not fetch it"
+  browse "$target" >"$folder/dump.txt"
+  if grep -q "Hidden links" "$folder/dump.txt"; then
+    fail "$target: lynx lists hidden links"
+    sed -n '/Hidden links/,$p' "$folder/dump.txt"
+  fi
+  browse -list_inline "$target" >"$folder/inline.txt"
+  found=0
+  while IFS=$'\t' read -r href name; do
+    name=$(decode <<<"$name")
+    address=$base$(decode <<<"$href")
+    found=$((found + 1))
+    # The month links show their arrow (a sign lynx prints) before the name.
+    if grep -qF "[$address]$name" "$folder/inline.txt" ||
+      grep -qF "[$address]"$'\u2039'"$name" "$folder/inline.txt" ||
+      grep -qF "[$address]"$'\u203a'"$name" "$folder/inline.txt"; then
+      modern_named=$((modern_named + 1))
+    else
+      fail "$target: the link to $address does not read \"$name\""
+      grep -F "[$address]" "$folder/inline.txt"
+    fi
+  done < <(modern_links "$folder/page.html")
+  ((found > 0)) || fail "$target: no toggle or month link in the modern markup"
+done
+echo "$modern_named toggles and month links of the modern markup read as their names"
 ((failures == 0)) || exit 1
-echo "no hidden links in ${#pages[@]} pages, both markups"
+echo "no hidden links in ${#pages[@]} pages, both markups, nor in ${#modern_pages[@]} modern ones"
