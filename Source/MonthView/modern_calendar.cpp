@@ -1,7 +1,7 @@
 // The calendar's modern markup, for the shipped theme: HTML5 without presentational attributes.
 //
 //   <div class="hx-month Class" [dir="rtl"] [style="--hx-title-back: ..."]><table>
-//   <caption><a class="hx-previous" href="...">arrow + name</a><span class="hx-title">title</span>
+//   <caption><a class="hx-previous" href="...">arrow + name</a> <span class="hx-title">title</span>
 //     <a class="hx-next" href="...">arrow + name</a></caption>
 //   <thead><tr><th scope="col" abbr="Monday">Mon</th>...</tr></thead>
 //   <tbody><tr><td [class="hooks"] [aria-current="date"]><a href="..."><time
@@ -107,9 +107,10 @@ void WriteCaption(MarkupWriter& out, const CalendarLook& look, const MonthGrid& 
   out.Raw("<caption>");
   WriteMonthLink(out, look, "hx-previous", grid.previousMonthText, grid.previousMonthLinked,
                  "&lsaquo;", look.previousMonthName);
-  out.Raw("<span class=\"hx-title\">");
+  // Blanks around the title, so that a text browser does not run the names together.
+  out.Raw(" <span class=\"hx-title\">");
   WriteShown(out, look, grid.title);
-  out.Raw("</span>");
+  out.Raw("</span> ");
   WriteMonthLink(out, look, "hx-next", grid.nextMonthText, grid.nextMonthLinked, "&rsaquo;",
                  look.nextMonthName);
   out.Raw("</caption>");

@@ -77,6 +77,10 @@ TEST_F(ModernCalendar, CaptionWeekdaysAndDays) {
   EXPECT_EQ(months[0]->Attribute("href"), "calendar.asp?MV=8/15/1999");
   EXPECT_EQ(months[0]->All("span")[1]->text, "Previous month, August 1999");
   EXPECT_EQ(months[1]->All("span")[1]->text, "Next month, October 1999");
+  // A text browser reads the caption as text: the links and the title stand apart by a blank.
+  const std::string markup = Show();
+  EXPECT_NE(markup.find("</a> <span class=\"hx-title\">"), std::string::npos) << markup;
+  EXPECT_NE(markup.find("</span> <a class=\"hx-next\""), std::string::npos) << markup;
 
   const auto weekdays = wrapper.All("th");
   ASSERT_EQ(weekdays.size(), 7U);
