@@ -132,6 +132,8 @@ local tree = Server.CreateObject("HXTREE.ASPTreeView")
 tree.ImagePath = "images"
 tree.Style = 7
 tree.AccessibleMarkup = accessible == 1
+-- Names come from the data folder, which may hold any: shown as text, never as markup.
+tree.EncodeTexts = true
 local base = accessible == 0 and "a11y=0" or ""
 tree.QueryString = base
 
@@ -171,6 +173,7 @@ list.Width = 420
 list.Class = "lv"
 list.BackColor = "#FFFFFF"
 list.AccessibleMarkup = accessible == 1
+list.EncodeTexts = true
 list.AllowSorting = true
 list.AllowPaging = true
 list.PageSize = 15

@@ -156,4 +156,28 @@ TEST(DataFiles, TheDocumentsPageBrowsesTheDocsFolder) {
   }
 }
 
+// The Documents page over a folder whose names are markup: the tree, the list and the file's
+// heading show each name as text.
+TEST(DataFiles, TheDocumentsPageEncodesTheNamesItLists) {
+  Folders folders;
+  const fs::path hostile = folders.Data() / "<i id=f>folder";
+  fs::create_directories(hostile / "inner");
+  std::ofstream(folders.Data() / "<b id=x>&amp;.md") << "text";
+  std::ofstream(hostile / "<u id=y>.md") << "text";
+  hxtest::HostProcess host(HX_HOST_PROGRAM, {"--site", HX_BUILT_SITE, "--threads", "2", "--data",
+                                             folders.Data().string()});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  for (const char* target : {"/docs", "/docs?sNode=%2F%3Ci%20id%3Df%3Efolder&Exp=Y",
+                             "/docs?view=%3Cb%20id%3Dx%3E%26amp%3B.md"}) {
+    const auto page = hxtest::Exchange(host.Port(), hxtest::Get(target));
+    EXPECT_EQ(page.status, 200) << target;
+    for (const char* raw : {"<b id=x>", "<i id=f>", "<u id=y>", "&amp;.md"}) {
+      EXPECT_EQ(page.body.find(raw), std::string::npos) << target << ": " << raw;
+    }
+  }
+  const auto top = hxtest::Exchange(host.Port(), hxtest::Get("/docs"));
+  EXPECT_NE(top.body.find("&lt;b id=x&gt;&amp;amp;.md"), std::string::npos) << top.body;
+  EXPECT_NE(top.body.find("&lt;i id=f&gt;folder"), std::string::npos) << top.body;
+}
+
 }  // namespace
