@@ -183,7 +183,7 @@ std::string HostContext::PostRefusal() const {
 std::string HostContext::Redirect(std::string_view target,
                                   const std::vector<std::string>& origins) {
   std::string refusal = RedirectRefusal(target, origins);
-  if (refusal.empty()) response_->location_ = target;
+  if (refusal.empty()) response_->location_ = LocationOf(target);
   return refusal;
 }
 

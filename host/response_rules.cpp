@@ -183,6 +183,23 @@ std::string RedirectRefusal(std::string_view target, const std::vector<std::stri
   return "the redirect target's origin is not one the page allows";
 }
 
+std::string LocationOf(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string location;
+  location.reserve(target.size());
+  for (const char c : target) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      location += c;
+      continue;
+    }
+    location += '%';
+    location += kHex[byte >> 4];
+    location += kHex[byte & 15];
+  }
+  return location;
+}
+
 unsigned RedirectStatus(std::string_view method) {
   return method == "POST" ? 303 : 302;
 }

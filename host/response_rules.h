@@ -32,6 +32,10 @@ std::string HeaderRefusal(std::string_view name, std::string_view value);
 // ("https://docs.example.org"), with no byte below 0x21, DEL or "\" either.
 std::string RedirectRefusal(std::string_view target, const std::vector<std::string>& origins);
 
+// The Location field of a taken redirect target: each byte outside ASCII percent-encoded (a
+// URI holds none; "/café" goes out as "/caf%C3%A9"), the rest as the page wrote it.
+std::string LocationOf(std::string_view target);
+
 // A redirect's status: 303 after a POST (the next request is a GET), 302 otherwise.
 unsigned RedirectStatus(std::string_view method);
 

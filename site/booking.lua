@@ -15,6 +15,9 @@ if Request.Method == "POST" then
     problem = "Choose a day in the calendar."
   elseif name == "" or utf8.len(name) > 80 then
     problem = "Give a name of 1 to 80 characters."
+  elseif note and #note.name > 255 then
+    -- A file system's longest name; the booking's cookie holds it percent-encoded.
+    problem = "The note's file name is longer than 255 bytes."
   else
     booking.Keep({day = day, name = name, note = note and note.name or "",
                   size = note and note.size or 0})

@@ -136,6 +136,8 @@ local markup = layout.Markup()
 tree.Markup = markup
 -- The frame's switches that are not at their default (a11y=0, markup=classic) travel in the
 -- links.
+-- Names come from the data folder, which may hold any: shown as text, never as markup.
+tree.EncodeTexts = true
 local base = layout.FrameQuery():sub(2)
 tree.QueryString = base
 
@@ -176,6 +178,7 @@ list.Class = "lv"
 list.BackColor = "#FFFFFF"
 list.AccessibleMarkup = accessible == 1
 list.Markup = markup
+list.EncodeTexts = true
 list.AllowSorting = true
 list.AllowPaging = true
 list.PageSize = 15

@@ -58,6 +58,9 @@ struct HeadFields {
   std::size_t contentLengths = 0;
   bool transferEncoding = false;
   bool host = false;
+  // A name that is no token, such as "Content-Length " with a blank before its colon: this
+  // server does not read it as the field a front may take it for.
+  bool malformedName = false;
 };
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -70,6 +73,7 @@ MHD_Result ReadHeader(void* cls, MHD_ValueKind, const char* key, const char* val
   auto& fields = *static_cast<HeadFields*>(cls);
   const std::string_view name = TrimBlanks(key);
   fields.count += 1;
+  if (!IsToken(key)) fields.malformedName = true;
   fields.bytes += std::strlen(key) + (value ? std::strlen(value) : 0);
   if (EqualsIgnoringCase(name, MHD_HTTP_HEADER_CONTENT_LENGTH)) fields.contentLengths += 1;
   if (EqualsIgnoringCase(name, MHD_HTTP_HEADER_TRANSFER_ENCODING)) fields.transferEncoding = true;
@@ -408,6 +412,10 @@ std::optional<HttpReply> HttpServer::Refusal(MHD_Connection* connection, std::st
   // on where the request ends: the bytes one of them takes for a body, the other runs as a
   // second request. A body's length is always announced, so any transfer coding is refused the
   // same way.
+  if (fields.malformedName) {
+    return ErrorReply(kBadRequest,
+                      "A header field's name holds a blank or another byte a name may not hold.");
+  }
   if (fields.contentLengths > 1 || fields.transferEncoding) {
     return ErrorReply(kBadRequest, "The request's length is given more than once or coded.");
   }

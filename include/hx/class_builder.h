@@ -38,6 +38,12 @@ std::remove_cvref_t<P> FromVariant(const Variant& value) {
   } else if constexpr (std::is_same_v<U, Date>) {
     return value.ToDate();
   } else if constexpr (std::is_integral_v<U> || std::is_enum_v<U>) {
+    // A page may pass any whole number: an enum without a fixed underlying type cannot hold
+    // one outside its enumerators' range, and such a cast is undefined.
+    if constexpr (std::is_enum_v<U>) {
+      static_assert(std::is_same_v<std::underlying_type_t<U>, std::int32_t>,
+                    "an enum a member takes from a page needs the fixed underlying type int32_t");
+    }
     return static_cast<U>(value.ToInt32());
   } else if constexpr (IsSharedPtr<U>::value) {
     ObjectRef object = value.ToObject();

@@ -162,4 +162,70 @@ TEST(DataFiles, TheDocumentsPageBrowsesTheDocsFolder) {
   }
 }
 
+// The Documents page over a folder whose names are markup: the tree, the list and the file's
+// heading show each name as text.
+TEST(DataFiles, TheDocumentsPageEncodesTheNamesItLists) {
+  Folders folders;
+  const fs::path hostile = folders.Data() / "<i id=f>folder";
+  fs::create_directories(hostile / "inner");
+  std::ofstream(folders.Data() / "<b id=x>&amp;.md") << "text";
+  std::ofstream(hostile / "<u id=y>.md") << "text";
+  hxtest::HostProcess host(HX_HOST_PROGRAM, {"--site", HX_BUILT_SITE, "--threads", "2", "--data",
+                                             folders.Data().string()});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  for (const char* target : {"/docs", "/docs?sNode=%2F%3Ci%20id%3Df%3Efolder&Exp=Y",
+                             "/docs?view=%3Cb%20id%3Dx%3E%26amp%3B.md"}) {
+    const auto page = hxtest::Exchange(host.Port(), hxtest::Get(target));
+    EXPECT_EQ(page.status, 200) << target;
+    for (const char* raw : {"<b id=x>", "<i id=f>", "<u id=y>", "&amp;.md"}) {
+      EXPECT_EQ(page.body.find(raw), std::string::npos) << target << ": " << raw;
+    }
+  }
+  const auto top = hxtest::Exchange(host.Port(), hxtest::Get("/docs"));
+  EXPECT_NE(top.body.find("&lt;b id=x&gt;&amp;amp;.md"), std::string::npos) << top.body;
+  EXPECT_NE(top.body.find("&lt;i id=f&gt;folder"), std::string::npos) << top.body;
+}
+
+// The value after `start` up to the first of `stops` in the text; empty when it is not there.
+std::string Between(const std::string& text, std::string_view start, std::string_view stops) {
+  const std::size_t from = text.find(start);
+  if (from == std::string::npos) return {};
+  const std::size_t begin = from + start.size();
+  return text.substr(begin, text.find_first_of(stops, begin) - begin);
+}
+
+// The demo's booking form with a note whose name would not fit the booking's cookie: the form's
+// fault, answered as such, never the page's failure.
+TEST(DemoBooking, ANoteNameTooLongForTheCookieIsRefusedWithTheForm) {
+  hxtest::HostProcess host(HX_HOST_PROGRAM, {"--site", HX_BUILT_SITE, "--threads", "2"});
+  ASSERT_NE(host.Port(), 0) << host.Errors();
+  const auto form = hxtest::Exchange(host.Port(), hxtest::Get("/booking"));
+  const std::string browser = Between(form.head, "Set-Cookie: hx_browser=", ";\r");
+  const std::string token = Between(form.body, "name=\"hx_token\" value=\"", "\"");
+  ASSERT_FALSE(browser.empty() || token.empty()) << form.head;
+  const auto post = [&](const std::string& noteName) {
+    const auto part = [](const std::string& disposition, const std::string& value) {
+      return "--XB\r\nContent-Disposition: form-data; " + disposition + "\r\n\r\n" + value + "\r\n";
+    };
+    const std::string body = part("name=\"hx_token\"", token) + part("name=\"day\"", "1/5/2027") +
+                             part("name=\"name\"", "Ann") +
+                             part("name=\"note\"; filename=\"" + noteName + "\"", "hello") +
+                             "--XB--\r\n";
+    const std::string origin = "http://127.0.0.1:" + std::to_string(host.Port());
+    return hxtest::Exchange(
+        host.Port(), "POST /booking HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.Port()) +
+                         "\r\nConnection: close\r\nOrigin: " + origin +
+                         "\r\nCookie: hx_browser=" + browser +
+                         "\r\nContent-Type: multipart/form-data; boundary=XB\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\n\r\n" + body);
+  };
+  EXPECT_EQ(post("note.txt").status, 303);
+  std::string longName;
+  for (int i = 0; i < 1000; ++i) longName += "\u20ac";
+  const auto refused = post(longName + ".txt");
+  EXPECT_EQ(refused.status, 400) << refused.body;
+  EXPECT_NE(refused.body.find("id=\"problem\""), std::string::npos) << refused.body;
+  EXPECT_EQ(host.Errors().find("SetCookie"), std::string::npos) << host.Errors();
+}
+
 }  // namespace

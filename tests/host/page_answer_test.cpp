@@ -211,6 +211,12 @@ TEST(PageAnswer, RedirectsGoOnlyToThisSiteOrAnOriginThePageAllows) {
     EXPECT_NE(reply.head.find("\r\nLocation: " + taken + "\r\n"), std::string::npos) << reply.head;
     EXPECT_EQ(reply.body, "") << taken;  // neither what came before nor after
   }
+  // Bytes outside ASCII go out percent-encoded: a Location field is a URI.
+  const auto unicode =
+      hxtest::Exchange(host.Port(), hxtest::Get("/go?to=" + Escaped("/caf\xC3\xA9/\xE2\x80\xAE")));
+  EXPECT_EQ(unicode.status, 302);
+  EXPECT_NE(unicode.head.find("\r\nLocation: /caf%C3%A9/%E2%80%AE\r\n"), std::string::npos)
+      << unicode.head;
   const std::string refused[] = {
       "//evil",
       "/\\evil",

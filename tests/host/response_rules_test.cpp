@@ -12,6 +12,7 @@ namespace {
 
 using hx::host::ContentTypeRefusal;
 using hx::host::HeaderRefusal;
+using hx::host::LocationOf;
 using hx::host::ReadPageStatus;
 using hx::host::RedirectRefusal;
 using hx::host::RedirectStatus;
@@ -175,6 +176,23 @@ TEST(PageRedirect, AnAbsoluteTargetOnlyOnAnAllowedOriginBySchemeHostAndPort) {
   }
   // An allowed origin that does not parse allows nothing.
   EXPECT_NE(RedirectRefusal("https://docs.example.org/", {"docs.example.org"}), "");
+}
+
+// A URI holds no byte outside ASCII: the Location carries such bytes percent-encoded, the
+// page's own escapes and every other byte as written.
+TEST(PageRedirect, TheLocationEncodesEachByteOutsideAscii) {
+  const struct {
+    std::string_view target;
+    std::string_view location;
+  } cases[] = {
+      {"/plain?a=b&c=%2F", "/plain?a=b&c=%2F"},
+      {"/caf\xC3\xA9", "/caf%C3%A9"},
+      {"/\xE2\x80\xAE\xEF\xBC\x8F\xEF\xBC\x8F"
+       "evil",
+       "/%E2%80%AE%EF%BC%8F%EF%BC%8Fevil"},
+      {"https://docs.example.org/\xFF", "https://docs.example.org/%FF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocationOf(c.target), c.location) << c.target;
 }
 
 TEST(PageRedirect, SeeOtherAfterAPostFoundOtherwise) {

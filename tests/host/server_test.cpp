@@ -271,6 +271,10 @@ TEST_F(Server, AmbiguousFramingGetsOne400AndTheConnectionClosed) {
       {head("Content-Length: 35\r\nContent-Length: 35\r\n") + smuggled, 400},
       {head("Transfer-Encoding: chunked\r\n") + "0\r\n\r\n" + smuggled, 400},
       {head("Transfer-Encoding : chunked\r\n") + "0\r\n\r\n" + smuggled, 400},
+      // One length with a blank before its colon: libmicrohttpd reads no body by it.
+      {head("Content-Length : 35\r\n") + smuggled, 400},
+      {"POST /control HTTP/1.1\r\nHost: t\r\nContent-Length\t: 35\r\n\r\n" + smuggled, 400},
+      {head("Host : t\r\n") + smuggled, 400},
       {head("TRANSFER-ENCODING: identity\r\nContent-Length: 0\r\n") + smuggled, 400},
       {"GET /control HTTP/1.1\r\n\r\n" + smuggled, 400},  // HTTP/1.1 without Host
       {"GET /control HTTP/1.0\r\n\r\n", 200},             // HTTP/1.0 needs none

@@ -360,6 +360,18 @@ TEST_F(ListByName, SortingAndPagingByName) {
             ErrorCode::TypeMismatch);
 }
 
+// A page may give Markup any whole number: it is stored as given, and anything but hxModern
+// writes the classic markup.
+TEST_F(ListByName, MarkupTakesAnyWholeNumber) {
+  Method(items, "Add", {Variant(), Variant(), Variant("One")});
+  const std::string classic = Method(view, "ViewSource").ToText();
+  for (const std::int32_t value : {65535, -1, 2, 0x7fffffff}) {
+    Call(view, "Markup", InvokeKind::Let, {Variant(value)});
+    EXPECT_EQ(Get(view, "Markup").ToInt32(), value);
+    EXPECT_EQ(Method(view, "ViewSource").ToText(), classic) << value;
+  }
+}
+
 TEST_F(ListByName, RendersIntoTheResponseAndAsText) {
   Method(items, "Add", {Variant(), Variant(), Variant("One")});
   Call(view, "View", InvokeKind::Let, {Variant(2)});

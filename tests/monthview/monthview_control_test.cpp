@@ -159,6 +159,20 @@ TEST_F(MonthViewByName, PropertiesStoreWhatTheyAreGiven) {
   }
 }
 
+// A page may give Markup any whole number: it is stored as given, and anything but hxModern
+// writes the classic markup.
+TEST_F(MonthViewByName, MarkupTakesAnyWholeNumber) {
+  auto page = std::make_shared<hx::MemoryContext>();
+  page->request->url = "/cal.asp";
+  Call("OnStartPage", InvokeKind::Method, {Variant(page)});
+  const std::string classic = Call("ViewSource", InvokeKind::Method).ToText();
+  for (const std::int32_t value : {65535, -1, 2, 0x7fffffff}) {
+    Call("Markup", InvokeKind::Let, {Variant(value)});
+    EXPECT_EQ(Call("Markup", InvokeKind::Get).ToInt32(), value);
+    EXPECT_EQ(Call("ViewSource", InvokeKind::Method).ToText(), classic) << value;
+  }
+}
+
 TEST_F(MonthViewByName, TagByValueAndByReference) {
   EXPECT_TRUE(Call("Tag", InvokeKind::Get).IsEmpty());
   Call("Tag", InvokeKind::Let, {Variant("note")});
