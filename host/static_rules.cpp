@@ -257,9 +257,9 @@ bool AcceptsGzip(std::string_view field) {
 ByteRange ParseRange(std::string_view field, std::uint64_t size) {
   field = Trimmed(field);
   if (!field.starts_with("bytes=")) return {};
-  const std::string_view spec = Trimmed(field.substr(6));
-  const std::size_t dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return {};
+  const std::string_view range = Trimmed(field.substr(6));
+  const std::size_t dash = range.find('-');
+  if (dash == std::string_view::npos || range.find(',') != std::string_view::npos) return {};
   const auto number = [](std::string_view text) -> std::optional<std::uint64_t> {
     text = Trimmed(text);
     std::uint64_t value = 0;
@@ -269,8 +269,8 @@ ByteRange ParseRange(std::string_view field, std::uint64_t size) {
     }
     return value;
   };
-  const std::string_view from = Trimmed(spec.substr(0, dash));
-  const std::string_view to = Trimmed(spec.substr(dash + 1));
+  const std::string_view from = Trimmed(range.substr(0, dash));
+  const std::string_view to = Trimmed(range.substr(dash + 1));
   if (from.empty()) {  // the last bytes
     const auto suffix = number(to);
     if (!suffix) return {};
