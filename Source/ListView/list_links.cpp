@@ -89,4 +89,20 @@ std::vector<PagerEntry> PagerEntries(std::int32_t shownPage, std::int32_t pageCo
   return entries;
 }
 
+std::string_view PagerWord(PagerEntry::Kind kind, const ListViewWords& words) {
+  switch (kind) {
+    case PagerEntry::Kind::First:
+      return words.first;
+    case PagerEntry::Kind::Previous:
+      return words.previous;
+    case PagerEntry::Kind::Next:
+      return words.next;
+    case PagerEntry::Kind::Last:
+      return words.last;
+    case PagerEntry::Kind::Number:
+      break;
+  }
+  return {};
+}
+
 }  // namespace hx::list

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hx/listview.h"
+
 namespace hx::list {
 
 // What one render knows of the list's links.
@@ -61,5 +63,7 @@ struct PagerEntry {
   friend bool operator==(const PagerEntry&, const PagerEntry&) = default;
 };
 std::vector<PagerEntry> PagerEntries(std::int32_t shownPage, std::int32_t pageCount);
+// The word of a First, Previous, Next or Last entry; empty for a number.
+std::string_view PagerWord(PagerEntry::Kind kind, const ListViewWords& words);
 
 }  // namespace hx::list

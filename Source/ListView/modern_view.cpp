@@ -251,22 +251,6 @@ void AppendPageAddress(MarkupWriter& out, const Render& render, std::int32_t pag
   out.Raw(links.queryString, "\"");
 }
 
-std::string_view PagerWord(PagerEntry::Kind kind, const ListViewWords& words) {
-  switch (kind) {
-    case PagerEntry::Kind::First:
-      return words.first;
-    case PagerEntry::Kind::Previous:
-      return words.previous;
-    case PagerEntry::Kind::Next:
-      return words.next;
-    case PagerEntry::Kind::Last:
-      return words.last;
-    case PagerEntry::Kind::Number:
-      break;
-  }
-  return {};
-}
-
 // <li><a href="...">word</a></li>; the shown page's number links to itself, marked as the
 // current page, and a word that leads nowhere else is plain text.
 void AppendPagerEntry(MarkupWriter& out, const Render& render, const PagerEntry& entry) {

@@ -98,22 +98,6 @@ lvwASPSortType ColumnSortType(const Render& render, std::int32_t column) {
   return type == lvwSortText || type == lvwSortDate ? type : lvwSortNumber;
 }
 
-std::string_view PagerWord(PagerEntry::Kind kind, const ListViewWords& words) {
-  switch (kind) {
-    case PagerEntry::Kind::First:
-      return words.first;
-    case PagerEntry::Kind::Previous:
-      return words.previous;
-    case PagerEntry::Kind::Next:
-      return words.next;
-    case PagerEntry::Kind::Last:
-      return words.last;
-    case PagerEntry::Kind::Number:
-      break;
-  }
-  return {};
-}
-
 // <TD CLASS >, then <A CLASS HREF="PageName?LVPage=p&LVSort=k&LVOrder=X QueryString" >word</A>,
 // or the word alone for the shown page, then </TD>.
 void AppendPagerCell(frame::MarkupWriter& out, const Render& render, const PagerEntry& entry) {
