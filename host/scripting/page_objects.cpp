@@ -349,15 +349,12 @@ int ServerVariables(lua_State* L) {
                   TryWork(run, [&] { run.text = run.context->Request()->ServerVariables(name); }));
 }
 
-// stack: [Request,] name -> values (a table)
-int QueryValues(lua_State* L) {
-  const char* name = luaL_checkstring(L, FirstArgument(L));
-  PageRun& run = RunOf(L);
+}  // namespace
+
+void PushTexts(lua_State* L, PageRun& run, const std::function<std::vector<std::string>()>& read) {
   const Failure failure = TryWork(run, [&] {
     run.arguments.clear();
-    for (auto& value : run.context->Request()->QueryStringValues(name)) {
-      run.arguments.emplace_back(std::move(value));
-    }
+    for (auto& value : read()) run.arguments.emplace_back(std::move(value));
   });
   if (failure != Failure::None) RaiseFailure(L, failure);
   lua_createtable(L, static_cast<int>(run.arguments.size()), 0);
@@ -366,6 +363,15 @@ int QueryValues(lua_State* L) {
     lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
   }
   run.arguments.clear();
+}
+
+namespace {
+
+// stack: [Request,] name -> values (a table)
+int QueryValues(lua_State* L) {
+  const char* name = luaL_checkstring(L, FirstArgument(L));
+  PageRun& run = RunOf(L);
+  PushTexts(L, run, [&] { return run.context->Request()->QueryStringValues(name); });
   return 1;
 }
 

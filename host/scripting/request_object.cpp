@@ -57,21 +57,10 @@ int FormValues(lua_State* L) {
   std::size_t length = 0;
   const char* name = luaL_checklstring(L, FirstArgument(L), &length);
   PageRun& run = RunOf(L);
-  const Failure failure = TryWork(run, [&] {
-    run.arguments.clear();
-    if (const PageRequest* request = PageRequestOf(run)) {
-      for (auto& value : request->FormValues({name, length})) {
-        run.arguments.emplace_back(std::move(value));
-      }
-    }
+  PushTexts(L, run, [&] {
+    const PageRequest* request = PageRequestOf(run);
+    return request ? request->FormValues({name, length}) : std::vector<std::string>();
   });
-  if (failure != Failure::None) RaiseFailure(L, failure);
-  lua_createtable(L, static_cast<int>(run.arguments.size()), 0);
-  for (std::size_t i = 0; i < run.arguments.size(); ++i) {
-    PushVariant(L, run.arguments[i]);
-    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
-  }
-  run.arguments.clear();
   return 1;
 }
 

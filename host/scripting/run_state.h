@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <new>
@@ -218,6 +219,10 @@ Failure TryWork(PageRun& run, Work&& work) noexcept {
 
 // Raises the failure as a Lua error (for Memory: stops the page).
 [[noreturn]] void RaiseFailure(lua_State* L, Failure failure);
+
+// The texts `read` gives, read within the page's limits, as a Lua sequence.
+// stack: -> values (a table)
+void PushTexts(lua_State* L, PageRun& run, const std::function<std::vector<std::string>()>& read);
 
 // Stops the page with the host's refusal of its POST when there is one (PageAnswer::
 // PostRefusal): for every member that would show the page the POST.
