@@ -2,7 +2,8 @@
 # C++ pages from page libraries (hxhost --pages), driven from outside with curl and lynx: served
 # beside a Lua page of the site, a form posted with its token keeps its note in a cookie, outside
 # input reaches the markup encoded, failing pages get the site's error page, and the access log,
-# the metrics and the page cache see them as they see Lua pages. At start, a library built
+# the metrics and the page cache see them as they see Lua pages; a page that holds its thread
+# does not keep the drain from ending the process. At start, a library built
 # against another version, a file that is no page library and a path a Lua script has are each
 # refused with a message naming them. Exit 77 (skipped) only where lynx is missing.
 # Usage: cpp_pages_test.sh HXHOST TEST_PAGES OTHER_VERSION_PAGES DEMO_PAGES CONTROL_LIBRARY
@@ -124,6 +125,32 @@ grep -q '"POST /cpp/form HTTP/1.1" 303 ' "$folder/access.log" || fail "the acces
 kill "$host_pid"
 wait "$host_pid" 2>/dev/null
 host_pid=
+
+# A C++ page has no time limit, but the drain's deadline still ends the host, naming the page.
+"$host" --port 0 --site "$folder/site" --pages "$pages" --drain-delay 0 --drain-timeout 1 \
+  >"$folder/out" 2>"$folder/err" &
+host_pid=$!
+base=
+for _ in $(seq 100); do
+  base=$(sed -n 's|^hxhost: serving \(http://127.0.0.1:[0-9]*\)/ .*|\1|p' "$folder/out")
+  [[ -n $base ]] && break
+  sleep 0.1
+done
+curl -s -m 40 -o /dev/null "$base/cpp/holds?mark=$folder/held" &
+curl_pid=$!
+for _ in $(seq 100); do
+  [[ -e $folder/held ]] && break
+  sleep 0.1
+done
+[[ -e $folder/held ]] || fail "/cpp/holds was not reached"
+kill -TERM "$host_pid"
+wait "$host_pid"
+code=$?
+host_pid=
+[[ $code == 1 ]] || fail "the host held by /cpp/holds ended with $code"
+grep -q 'the request for /cpp/holds still holds its thread after 1 s of drain' "$folder/err" ||
+  fail "the drain did not name /cpp/holds: $(cat "$folder/err")"
+wait "$curl_pid" 2>/dev/null
 
 # Refused at start, each with a message that says why: the host serves nothing.
 refused() {

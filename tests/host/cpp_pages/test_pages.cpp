@@ -4,8 +4,11 @@
 // with another hx/version.h first on the include path, against a version the host refuses.
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "hx/error.h"
 #include "hx/page.h"
@@ -63,6 +66,14 @@ void Cached(hx::Page& page) {
   page.Write("run " + std::to_string(++runs));
 }
 
+// Holds its request thread, as native code that cannot be stopped would, for longer than the
+// drain waits; the file the query names says it is in the page.
+void Holds(hx::Page& page) {
+  std::ofstream(page.Query("mark")) << "in the page\n";
+  for (int i = 0; i < 300; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  page.Write("held");
+}
+
 }  // namespace
 
 HX_PAGE_LIBRARY(registry) {
@@ -72,6 +83,7 @@ HX_PAGE_LIBRARY(registry) {
   registry.Add("/cpp/status", Status);
   registry.Add("/cpp/ends", Ends);
   registry.Add("/cpp/cached", Cached);
+  registry.Add("/cpp/holds", Holds);
   registry.Add("/cpp/fails", [](hx::Page& page) {
     page.Write("partial");
     throw hx::AutomationError(hx::ErrorCode::NotFound, "<b>no such</b> thing");
