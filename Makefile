@@ -20,9 +20,11 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-# Serves the demo site on http://127.0.0.1:$(PORT)/; its Documents page browses docs/.
+# Serves the demo site on http://127.0.0.1:$(PORT)/, its pages in C++ under /cpp/ (a page
+# library); its Documents page browses docs/.
 demo: release
-	./build/release/host/hxhost --port $(PORT) --show-errors --data docs $(if $(LOCALE),--locale $(LOCALE))
+	./build/release/host/hxhost --port $(PORT) --show-errors --data docs $(if $(LOCALE),--locale $(LOCALE)) \
+	  --pages build/release/bench/pages/libhxdemopages.so
 
 # The benchmarks, optimised.
 bench: release

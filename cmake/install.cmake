@@ -35,6 +35,8 @@ install(TARGETS ${hx_targets} EXPORT ${HX_PACKAGE}Targets
 # The public headers only: hx/frame/ is the libraries' own.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/hx DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   PATTERN frame EXCLUDE)
+install(FILES ${PROJECT_BINARY_DIR}/include/hx/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hx)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/site/images/ DESTINATION ${HX_IMAGES_DIR})
 # The theme of the modern markup, beside the demo site (which serves it as /theme/...).
 install(FILES ${PROJECT_SOURCE_DIR}/theme/halvex.css ${PROJECT_SOURCE_DIR}/theme/icons.svg

@@ -26,6 +26,7 @@
 #include "metrics.h"
 #include "operations.h"
 #include "options.h"
+#include "page_libraries.h"
 #include "signals.h"
 #include "site.h"
 #include "startup.h"
@@ -147,6 +148,9 @@ int Run(int argc, char** argv) {
       siteOptions.dataFolder = std::make_shared<const DataFolder>(options->data);
     }
     Site site(loader, options->site, siteOptions);
+    for (const auto& line : LoadPageLibraries(loader, site, options->pageLibraries)) {
+      log.Write(Severity::Info, line);
+    }
 
     Metrics metrics(HX_VERSION);
     std::unique_ptr<AccessLog> accessLog;

@@ -123,6 +123,17 @@ const OptionEntry kOptions[] = {
            return d.libraries.empty() ? std::string("beside this program") : d.libraries.string();
          },
      .read = [](HostOptions& o, const std::string& v) { return Text(v, o.libraries); }},
+    {.name = "pages",
+     .argument = "LIB.so",
+     .help = "serve the pages a C++ page library registers (hx/page.h),\n"
+             "beside the site's scripts; may be given more than once. Its\n"
+             "pages run without the scripts' time and memory limits",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           if (v.empty()) return std::string("a library file");
+           o.pageLibraries.emplace_back(v);
+           return std::string();
+         }},
     {.name = "locale",
      .argument = "NAMES",
      .help = "the calendar's date text, title, month and weekday names,\n"

@@ -20,6 +20,8 @@ struct HostOptions {
   // Folder holding libhxlist.so, libhxtree.so and libhxmont.so (directly or in ListView/,
   // TreeView/ and MonthView/); empty: the program's default (see main.cpp).
   std::filesystem::path libraries;
+  // Libraries of pages written in C++ (--pages, in the order given).
+  std::vector<std::filesystem::path> pageLibraries;
   // The date setting: a CLDR locale such as de-DE (empty: English, month first) or a list of them,
   // "en-US,de-DE", of which each request gets the best match of its Accept-Language; a short-date
   // pattern and month names that take the place of each locale's (empty: the locale's, else

@@ -244,7 +244,11 @@ HttpReply Site::RunPage(const PageEntry& entry, const HttpRequest& request,
   }
   Page page(loader_, context);
   try {
-    entry.run(page);
+    try {
+      entry.run(page);
+    } catch (const hx::PageEnded&) {
+      // Response.End or Redirect: the page ends with what it wrote and set.
+    }
     page.End();
   } catch (const hx::AutomationError& error) {
     page.EndAfterFailure();

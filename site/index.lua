@@ -62,4 +62,8 @@ Response.Write('<p class="more">A page can be a form or answer with data too: <a
                'href="/booking">book a day</a> (a form that posts with its token, keeps the ' ..
                'booking in a cookie and sends you on to a page that reads it back) and <a ' ..
                'href="/api-booking">the booking as JSON</a>.</p>\n')
+Response.Write('<p class="more">Each page of the demo is written twice: as a Lua script (<a ' ..
+               'href="/">/</a>) and in C++ against the installed headers, served from a page ' ..
+               'library (<a href="/cpp/">/cpp/</a>, when the host runs with <code>--pages</code> ' ..
+               'as <code>make demo</code> does).</p>\n')
 EndPage()

@@ -2,8 +2,8 @@
 # Builds the release, installs it into a temporary prefix and uses it as another project would:
 # every example in examples/ built against the installed tree twice, through find_package and
 # through pkg-config; the installed headers hold the public interface alone; print_calendar and
-# tree_to_html run and their output checked; the installed hxhost answers --version and serves
-# its site from the installed defaults.
+# tree_to_html run and their output checked; the installed hxhost answers --version, serves its
+# site from the installed defaults and the hello_pages library's pages beside it.
 #   bash tools/check-install.sh            (JOBS=N to limit the build's parallelism)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,7 +56,7 @@ done
 # command line and nowhere in the environment; in a copy of the example's folder, so the source
 # tree stays clean.
 unset PKG_CONFIG_PATH
-for example in print_calendar tree_to_html embed_httplib; do
+for example in print_calendar tree_to_html embed_httplib hello_pages; do
   step "$example through find_package"
   cmake -S "examples/$example" -B "$work/cmake/$example" -G Ninja \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -114,7 +114,8 @@ grep -q -- -Werror "$work/sub/build/build.ninja" && fail "-Werror reached the co
 step "installed hxhost"
 "$prefix/bin/hxhost" --version | grep -qx "hxhost 0.3.0" || fail "hxhost --version is not 'hxhost 0.3.0'"
 cp -a "$prefix" "$work/moved" # the defaults follow the program, wherever the tree lands
-"$work/moved/bin/hxhost" --port 0 >"$work/host.out" 2>&1 &
+"$work/moved/bin/hxhost" --port 0 --pages "$work/cmake/hello_pages/libhello_pages.so" \
+  >"$work/host.out" 2>&1 &
 host_pid=$!
 for _ in $(seq 50); do
   grep -q 'serving' "$work/host.out" && break
@@ -127,6 +128,31 @@ for path in / /treeview /listview /monthview /images/tv_plus.gif /style.css; do
   status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$path")
   [[ $status == 200 ]] || fail "the installed hxhost answered $status for $path"
 done
+# The example's page, a form that keeps a name in a cookie beside a calendar, and its JSON twin.
+curl -s -c "$work/cookies" "http://127.0.0.1:$port/hello" >"$work/hello.html"
+grep -q '<h1>Hello</h1>' "$work/hello.html" || fail "hello_pages' /hello: $(head -c 300 "$work/hello.html")"
+grep -q 'MV=' "$work/hello.html" || fail "hello_pages' /hello shows no calendar"
+token=$(sed -n 's/.*name="hx_token" value="\([^"]*\)".*/\1/p' "$work/hello.html")
+curl -s -o /dev/null -b "$work/cookies" -c "$work/cookies" --data-urlencode "hx_token=$token" \
+  --data-urlencode "name=Ann <b>\"x" "http://127.0.0.1:$port/hello"
+curl -s -b "$work/cookies" "http://127.0.0.1:$port/hello/json" | grep -qF '{"greeting":"Hello, Annbx"}' ||
+  fail "hello_pages kept no name from its form"
+kill "$host_pid"
+wait "$host_pid" || true
+host_pid=
+
+# The pkg-config build of the example serves the same pages (alone: both register /hello).
+"$work/moved/bin/hxhost" --port 0 --pages "$work/pkg/hello_pages/libhello_pages.so" \
+  >"$work/host.out" 2>&1 &
+host_pid=$!
+for _ in $(seq 50); do
+  grep -q 'serving' "$work/host.out" && break
+  sleep 0.1
+done
+port=$(sed -n 's/.*serving http:\/\/127.0.0.1:\([0-9]*\)\/.*/\1/p' "$work/host.out")
+[[ -n $port ]] || fail "hxhost did not start with the pkg-config build of hello_pages: $(cat "$work/host.out")"
+curl -s "http://127.0.0.1:$port/hello/json" | grep -qF '{"greeting":"Hello"}' ||
+  fail "the pkg-config build of hello_pages does not answer /hello/json"
 kill "$host_pid"
 wait "$host_pid" || true
 host_pid=

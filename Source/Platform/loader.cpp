@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "hx/page.h"
 #include "hx/text.h"
+#include "hx/version.h"
 
 // A library file is read once, checked, and loaded from a sealed copy in memory: a file that is
 // truncated, half-copied or copied over while the host runs can then neither crash the loading
@@ -220,7 +222,7 @@ std::string SealedCopy(const std::filesystem::path& library,
 
 }  // namespace
 
-void Loader::Load(const std::filesystem::path& library) {
+void* Loader::Open(const std::filesystem::path& library) {
   Descriptor file(::open(library.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) Refuse(library, SystemError("cannot open it", errno));
   struct stat status {};
@@ -238,10 +240,31 @@ void Loader::Load(const std::filesystem::path& library) {
   if (!handle) Refuse(library, ::dlerror());
   // The dynamic linker knows the copy by its /proc path: the number must never name another.
   copy.Keep();
-  void* symbol = dlsym(handle, HX_CLASS_TABLE_SYMBOL);
+  return handle;
+}
+
+void Loader::Load(const std::filesystem::path& library) {
+  void* symbol = dlsym(Open(library), HX_CLASS_TABLE_SYMBOL);
   if (!symbol) Refuse(library, "has no " HX_CLASS_TABLE_SYMBOL " entry point");
   const auto table = reinterpret_cast<ClassTable (*)()>(symbol)();
   classes_.insert(classes_.end(), table.entries, table.entries + table.count);
+}
+
+void Loader::LoadPages(const std::filesystem::path& library, PageRegistry& registry) {
+  void* handle = Open(library);
+  void* version = dlsym(handle, HX_PAGE_VERSION_SYMBOL);
+  void* entry = dlsym(handle, HX_PAGE_ENTRY_SYMBOL);
+  if (!version || !entry) {
+    Refuse(library, "is no page library (it has no " HX_PAGE_ENTRY_SYMBOL
+                    " and " HX_PAGE_VERSION_SYMBOL " entry points: see HX_PAGE_LIBRARY)");
+  }
+  // The page objects are C++ classes: only the same version promises the same layout.
+  const std::string builtWith = reinterpret_cast<const char* (*)()>(version)();
+  if (builtWith != HX_PACKAGE_VERSION) {
+    Refuse(library, "built against Halvex Web Controls " + builtWith + ", but this host is " +
+                        HX_PACKAGE_VERSION + "; rebuild it against " HX_PACKAGE_VERSION);
+  }
+  reinterpret_cast<void (*)(PageRegistry&)>(entry)(registry);
 }
 
 ObjectRef Loader::Create(std::string_view programmaticId) const {

@@ -4,6 +4,9 @@
 #include "demo_pages.h"
 #include "layout.h"
 
+#include <array>
+#include <string>
+
 namespace hx::host::demo {
 namespace {
 
@@ -13,27 +16,53 @@ struct Card {
   std::string_view library;
   std::string_view icon;
   std::string_view text;
+  // The controls the page creates (empty: none); without them the card says "not built".
+  std::array<std::string_view, 2> needs;
 };
 
 constexpr Card kCards[] = {
-    {"/treeview", "TreeView", "libhxtree, HXTREE.ASPTreeView", "computer32.gif",
+    {"/treeview",
+     "TreeView",
+     "libhxtree, HXTREE.ASPTreeView",
+     "computer32.gif",
      "A hierarchy with plus/minus boxes and dotted tree lines, node pictures, links, tool tips, "
      "bold and coloured nodes, in eight styles. Its open and selected nodes travel in the query "
-     "string of its links."},
-    {"/listview", "ListView", "libhxlist, HXLIST.ASPListView", "folder32.gif",
+     "string of its links.",
+     {"HXTREE.ASPTreeView"}},
+    {"/listview",
+     "ListView",
+     "libhxlist, HXLIST.ASPListView",
+     "folder32.gif",
      "Items with icons and sub-items in four views: large icons, small icons, a list and a "
-     "report table with column headers, grid lines and a background picture."},
-    {"/monthview", "MonthView", "libhxmont, HXMONT.ASPMonthView", "calendar32.gif",
+     "report table with column headers, grid lines and a background picture.",
+     {"HXLIST.ASPListView"}},
+    {"/monthview",
+     "MonthView",
+     "libhxmont, HXMONT.ASPMonthView",
+     "calendar32.gif",
      "One month as a calendar grid with previous and next links, day links to a page of your "
-     "choice, a today row and colours, in the server's date format and month names."},
-    {"/folders", "Folders", "libhxtree and libhxlist together", "folder32.gif",
+     "choice, a today row and colours, in the server's date format and month names.",
+     {"HXMONT.ASPMonthView"}},
+    {"/folders",
+     "Folders",
+     "libhxtree and libhxlist together",
+     "folder32.gif",
      "A tree of 1,000,000 generated folders that adds only its open branches on each request, "
-     "beside a sortable, paged list of the chosen folder; every link keeps both states."},
+     "beside a sortable, paged list of the chosen folder; every link keeps both states.",
+     {"HXTREE.ASPTreeView", "HXLIST.ASPListView"}},
 };
+
+// The folder the page is served from, which the links to its neighbours start with: "" for "/",
+// "/cpp" for "/cpp/".
+std::string Folder(const Page& page) {
+  const std::string url = page.Url();
+  return url.substr(0, url.rfind('/'));
+}
 
 }  // namespace
 
-void IndexPage(Page& page, const Site& site) {
+void IndexPage(Page& page) {
+  const std::string folder = Folder(page);
   // The controls' AccessibleMarkup and Markup travel in the links to their pages when they are
   // not at their defaults.
   const std::string query = FrameQuery(page);
@@ -44,24 +73,25 @@ void IndexPage(Page& page, const Site& site) {
       "the page's response, and every interaction is an ordinary link. Nothing runs in the "
       "browser and nothing is kept between requests.</p>\n<div class=\"switches\">");
   const std::string_view classic = Markup(page) == 0 ? "&markup=classic" : "";
-  AccessibleSwitch(page, [classic](std::string_view value) {
-    return "/?a11y=" + std::string(value) + std::string(classic);
+  AccessibleSwitch(page, [&folder, classic](std::string_view value) {
+    return folder + "/?a11y=" + std::string(value) + std::string(classic);
   });
   const std::string_view plain = Accessible(page) == 0 ? "a11y=0&" : "";
-  MarkupSwitch(page, [plain](std::string_view value) {
-    return "/?" + std::string(plain) + "markup=" + std::string(value);
+  MarkupSwitch(page, [&folder, plain](std::string_view value) {
+    return folder + "/?" + std::string(plain) + "markup=" + std::string(value);
   });
   page.Write("</div>\n<div class=\"cards\">");
   for (const auto& card : kCards) {
-    bool available = false;
-    for (const auto& entry : site.Pages()) {
-      if (entry.path == card.path) available = site.Available(entry);
+    bool available = true;
+    for (const auto needed : card.needs) {
+      available = available && (needed.empty() || page.CanCreate(needed));
     }
     page.Write("<div class=\"card\"><img src=\"/images/");
     page.Write(card.icon);
     page.Write("\" width=\"32\" height=\"32\" alt=\"\"><h2>");
     if (available) {
       page.Write("<a href=\"");
+      page.Write(folder);
       page.Write(card.path);
       page.Write(query);
       page.Write("\">");
@@ -83,21 +113,26 @@ void IndexPage(Page& page, const Site& site) {
       "a day</a> (a form that posts with its token, keeps the booking in a cookie and sends you "
       "on to a page that reads it back) and <a href=\"/api-booking\">the booking as JSON</a>."
       "</p>\n");
+  page.Write(
+      "<p class=\"more\">Each page of the demo is written twice: as a Lua script (<a "
+      "href=\"/\">/</a>) and in C++ against the installed headers, served from a page library "
+      "(<a href=\"/cpp/\">/cpp/</a>, when the host runs with <code>--pages</code> as <code>make "
+      "demo</code> does).</p>\n");
   EndPage(page);
 }
 
 }  // namespace hx::host::demo
 
-namespace hx::host {
+namespace hx::host::demo {
 
-void AddDemoPages(Site& site) {
-  using namespace demo;
-  site.Add({"/", "Overview", {}, [&site](Page& page) { IndexPage(page, site); }});
-  site.Add({"/treeview", "TreeView", {"HXTREE.ASPTreeView"}, TreeViewPage});
-  site.Add({"/listview", "ListView", {"HXLIST.ASPListView"}, ListViewPage});
-  site.Add({"/monthview", "MonthView", {"HXMONT.ASPMonthView"}, MonthViewPage});
-  site.Add({"/day", "The chosen day", {"HXMONT.ASPMonthView"}, DayPage});
-  site.Add({"/folders", "Folders", {"HXTREE.ASPTreeView", "HXLIST.ASPListView"}, FoldersPage});
+void RegisterDemoPages(hx::PageRegistry& registry, std::string_view prefix) {
+  const std::string folder(prefix);
+  registry.Add(folder + "/", IndexPage);
+  registry.Add(folder + "/treeview", TreeViewPage);
+  registry.Add(folder + "/listview", ListViewPage);
+  registry.Add(folder + "/monthview", MonthViewPage);
+  registry.Add(folder + "/day", DayPage);
+  registry.Add(folder + "/folders", FoldersPage);
 }
 
-}  // namespace hx::host
+}  // namespace hx::host::demo

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "hx/escape.h"
-#include "request_target.h"
 
 namespace hx::host::demo {
 namespace {
@@ -30,8 +29,12 @@ void BeginPage(Page& page, std::string_view title, std::string_view current) {
       "<link rel=\"stylesheet\" href=\"/theme/halvex.css\"></head>\n"
       "<body><header class=\"bar\"><span class=\"brand\">Halvex Web Controls</span><nav>");
   const std::string query = FrameQuery(page);
+  // The links stay among the pages of the folder the page is served from ("/cpp/treeview").
+  const std::string url = page.Url();
+  const std::string_view folder = std::string_view(url).substr(0, url.rfind('/'));
   for (const auto& item : kNavigation) {
     page.Write(item.path == current ? "<a class=\"here\" href=\"" : "<a href=\"");
+    page.Write(folder);
     page.Write(item.path);
     page.Write(query);
     page.Write("\">");

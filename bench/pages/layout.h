@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "page.h"
+#include "hx/page.h"
 
 namespace hx::host::demo {
 

@@ -11,6 +11,8 @@
 
 namespace hx {
 
+class PageRegistry;
+
 /// Loads control libraries and creates their classes by programmatic identifier, as a page
 /// script creates a control.
 class Loader {
@@ -24,6 +26,11 @@ class Loader {
   /// Opens a library file and reads its class list; CannotLoadLibrary names the file and why.
   void Load(const std::filesystem::path& library);
 
+  /// Opens a page library file (hx/page.h) with the same checks as a control library, refuses
+  /// one built against another package version (CannotLoadLibrary names both), and lets its
+  /// entry point register its pages with `registry`.
+  void LoadPages(const std::filesystem::path& library, PageRegistry& registry);
+
   /// Creates the class registered under the identifier (ignoring letter case);
   /// CannotCreateObject names an identifier no loaded library registers.
   ObjectRef Create(std::string_view programmaticId) const;
@@ -32,6 +39,9 @@ class Loader {
   const std::vector<ClassEntry>& Classes() const { return classes_; }
 
  private:
+  // The library loaded from a checked, sealed copy of the file; its handle, kept for good.
+  static void* Open(const std::filesystem::path& library);
+
   std::vector<ClassEntry> classes_;
 };
 

@@ -4,9 +4,9 @@
 # names the fixture it runs in, `// fixture: NAME`, and fixtures/NAME.cpp (blanks as "_") wraps
 # it. A fixture is a program with two marker lines: `// @definitions@` at file scope and
 # `// @block@` inside main, in a scope of its own (so a block may declare a name the fixture
-# has). The block's #include lines and its functions (a line at column 0 that opens a function,
-# up to the `}` at column 0 that closes it), with everything before them, go to the first
-# marker; the rest of the block to the second. #line directives keep the markdown's file and
+# has). The block's #include lines and its functions (a line at column 0 that opens a function
+# or HX_PAGE_LIBRARY's entry point, up to the `}` at column 0 that closes it), with everything
+# before them, go to the first marker; the rest of the block to the second. #line directives keep the markdown's file and
 # line numbers in compiler messages and sanitizer reports.
 
 # Markdown text as a CMake list of lines: the characters CMake's lists treat specially are stood
@@ -63,6 +63,9 @@ function(hx_doc_body_start lines out)
     elseif(line MATCHES "^[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?[A-Za-z_][A-Za-z0-9_]*\\(.*\\)( const)? {$"
            AND NOT line MATCHES "^(for|if|while|switch|else|do|return|catch) "
            AND NOT line MATCHES " = ")
+      set(in_function TRUE)
+    elseif(line MATCHES "^HX_PAGE_LIBRARY\\([A-Za-z_][A-Za-z0-9_]*\\) {$")
+      # A page library's entry point, which the macro makes a function.
       set(in_function TRUE)
     endif()
     math(EXPR i "${i} + 1")

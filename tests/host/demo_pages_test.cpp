@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "demo_pages.h"
+#include "demo_site.h"
 #include "hx/server_dates.h"
 #include "hx/variant.h"
 #include "site.h"

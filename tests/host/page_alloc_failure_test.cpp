@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "demo_pages.h"
+#include "demo_site.h"
 #include "failing_new.h"
 #include "hx/loader.h"
 #include "hx/memory_page.h"
