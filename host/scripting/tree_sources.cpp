@@ -1,0 +1,378 @@
+// Tree sources for tree:Populate in a page script. A data module's tree is indexed once per
+// data version, so a request's walk over its open branches runs in C++ without a Lua call; a
+// table of four functions is asked one node at a time, as a computed hierarchy needs.
+//
+// A data module's node is a table named by the node's properties: Key, Text, Image,
+// ExpandedImage, URL, Target, ToolTipText, Bold, ForeColor, Tag, and Children (a sequence of
+// nodes); Expandable = true on a node without Children says it has children not known yet. The
+// module's table (or any table of it) holds the roots as its sequence.
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "hx/class_builder.h"
+#include "hx/keys.h"
+#include "hx/tree_source.h"
+#include "run_state.h"
+
+namespace hx::scripting {
+
+struct SharedTreeIndex {
+  struct Entry {
+    hx::TreeNode node;
+    std::int64_t parent = -1;
+    std::vector<std::uint32_t> children;
+    bool expandable = false;
+  };
+  std::vector<Entry> entries;
+  std::vector<std::uint32_t> roots;
+  std::unordered_map<std::string_view, std::uint32_t> exact;
+  std::unordered_map<std::string, std::uint32_t> folded;  // by hx::FoldKey
+};
+
+namespace {
+
+const SharedValue* FieldOf(const SharedTable& table, std::string_view name) {
+  const auto found = std::lower_bound(
+      table.fields.begin(), table.fields.end(), name,
+      [](const auto& field, std::string_view wanted) { return field.first < wanted; });
+  return found != table.fields.end() && found->first == name ? &found->second : nullptr;
+}
+
+// A text, number or boolean of the data as the automation value a node's property takes.
+hx::Variant ValueOf(const SharedValue& value) {
+  switch (value.kind) {
+    case SharedValue::Kind::Boolean:
+      return hx::Variant(value.boolean);
+    case SharedValue::Kind::Integer:
+      return hx::Variant(static_cast<double>(value.integer));
+    case SharedValue::Kind::Number:
+      return hx::Variant(static_cast<double>(value.number));
+    case SharedValue::Kind::Text:
+      return hx::Variant(value.text);
+    case SharedValue::Kind::Table:
+      break;
+  }
+  throw hx::AutomationError(hx::ErrorCode::TypeMismatch, "a node's property is a table");
+}
+
+std::string TextField(const SharedTable& table, std::string_view name) {
+  const SharedValue* value = FieldOf(table, name);
+  return value ? ValueOf(*value).ToText() : std::string();
+}
+
+bool BoolField(const SharedTable& table, std::string_view name) {
+  const SharedValue* value = FieldOf(table, name);
+  return value && ValueOf(*value).ToBool();
+}
+
+hx::TreeNode NodeOf(const SharedTable& table) {
+  hx::TreeNode node{.key = TextField(table, "Key"),
+                    .text = TextField(table, "Text"),
+                    .image = TextField(table, "Image"),
+                    .expandedImage = TextField(table, "ExpandedImage"),
+                    .url = TextField(table, "URL"),
+                    .target = TextField(table, "Target"),
+                    .toolTipText = TextField(table, "ToolTipText"),
+                    .bold = BoolField(table, "Bold"),
+                    .foreColor = TextField(table, "ForeColor")};
+  if (const SharedValue* tag = FieldOf(table, "Tag")) node.tag = ValueOf(*tag);
+  return node;
+}
+
+// Every node below the table of roots, parents before children.
+std::shared_ptr<const SharedTreeIndex> BuildIndex(const SharedTable& roots) {
+  auto index = std::make_shared<SharedTreeIndex>();
+  struct Pending {
+    const SharedTable* table;
+    std::int64_t parent;
+  };
+  std::vector<Pending> pending;
+  const auto take = [&](const SharedTable& list, std::int64_t parent) {
+    for (auto value = list.sequence.rbegin(); value != list.sequence.rend(); ++value) {
+      if (value->kind != SharedValue::Kind::Table) {
+        throw hx::AutomationError(hx::ErrorCode::TypeMismatch, "a tree's node is not a table");
+      }
+      pending.push_back({value->table, parent});
+    }
+  };
+  take(roots, -1);
+  while (!pending.empty()) {
+    const Pending at = pending.back();
+    pending.pop_back();
+    const auto place = static_cast<std::uint32_t>(index->entries.size());
+    // A table met twice (a node referred to from two places) would repeat its key: Populate's
+    // Add refuses that as it refuses any duplicate key.
+    index->entries.push_back(
+        {NodeOf(*at.table), at.parent, {}, BoolField(*at.table, "Expandable")});
+    if (at.parent < 0) {
+      index->roots.push_back(place);
+    } else {
+      index->entries[static_cast<std::size_t>(at.parent)].children.push_back(place);
+    }
+    if (const SharedValue* children = FieldOf(*at.table, "Children")) {
+      if (children->kind != SharedValue::Kind::Table) {
+        throw hx::AutomationError(hx::ErrorCode::TypeMismatch, "a node's Children is no table");
+      }
+      take(*children->table, place);
+    }
+  }
+  for (std::uint32_t i = 0; i < index->entries.size(); ++i) {
+    const std::string& key = index->entries[i].node.key;
+    index->exact.try_emplace(key, i);
+    index->folded.try_emplace(hx::FoldKey(key), i);
+  }
+  return index;
+}
+
+class SharedTreeSource final : public hx::Object, public hx::TreeSource {
+ public:
+  SharedTreeSource(std::shared_ptr<const SharedData> data,
+                   std::shared_ptr<const SharedTreeIndex> index)
+      : data_(std::move(data)), index_(std::move(index)) {}
+
+  std::vector<hx::TreeNode> Roots() const override { return NodesOf(index_->roots); }
+  std::vector<hx::TreeNode> Children(std::string_view key) const override {
+    const Entry* entry = Find(key);
+    return entry ? NodesOf(entry->children) : std::vector<hx::TreeNode>{};
+  }
+  std::optional<hx::TreeNode> Parent(std::string_view key) const override {
+    const Entry* entry = Find(key);
+    if (!entry || entry->parent < 0) return std::nullopt;
+    return index_->entries[static_cast<std::size_t>(entry->parent)].node;
+  }
+  bool HasChildren(std::string_view key) const override {
+    const Entry* entry = Find(key);
+    return entry && (!entry->children.empty() || entry->expandable);
+  }
+
+  const hx::ClassInfo& Describe() const override {
+    static const hx::ClassInfo info =
+        hx::ClassBuilder<SharedTreeSource>("TreeData", "{5D0E8C7A-2B1F-4E63-9A4D-7C1B2E3F4A50}",
+                                           "{5D0E8C7A-2B1F-4E63-9A4D-7C1B2E3F4A51}")
+            .Build();
+    return info;
+  }
+
+ private:
+  using Entry = SharedTreeIndex::Entry;
+
+  // The exact key first; then as the tree's Nodes ignore letter case.
+  const Entry* Find(std::string_view key) const {
+    if (const auto found = index_->exact.find(key); found != index_->exact.end()) {
+      return &index_->entries[found->second];
+    }
+    const auto folded = index_->folded.find(hx::FoldKey(key));
+    return folded == index_->folded.end() ? nullptr : &index_->entries[folded->second];
+  }
+  std::vector<hx::TreeNode> NodesOf(const std::vector<std::uint32_t>& places) const {
+    std::vector<hx::TreeNode> nodes;
+    nodes.reserve(places.size());
+    for (const std::uint32_t place : places) nodes.push_back(index_->entries[place].node);
+    return nodes;
+  }
+
+  std::shared_ptr<const SharedData> data_;  // keeps the index's texts alive
+  std::shared_ptr<const SharedTreeIndex> index_;
+};
+
+std::shared_ptr<const SharedTreeIndex> IndexOf(const SharedData& data, const SharedTable& roots) {
+  std::lock_guard lock(data.treesMutex);
+  auto& kept = data.trees[&roots];
+  if (!kept) kept = BuildIndex(roots);
+  return kept;
+}
+
+// The page's four functions, called back for each question while the call that lent the table
+// runs. Everything that touches Lua runs protected (AskProtected): it leaves the answer's values
+// on the stack, ten for each node, which C++ then reads without a Lua call.
+constexpr const char* kNodeFields[] = {"Key",    "Text",        "Image", "ExpandedImage", "URL",
+                                       "Target", "ToolTipText", "Bold",  "ForeColor",     "Tag"};
+constexpr int kFieldCount = 10;
+
+struct Question {
+  const char* name;
+  std::string_view key;
+  bool hasKey;
+  bool nodes;  // the answer is a sequence of nodes (else one node or nil; for HasChildren a value)
+  bool one;    // one node or nil
+};
+
+// stack: question, table -> the answer's values
+int AskProtected(lua_State* L) {
+  const auto& q = *static_cast<const Question*>(lua_touserdata(L, 1));
+  lua_pushstring(L, q.name);
+  if (lua_rawget(L, 2) != LUA_TFUNCTION) {
+    return luaL_error(L, "the tree source has no function %s", q.name);
+  }
+  if (q.hasKey) lua_pushlstring(L, q.key.data(), q.key.size());
+  lua_call(L, q.hasKey ? 1 : 0, 1);
+  lua_replace(L, 1);
+  lua_settop(L, 1);
+  if (!q.nodes && !q.one) return 1;
+  const int answer = 1;
+  const auto pushNode = [&](int node) {
+    luaL_checkstack(L, kFieldCount + 4, nullptr);
+    for (const char* field : kNodeFields) {
+      lua_pushstring(L, field);
+      lua_rawget(L, node);
+    }
+  };
+  if (lua_type(L, answer) != LUA_TTABLE) return 0;
+  if (q.one) {
+    pushNode(answer);
+  } else {
+    const auto count = static_cast<lua_Integer>(lua_rawlen(L, answer));
+    for (lua_Integer i = 1; i <= count; ++i) {
+      luaL_checkstack(L, 2, nullptr);
+      lua_rawgeti(L, answer, i);
+      const int node = lua_gettop(L);
+      if (lua_type(L, node) == LUA_TTABLE) pushNode(node);
+      lua_remove(L, node);
+    }
+  }
+  return lua_gettop(L) - answer;
+}
+
+class LuaTreeSource final : public hx::Object, public hx::TreeSource {
+ public:
+  LuaTreeSource(lua_State* L, int index, std::shared_ptr<bool> lent)
+      : L_(L), index_(index), lent_(std::move(lent)) {}
+
+  std::vector<hx::TreeNode> Roots() const override {
+    std::vector<hx::TreeNode> nodes;
+    Ask({"Roots", {}, false, true, false}, [&](int first, int count) {
+      for (int at = first; at + kFieldCount <= first + count; at += kFieldCount) {
+        nodes.push_back(ReadNode(at));
+      }
+    });
+    return nodes;
+  }
+  std::vector<hx::TreeNode> Children(std::string_view key) const override {
+    std::vector<hx::TreeNode> nodes;
+    Ask({"Children", key, true, true, false}, [&](int first, int count) {
+      for (int at = first; at + kFieldCount <= first + count; at += kFieldCount) {
+        nodes.push_back(ReadNode(at));
+      }
+    });
+    return nodes;
+  }
+  std::optional<hx::TreeNode> Parent(std::string_view key) const override {
+    std::optional<hx::TreeNode> node;
+    Ask({"Parent", key, true, false, true}, [&](int first, int count) {
+      if (count == kFieldCount) node = ReadNode(first);
+    });
+    return node;
+  }
+  bool HasChildren(std::string_view key) const override {
+    bool has = false;
+    Ask({"HasChildren", key, true, false, false},
+        [&](int first, int count) { has = count == 1 && lua_toboolean(L_, first) != 0; });
+    return has;
+  }
+
+  const hx::ClassInfo& Describe() const override {
+    static const hx::ClassInfo info =
+        hx::ClassBuilder<LuaTreeSource>("TreeFunctions", "{5D0E8C7A-2B1F-4E63-9A4D-7C1B2E3F4A52}",
+                                        "{5D0E8C7A-2B1F-4E63-9A4D-7C1B2E3F4A53}")
+            .Build();
+    return info;
+  }
+
+ private:
+  // Asks protected, then reads the values it left (first index, count).
+  template <class Read>
+  void Ask(Question question, Read&& read) const {
+    if (!*lent_) throw hx::AutomationError(hx::ErrorCode::ObjectNotSet, "the lent table is gone");
+    const int top = lua_gettop(L_);
+    if (!lua_checkstack(L_, 4)) throw std::bad_alloc();
+    lua_pushcfunction(L_, AskProtected);
+    lua_pushlightuserdata(L_, &question);
+    lua_pushvalue(L_, index_);
+    if (lua_pcall(L_, 2, LUA_MULTRET, 0) != LUA_OK) {
+      std::string why = lua_type(L_, -1) == LUA_TSTRING ? lua_tostring(L_, -1) : "an error";
+      lua_settop(L_, top);
+      throw hx::AutomationError(
+          hx::ErrorCode::InvalidArgument,
+          std::string("the tree source's ") + question.name + " failed: " + why);
+    }
+    try {
+      read(top + 1, lua_gettop(L_) - top);
+    } catch (...) {
+      lua_settop(L_, top);
+      throw;
+    }
+    lua_settop(L_, top);
+  }
+
+  // A value of the answer; strings read in place, numbers and booleans as values.
+  hx::Variant Value(int at) const {
+    switch (lua_type(L_, at)) {
+      case LUA_TSTRING: {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L_, at, &length);
+        return hx::Variant(std::string_view(text, length));
+      }
+      case LUA_TNUMBER:
+        if (lua_isinteger(L_, at)) return hx::Variant(static_cast<double>(lua_tointeger(L_, at)));
+        return hx::Variant(static_cast<double>(lua_tonumber(L_, at)));
+      case LUA_TBOOLEAN:
+        return hx::Variant(lua_toboolean(L_, at) != 0);
+      default:
+        return hx::Variant();
+    }
+  }
+  std::string Text(int at) const {
+    const hx::Variant value = Value(at);
+    return value.IsEmpty() ? std::string() : value.ToText();
+  }
+
+  hx::TreeNode ReadNode(int first) const {
+    const hx::Variant bold = Value(first + 7);
+    return {.key = Text(first),
+            .text = Text(first + 1),
+            .image = Text(first + 2),
+            .expandedImage = Text(first + 3),
+            .url = Text(first + 4),
+            .target = Text(first + 5),
+            .toolTipText = Text(first + 6),
+            .bold = !bold.IsEmpty() && bold.ToBool(),
+            .foreColor = Text(first + 8),
+            .tag = Value(first + 9)};
+  }
+
+  lua_State* L_;
+  int index_;
+  std::shared_ptr<bool> lent_;
+};
+
+}  // namespace
+
+hx::Variant LendTable(lua_State* L, int index, PageRun& run) {
+  index = lua_absindex(L, index);
+  std::shared_ptr<const SharedData> data;
+  if (const SharedTable* roots = SharedTableOf(L, index, data)) {
+    return hx::Variant(
+        hx::ObjectRef(std::make_shared<SharedTreeSource>(data, IndexOf(*data, *roots))));
+  }
+  lua_pushliteral(L, "Roots");
+  const bool functions = lua_rawget(L, index) == LUA_TFUNCTION;
+  lua_pop(L, 1);
+  if (!functions) {
+    throw hx::AutomationError(hx::ErrorCode::TypeMismatch,
+                              "a Lua table passed to an automation object is a data module's tree "
+                              "or holds the functions Roots, Children, Parent and HasChildren");
+  }
+  auto lent = std::make_shared<bool>(true);
+  run.lentTables.push_back(lent);
+  return hx::Variant(hx::ObjectRef(std::make_shared<LuaTreeSource>(L, index, std::move(lent))));
+}
+
+void EndLentTables(PageRun& run, std::size_t from) noexcept {
+  for (std::size_t i = from; i < run.lentTables.size(); ++i) *run.lentTables[i] = false;
+  run.lentTables.resize(std::min(from, run.lentTables.size()));
+}
+
+}  // namespace hx::scripting
