@@ -266,7 +266,8 @@ void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data)
 
 // A Lua table passed to a method (tree:Populate): a data module's table becomes a tree source
 // over the data, indexed once per data version; a table of the functions Roots, Children,
-// Parent and HasChildren a tree source that calls them, lent for the call alone (EndLentTables).
+// Parent and HasChildren a tree source that calls them, lent for the call alone (EndLentTables);
+// a sequence of texts a collection of them (Count, Item).
 // Anything else fails with TypeMismatch. Reads only; never raises a Lua error.
 hx::Variant LendTable(lua_State* L, int index, PageRun& run);
 // After the call: the tables lent to it (from the `from`th on) answer nothing any more.

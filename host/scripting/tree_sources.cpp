@@ -348,6 +348,50 @@ class LuaTreeSource final : public hx::Object, public hx::TreeSource {
   std::shared_ptr<bool> lent_;
 };
 
+// A Lua sequence of texts as a collection (Count, Item from 1): Populate's page keys.
+class TextList final : public hx::Object {
+ public:
+  explicit TextList(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+  std::int32_t Count() const { return static_cast<std::int32_t>(texts_.size()); }
+  const std::string& Item(std::int32_t position) const {
+    if (position < 1 || position > Count()) {
+      throw hx::AutomationError(hx::ErrorCode::OutOfRange, std::to_string(position));
+    }
+    return texts_[static_cast<std::size_t>(position - 1)];
+  }
+  const hx::ClassInfo& Describe() const override {
+    static const hx::ClassInfo info =
+        hx::ClassBuilder<TextList>("TextList", "{5D0E8C7A-2B1F-4E63-9A4D-7C1B2E3F4A54}",
+                                   "{5D0E8C7A-2B1F-4E63-9A4D-7C1B2E3F4A55}")
+            .Get("Count", &TextList::Count)
+            .Get("Item", &TextList::Item)
+            .Default()
+            .Build();
+    return info;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
+// The texts of a sequence made of texts alone (an empty table too), else none. Reads raw.
+std::optional<std::vector<std::string>> TextsOf(lua_State* L, int index) {
+  const auto count = static_cast<lua_Integer>(lua_rawlen(L, index));
+  if (!lua_checkstack(L, 1)) return std::nullopt;
+  std::vector<std::string> texts;
+  for (lua_Integer i = 1; i <= count; ++i) {
+    const bool text = lua_rawgeti(L, index, i) == LUA_TSTRING;
+    if (text) {
+      std::size_t length = 0;
+      const char* value = lua_tolstring(L, -1, &length);
+      texts.emplace_back(value, length);
+    }
+    lua_pop(L, 1);
+    if (!text) return std::nullopt;
+  }
+  return texts;
+}
+
 }  // namespace
 
 hx::Variant LendTable(lua_State* L, int index, PageRun& run) {
@@ -361,6 +405,9 @@ hx::Variant LendTable(lua_State* L, int index, PageRun& run) {
   const bool functions = lua_rawget(L, index) == LUA_TFUNCTION;
   lua_pop(L, 1);
   if (!functions) {
+    if (auto texts = TextsOf(L, index)) {
+      return hx::Variant(hx::ObjectRef(std::make_shared<TextList>(std::move(*texts))));
+    }
     throw hx::AutomationError(hx::ErrorCode::TypeMismatch,
                               "a Lua table passed to an automation object is a data module's tree "
                               "or holds the functions Roots, Children, Parent and HasChildren");
