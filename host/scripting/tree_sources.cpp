@@ -186,21 +186,22 @@ std::shared_ptr<const SharedTreeIndex> IndexOf(const SharedData& data, const Sha
 }
 
 // The page's four functions, called back for each question while the call that lent the table
-// runs. Everything that touches Lua runs protected (AskProtected): it leaves the answer's values
-// on the stack, ten for each node, which C++ then reads without a Lua call.
+// runs. Everything that touches Lua runs protected: AskProtected calls the function, and
+// PushFieldsProtected leaves the fields of a batch of the answer's nodes on the stack, ten for
+// each node, which C++ then reads without a Lua call.
 constexpr const char* kNodeFields[] = {"Key",    "Text",        "Image", "ExpandedImage", "URL",
                                        "Target", "ToolTipText", "Bold",  "ForeColor",     "Tag"};
 constexpr int kFieldCount = 10;
+// Nodes read per protected call: their fields stay well inside Lua's stack.
+constexpr lua_Integer kBatch = 256;
 
 struct Question {
   const char* name;
   std::string_view key;
   bool hasKey;
-  bool nodes;  // the answer is a sequence of nodes (else one node or nil; for HasChildren a value)
-  bool one;    // one node or nil
 };
 
-// stack: question, table -> the answer's values
+// stack: question, table -> answer
 int AskProtected(lua_State* L) {
   const auto& q = *static_cast<const Question*>(lua_touserdata(L, 1));
   lua_pushstring(L, q.name);
@@ -209,10 +210,18 @@ int AskProtected(lua_State* L) {
   }
   if (q.hasKey) lua_pushlstring(L, q.key.data(), q.key.size());
   lua_call(L, q.hasKey ? 1 : 0, 1);
-  lua_replace(L, 1);
-  lua_settop(L, 1);
-  if (!q.nodes && !q.one) return 1;
-  const int answer = 1;
+  return 1;
+}
+
+// The answer's nodes from..to (a sequence), or the answer itself as one node (from = 0).
+struct Batch {
+  lua_Integer from;
+  lua_Integer to;
+};
+
+// stack: batch, answer -> the fields of each node of the batch
+int PushFieldsProtected(lua_State* L) {
+  const auto& batch = *static_cast<const Batch*>(lua_touserdata(L, 1));
   const auto pushNode = [&](int node) {
     luaL_checkstack(L, kFieldCount + 4, nullptr);
     for (const char* field : kNodeFields) {
@@ -220,20 +229,18 @@ int AskProtected(lua_State* L) {
       lua_rawget(L, node);
     }
   };
-  if (lua_type(L, answer) != LUA_TTABLE) return 0;
-  if (q.one) {
-    pushNode(answer);
-  } else {
-    const auto count = static_cast<lua_Integer>(lua_rawlen(L, answer));
-    for (lua_Integer i = 1; i <= count; ++i) {
-      luaL_checkstack(L, 2, nullptr);
-      lua_rawgeti(L, answer, i);
-      const int node = lua_gettop(L);
-      if (lua_type(L, node) == LUA_TTABLE) pushNode(node);
-      lua_remove(L, node);
-    }
+  if (batch.from == 0) {
+    pushNode(2);
+    return kFieldCount;
   }
-  return lua_gettop(L) - answer;
+  for (lua_Integer i = batch.from; i <= batch.to; ++i) {
+    luaL_checkstack(L, 2, nullptr);
+    lua_rawgeti(L, 2, i);
+    const int node = lua_gettop(L);
+    if (lua_type(L, node) == LUA_TTABLE) pushNode(node);
+    lua_remove(L, node);
+  }
+  return lua_gettop(L) - 2;
 }
 
 class LuaTreeSource final : public hx::Object, public hx::TreeSource {
@@ -241,35 +248,23 @@ class LuaTreeSource final : public hx::Object, public hx::TreeSource {
   LuaTreeSource(lua_State* L, int index, std::shared_ptr<bool> lent)
       : L_(L), index_(index), lent_(std::move(lent)) {}
 
-  std::vector<hx::TreeNode> Roots() const override {
-    std::vector<hx::TreeNode> nodes;
-    Ask({"Roots", {}, false, true, false}, [&](int first, int count) {
-      for (int at = first; at + kFieldCount <= first + count; at += kFieldCount) {
-        nodes.push_back(ReadNode(at));
-      }
-    });
-    return nodes;
-  }
+  std::vector<hx::TreeNode> Roots() const override { return Nodes({"Roots", {}, false}); }
   std::vector<hx::TreeNode> Children(std::string_view key) const override {
-    std::vector<hx::TreeNode> nodes;
-    Ask({"Children", key, true, true, false}, [&](int first, int count) {
-      for (int at = first; at + kFieldCount <= first + count; at += kFieldCount) {
-        nodes.push_back(ReadNode(at));
-      }
-    });
-    return nodes;
+    return Nodes({"Children", key, true});
   }
   std::optional<hx::TreeNode> Parent(std::string_view key) const override {
     std::optional<hx::TreeNode> node;
-    Ask({"Parent", key, true, false, true}, [&](int first, int count) {
-      if (count == kFieldCount) node = ReadNode(first);
+    Ask({"Parent", key, true}, [&](int answer) {
+      if (lua_type(L_, answer) != LUA_TTABLE) return;
+      Fields(answer, {0, 0}, [&](int first, int count) {
+        if (count == kFieldCount) node = ReadNode(first);
+      });
     });
     return node;
   }
   bool HasChildren(std::string_view key) const override {
     bool has = false;
-    Ask({"HasChildren", key, true, false, false},
-        [&](int first, int count) { has = count == 1 && lua_toboolean(L_, first) != 0; });
+    Ask({"HasChildren", key, true}, [&](int answer) { has = lua_toboolean(L_, answer) != 0; });
     return has;
   }
 
@@ -282,7 +277,24 @@ class LuaTreeSource final : public hx::Object, public hx::TreeSource {
   }
 
  private:
-  // Asks protected, then reads the values it left (first index, count).
+  // A question whose answer is a sequence of nodes.
+  std::vector<hx::TreeNode> Nodes(Question question) const {
+    std::vector<hx::TreeNode> nodes;
+    Ask(question, [&](int answer) {
+      if (lua_type(L_, answer) != LUA_TTABLE) return;
+      const auto count = static_cast<lua_Integer>(lua_rawlen(L_, answer));
+      for (lua_Integer from = 1; from <= count; from += kBatch) {
+        Fields(answer, {from, std::min(count, from + kBatch - 1)}, [&](int first, int values) {
+          for (int at = first; at + kFieldCount <= first + values; at += kFieldCount) {
+            nodes.push_back(ReadNode(at));
+          }
+        });
+      }
+    });
+    return nodes;
+  }
+
+  // Calls the function protected; `read` gets the index of its answer.
   template <class Read>
   void Ask(Question question, Read&& read) const {
     if (!*lent_) throw hx::AutomationError(hx::ErrorCode::ObjectNotSet, "the lent table is gone");
@@ -291,15 +303,42 @@ class LuaTreeSource final : public hx::Object, public hx::TreeSource {
     lua_pushcfunction(L_, AskProtected);
     lua_pushlightuserdata(L_, &question);
     lua_pushvalue(L_, index_);
-    if (lua_pcall(L_, 2, LUA_MULTRET, 0) != LUA_OK) {
-      std::string why = lua_type(L_, -1) == LUA_TSTRING ? lua_tostring(L_, -1) : "an error";
-      lua_settop(L_, top);
-      throw hx::AutomationError(
-          hx::ErrorCode::InvalidArgument,
-          std::string("the tree source's ") + question.name + " failed: " + why);
+    Protected(top, question.name, lua_pcall(L_, 2, 1, 0));
+    Keep(top, [&] { read(top + 1); });
+  }
+
+  // Pushes the batch's fields protected; `read` gets the first index and how many there are.
+  template <class Read>
+  void Fields(int answer, Batch batch, Read&& read) const {
+    const int top = lua_gettop(L_);
+    if (!lua_checkstack(L_, 4)) throw std::bad_alloc();
+    lua_pushcfunction(L_, PushFieldsProtected);
+    lua_pushlightuserdata(L_, &batch);
+    lua_pushvalue(L_, answer);
+    Protected(top, "answer", lua_pcall(L_, 2, LUA_MULTRET, 0));
+    Keep(top, [&] { read(top + 1, lua_gettop(L_) - top); });
+  }
+
+  // A failed call's error as the page's failure: an automation error raised inside goes on as
+  // it was; any other error names what failed.
+  void Protected(int top, const char* what, int status) const {
+    if (status == LUA_OK) return;
+    std::int32_t number = 0;
+    std::string description;
+    std::string where;
+    if (!ReadAutomationError(L_, -1, number, description, where)) {
+      description = lua_type(L_, -1) == LUA_TSTRING ? lua_tostring(L_, -1) : "an error";
     }
+    lua_settop(L_, top);
+    throw hx::AutomationError(hx::ErrorCode::InvalidArgument,
+                              std::string("the tree source's ") + what + " failed: " + description);
+  }
+
+  // Runs `work` with the stack put back to `top` after it, however it ends.
+  template <class Work>
+  void Keep(int top, Work&& work) const {
     try {
-      read(top + 1, lua_gettop(L_) - top);
+      work();
     } catch (...) {
       lua_settop(L_, top);
       throw;
