@@ -226,6 +226,42 @@ TEST_F(TreePopulate, DataModulesAndFunctionsWriteWhatTheWholeTreeWrites) {
   }
 }
 
+// Folders named alike but for letter case, from a data module into Nodes that compare keys
+// byte for byte: each opens and is selected by its own link.
+TEST_F(TreePopulate, CaseSensitiveKeysFromADataModule) {
+  std::ofstream(folder_ / "_tree.lua", std::ios::trunc)
+      << "return {{Key = 'Docs', Text = 'Docs', Children = {{Key = 'Docs/a', Text = 'upper'}}},\n"
+         "        {Key = 'docs', Text = 'docs', Children = {{Key = 'docs/b', Text = 'lower'}}}}\n";
+  const std::string page =
+      "local tree = Server.CreateObject('HXTREE.ASPTreeView')\n"
+      "tree.Nodes.CaseSensitiveKeys = true\n"
+      "tree.Populate(Server.SharedData('_tree.lua'))\n"
+      "tree.Show()\n"
+      "Response.Write('|', tree.SelectedItem.Key, '|', tree.Nodes.Count)";
+  const struct {
+    Query query;
+    std::vector<const char*> shown;
+    std::vector<const char*> hidden;
+    const char* selected;
+  } cases[] = {
+      {{{"sNode", "docs"}, {"Exp", "Y"}},
+       {"lower", "sNode=Docs&", "sNode=docs&"},
+       {"upper"},
+       "|docs|3"},
+      {{{"Node", "docs"}, {"sNode", "Docs"}, {"Exp", "Y"}},
+       {"upper", "lower", "?Node=docs&Node=Docs&sNode="},
+       {},
+       "|Docs|4"},
+      {{{"Node", "DOCS"}, {"sNode", "DOCS"}, {"Exp", "Y"}}, {}, {"upper", "lower"}, "|Docs|2"},
+  };
+  for (const auto& c : cases) {
+    const std::string body = Run(page, c.query);
+    for (const char* text : c.shown) EXPECT_NE(body.find(text), std::string::npos) << text;
+    for (const char* text : c.hidden) EXPECT_EQ(body.find(text), std::string::npos) << text;
+    EXPECT_NE(body.find(c.selected), std::string::npos) << body;
+  }
+}
+
 // What the page may pass, and what it may not.
 TEST_F(TreePopulate, RefusesWhatIsNoSource) {
   std::ofstream(folder_ / "_tree.lua", std::ios::trunc) << "return {{Key = 'a', Text = 'A'}}";
