@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "row_source.h"
 #include "run_state.h"
 
 namespace hx::scripting {
@@ -112,9 +113,14 @@ hx::Variant ToVariant(lua_State* L, int index, PageRun& run, bool nilIsEmpty) {
       if (lua_touserdata(L, index) == &kNothing) return hx::Variant(hx::ObjectRef());
       if (lua_touserdata(L, index) == &kEmpty) return hx::Variant();
       break;
-    case LUA_TUSERDATA:
+    case LUA_TUSERDATA: {
       if (ObjectBox* box = ToObject(L, index)) return hx::Variant(box->ref);
+      hx::Variant rows = RowSourceValue(L, index);
+      if (!rows.IsMissing()) return rows;
       break;
+    }
+    case LUA_TTABLE:
+      return TableValue(L, index, run);
     default:
       break;
   }
@@ -187,6 +193,7 @@ int CallMember(lua_State* L, hx::Object& object, std::string_view member, hx::In
   const bool assigning = kind == hx::InvokeKind::Let || kind == hx::InvokeKind::Set;
   // Optional arguments left out at the end are the same as arguments not written.
   while (!assigning && top >= first && lua_isnil(L, top)) --top;
+  CopyTableArguments(L, first, top);
   luaL_checkstack(L, 4, nullptr);
   run.pendingCharge = 0;
   const Failure failure = TryWork(run, [&] {
