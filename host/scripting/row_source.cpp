@@ -35,6 +35,8 @@ class RecordObject final : public hx::Object {
   std::vector<std::pair<std::string, hx::Variant>> fields;
 
   hx::Variant Item(const hx::Variant& key) const {
+    // Read as a value (as text, say), a record is an error, not empty text.
+    if (key.IsMissing()) throw hx::AutomationError(hx::ErrorCode::ArgumentNotOptional);
     if (const std::string* name = key.Get<std::string>()) return Field(*name);
     if (!key.IsNumber()) return {};
     const std::int32_t position = key.ToInt32();
