@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "page_state.h"
+#include "row_source.h"
 #include "script_test_support.h"
 
 namespace {
@@ -89,6 +91,64 @@ TEST(BoundListPage, ColumnsAndRowsThatCannotBindAreThePagesError) {
     EXPECT_NE(run.outcome.message.find(c.error), std::string::npos)
         << c.what << ": " << run.outcome.message;
   }
+}
+
+// Rows "r1", "r2", ... with sizes 10, 20, ... in the source's order (reversed descending).
+class NumberedRows final : public hx::ListRowSource {
+ public:
+  explicit NumberedRows(std::int64_t rows) : rows_(rows) {}
+  std::vector<std::string> FieldNames() const override { return {"name", "size"}; }
+  std::optional<std::int64_t> RowCount() override { return rows_; }
+  bool CanSort(std::int32_t field) const override { return field == 1; }
+  void ReadRows(const hx::RowWindow& window, hx::RowSink& sink) override {
+    ++reads;
+    for (std::int64_t i = window.offset; i < rows_ && i < window.offset + window.count; ++i) {
+      const std::int64_t n = window.descending ? rows_ - i : i + 1;
+      const std::string texts[] = {"r" + std::to_string(n), std::to_string(n * 10)};
+      std::vector<std::string_view> fields;
+      for (const std::int32_t field : window.fields) {
+        fields.emplace_back(texts[static_cast<std::size_t>(field)]);
+      }
+      sink.Row(fields, {});
+    }
+  }
+  int reads = 0;
+
+ private:
+  std::int64_t rows_;
+};
+
+// A host module's source reaches the page as a value it counts, iterates and binds a list to.
+TEST(BoundListPage, AHostModulesRowSourceIsCountedIteratedAndBound) {
+  using hx::scripting::RunScope;
+  const auto script = hx::scripting::CompileScript("page.lua", R"lua(
+return function(rows)
+  local out = {tostring(#rows)}
+  local count, last = 0, nil
+  for i, row in pairs(rows) do count = count + 1 last = i .. '=' .. row.name .. '/' .. row.size end
+  out[#out + 1] = count .. ' ' .. last
+  local lv = Server.CreateObject('HXLIST.ASPListView')
+  lv.View = 3 lv.Sorted = true lv.SortKey = 1 lv.SortOrder = 1 lv.PageSize = 2
+  lv.Bind(rows, {{Field = 'size', Text = 'Size'}, {Field = 'name', Text = 'Name'}})
+  out[#out + 1] = tostring(lv.Bound)
+  out[#out + 1] = lv.ViewSource():gsub('<[^>]*>', ' '):gsub('&nbsp;', ''):gsub('%s+', ' ')
+  return table.concat(out, '|')
+end
+)lua");
+  auto context = std::make_shared<hx::MemoryContext>();
+  RunScope scope(hxtest::ScriptLoader(), context, {}, nullptr, RunScope::Where::OwnState);
+  hx::scripting::ScriptOutcome outcome;
+  ASSERT_TRUE(scope.Run(*script, outcome)) << outcome.message;
+  lua_State* L = scope.Page();
+  const auto source = std::make_shared<NumberedRows>(600);
+  hx::scripting::PushRowSource(L, source);
+  ASSERT_EQ(hx::scripting::ToRowSource(L, -1), source);
+  ASSERT_EQ(lua_pcall(L, 1, 1, 0), LUA_OK) << lua_tostring(L, -1);
+  // 600 rows come in four reads (the last finds none); the list asks for its page alone, sorted
+  // by the source.
+  EXPECT_STREQ(lua_tostring(L, -1), "600|600 600=r600/6000|true| Size Name 6000 r600 5990 r599 ");
+  EXPECT_EQ(source->reads, 5);
+  lua_pop(L, 1);
 }
 
 }  // namespace
