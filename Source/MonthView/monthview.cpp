@@ -22,6 +22,9 @@ namespace {
 constexpr const char* kClassId = "{CCB8D478-8B65-4684-B0E6-74D9E3B85089}";
 constexpr const char* kInterfaceId = "{28058F27-71B8-478E-B9ED-C925EE3B5A4C}";
 
+// Room for a classic calendar with short settings (about 5 KB), so its buffer grows seldom.
+constexpr std::size_t kCalendarBytes = 8192;
+
 // True when it wrote the default.
 bool DefaultIfEmpty(std::string& property, std::string_view value) {
   if (!property.empty()) return false;
@@ -468,17 +471,15 @@ void ASPMonthView::RenderCalendar() {
   }
   if (values == frame::PageValues::Encoded) EncodeLook(look);
   if (state_->days) monthview::ApplyDays(grid, look, *state_->days, values);
-  // Each piece is built in the one buffer and written from it.
-  std::string piece;
-  frame::MarkupWriter out(piece);
-  monthview::WriteCalendarPiece1(out, look, grid);
-  state_->frame.EmitFirst(piece);
-  piece.clear();
-  monthview::WriteCalendarPiece2(out, look, grid);
-  state_->frame.Emit(piece);
-  piece.clear();
-  monthview::WriteCalendarPiece3(out, look, grid);
-  state_->frame.Emit(piece);
+  // The three pieces are built one after another in one buffer, sized once for a whole calendar,
+  // and written from it in turn.
+  std::string markup;
+  markup.reserve(kCalendarBytes);
+  frame::MarkupWriter out(markup);
+  const monthview::CalendarPieces pieces = monthview::WriteCalendar(out, look, grid);
+  state_->frame.EmitFirst(pieces.first);
+  state_->frame.Emit(pieces.second);
+  state_->frame.Emit(pieces.third);
 }
 
 const ClassInfo& ASPMonthView::Describe() const {
