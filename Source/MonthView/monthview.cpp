@@ -24,6 +24,8 @@ constexpr const char* kInterfaceId = "{28058F27-71B8-478E-B9ED-C925EE3B5A4C}";
 
 // Room for a classic calendar with short settings (about 5 KB), so its buffer grows seldom.
 constexpr std::size_t kCalendarBytes = 8192;
+// The modern markup is written a week row at a time: room for its largest piece, the head.
+constexpr std::size_t kModernPieceBytes = 2048;
 
 // True when it wrote the default.
 bool DefaultIfEmpty(std::string& property, std::string_view value) {
@@ -459,6 +461,7 @@ void ASPMonthView::RenderCalendar() {
     look.todayIso = monthview::IsoDate(today.Year(), today.Month(), today.Day());
     if (state_->days) monthview::ApplyDays(grid, look, *state_->days, values);
     std::string markup;
+    markup.reserve(kModernPieceBytes);
     frame::MarkupWriter out(markup);
     monthview::WriteModernCalendar(out, look, grid, [&](std::string_view piece, bool first) {
       first ? state_->frame.EmitFirst(piece) : state_->frame.Emit(piece);
