@@ -135,35 +135,47 @@ void WriteUnlinkedCell(MarkupWriter& out, const CalendarLook& look, const DayCel
 }
 
 // What every linked day cell of one render writes around its date: joined once per render, so
-// that a cell is a few appends rather than a few dozen.
+// that a cell is a few appends rather than a few dozen. A cell without hooks (any cell but in
+// the accessible markup) starts with a whole opening.
 struct DayLinkTexts {
   explicit DayLinkTexts(const CalendarLook& look) {
-    MarkupWriter(neighbourBeforeDate)
+    MarkupWriter(neighbourLink)
         .Raw(" ALIGN=CENTER><A STYLE=")
         .Quoted("text-decoration:none")
         .Raw(" HREF=\"", look.pageName, "?", look.mvName, "=");
+    MarkupWriter(neighbourOpening).Raw("<TD CLASS=").Quoted(look.cssClass).Raw(neighbourLink);
     MarkupWriter(neighbourAfterDate)
         .Raw(look.queryString, "\"><FONT COLOR=")
         .Quoted(look.trailingForeColor)
         .Raw(">");
-    MarkupWriter(dayBeforeDate)
+    MarkupWriter(dayLink)
         .Quoted(look.cssClass)
         .Raw(" ", look.targetAttribute, " HREF=\"", look.redirectURL, "?", look.mvName, "=");
+    MarkupWriter(dayOpening).Raw("<TD ALIGN=CENTER><A CLASS=", dayLink);
+    MarkupWriter(markedDayOpening).Raw("<TD ALIGN=CENTER ><A CLASS=", dayLink);
     MarkupWriter(dayAfterDate).Raw(look.queryString, "\" ", look.dhtml, " >");
   }
 
-  std::string neighbourBeforeDate;  //  ALIGN=CENTER><A STYLE="text-decoration:none" HREF="page?MV=
-  std::string neighbourAfterDate;   // QueryString"><FONT COLOR="TrailingForeColor">
-  std::string dayBeforeDate;        // "Class" TARGET HREF="RedirectURL?MV=
-  std::string dayAfterDate;         // QueryString" DHTML >
+  std::string neighbourLink;       //  ALIGN=CENTER><A STYLE="text-decoration:none" HREF="page?MV=
+  std::string neighbourOpening;    // <TD CLASS="Class" and the link
+  std::string neighbourAfterDate;  // QueryString"><FONT COLOR="TrailingForeColor">
+  std::string dayLink;             // "Class" TARGET HREF="RedirectURL?MV=
+  std::string dayOpening;          // <TD ALIGN=CENTER><A CLASS= and the link
+  std::string markedDayOpening;    // <TD ALIGN=CENTER ><A CLASS= and the link
+  std::string dayAfterDate;        // QueryString" DHTML >
 };
 
 // A day of the previous or next month: a link to this page showing that month.
 void WriteNeighbourCell(MarkupWriter& out, const CalendarLook& look, const DayLinkTexts& texts,
                         const DayCell& cell) {
   if (!cell.linked) return WriteUnlinkedCell(out, look, cell);
-  WriteCellClass(out, look, cell);
-  out.Raw(texts.neighbourBeforeDate, cell.dateText, texts.neighbourAfterDate).Number(cell.day);
+  if (HasHooks(look, cell)) {
+    WriteCellClass(out, look, cell);
+    out.Raw(texts.neighbourLink);
+  } else {
+    out.Raw(texts.neighbourOpening);
+  }
+  out.Raw(cell.dateText, texts.neighbourAfterDate).Number(cell.day);
   out.Raw("</FONT></A></TD>");
 }
 
@@ -193,9 +205,16 @@ void WriteNeighbourCell(MarkupWriter& out, const CalendarLook& look, const DayLi
 void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayLinkTexts& texts,
                   const DayCell& cell) {
   if (!cell.linked) return WriteUnlinkedCell(out, look, cell);
+  const bool hooks = HasHooks(look, cell);
+  if (!hooks && look.chosenDays.empty()) {
+    out.Raw(cell.marked ? texts.markedDayOpening : texts.dayOpening, cell.dateText,
+            texts.dayAfterDate);
+    out.Number(cell.day).Raw("</A></TD>");
+    return;
+  }
   // These cells have no class of their own: the hooks get a new attribute.
   out.Raw("<TD ");
-  if (HasHooks(look, cell)) {
+  if (hooks) {
     out.Raw("CLASS=\"");
     WriteHooks(out, cell);
     out.Raw("\" ");
@@ -203,7 +222,7 @@ void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayLinkText
   if (look.accessible && cell.today) out.Raw("aria-current=\"date\" ");
   out.Raw(cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=");
   if (look.chosenDays.empty()) {
-    out.Raw(texts.dayBeforeDate, cell.dateText, texts.dayAfterDate);
+    out.Raw(texts.dayLink, cell.dateText, texts.dayAfterDate);
   } else {
     WriteChosenDayLink(out, look, cell, look.chosenDays[static_cast<std::size_t>(cell.day - 1)]);
     out.Raw(" ", look.dhtml, " >");

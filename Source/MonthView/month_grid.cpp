@@ -101,9 +101,9 @@ MonthGrid ComputeMonthGrid(const ServerDates& dates, Date shown, Date today, boo
     cell(CellKind::PreviousMonth, previousTexts, previousFirst, d, false);
   }
   const bool todaysMonth = shown.Month() == today.Month() && shown.Year() == today.Year();
+  const int markedDay = showToday && todaysMonth ? shown.Day() : 0;
   for (int i = 1; i <= days; ++i) {
-    cell(CellKind::ShownMonth, shownTexts, shownFirst, i,
-         showToday && todaysMonth && i == shown.Day());
+    cell(CellKind::ShownMonth, shownTexts, shownFirst, i, i == markedDay);
   }
   for (int d = 1; grid.cells.size() % 7 != 0; ++d) {
     cell(CellKind::NextMonth, nextTexts, nextFirst, d, false);
