@@ -58,14 +58,16 @@ inline double CopySeconds(std::size_t bytes) {
   return best;
 }
 
-// Renders that wrote `bytes` per iteration: bytes/s, items/s, and the ratio to the copy floor
-// (render time per iteration over copy time), all measured in this process.
+// Renders that wrote `bytes` per iteration: bytes/s, items/s, the render's own time per
+// iteration in ns (the Time column also holds the pauses around it) and the ratio to the copy
+// floor (render time per iteration over copy time), all measured in this process.
 inline void ReportRender(benchmark::State& state, std::size_t bytes, std::size_t items,
                          double secondsPerIteration) {
   const auto iterations = static_cast<std::int64_t>(state.iterations());
   state.SetBytesProcessed(iterations * static_cast<std::int64_t>(bytes));
   state.SetItemsProcessed(iterations * static_cast<std::int64_t>(items));
   state.counters["markup_bytes"] = static_cast<double>(bytes);
+  state.counters["render_ns"] = secondsPerIteration * 1e9;
   if (bytes > 0 && secondsPerIteration > 0) {
     state.counters["x_copy_floor"] = secondsPerIteration / CopySeconds(bytes);
   }

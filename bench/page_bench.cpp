@@ -174,6 +174,26 @@ void BM_EmptyScriptPage_ColdState(benchmark::State& state) {
   }
 }
 
+// The binding's cost per call from Lua: 1,000 property puts and 1,000 gets of a text, a number
+// and a flag on a control whose members do no more than keep or hand back the value (per call:
+// the page's time over 6,000; an empty page costs about 10 us of it).
+constexpr const char* kPropertyCallsScript = R"lua(
+local calendar = Server.CreateObject("HXMONT.ASPMonthView")
+local n = 0
+for i = 1, 1000 do
+  calendar.Class = "mv"
+  calendar.Height = i
+  calendar.ShowToday = true
+  if calendar.Class == "mv" and calendar.ShowToday then n = n + calendar.Height end
+end
+Response.Write(n)
+)lua";
+
+void BM_BindingPropertyCalls(benchmark::State& state) {
+  ScriptPage(state, "/calls", "calls.lua", kPropertyCallsScript, {});
+  state.SetItemsProcessed(state.iterations() * 6000);
+}
+
 // A click that opens the folder `depth` levels down the first children: the branch above it is
 // open and every folder on it has its children in the tree.
 QueryParameters OpenDepth(std::int64_t depth) {
@@ -259,6 +279,7 @@ BENCHMARK(BM_ListViewPage_ScriptWithoutControls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonthViewPage_ScriptWithoutControls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyScriptPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyScriptPage_ColdState)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BindingPropertyCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldersPage_Script)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldersPage_Cpp)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeTree10000_Script)->Unit(benchmark::kMicrosecond);

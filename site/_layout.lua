@@ -40,12 +40,14 @@ local function FrameQuery()
   return #parts > 0 and "?" .. table.concat(parts, "&") or ""
 end
 
+-- The frame's fixed texts are each one literal (\z joins the lines): a constant of the loaded
+-- chunk, made once per version of this file rather than joined on every page.
 local function BeginPage(title, current)
-  Response.Write('<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8">' ..
-                 '<meta name="viewport" content="width=device-width"><title>', Html(title),
-                 ' - Halvex Web Controls</title><link rel="stylesheet" href="/style.css">' ..
-                 '<link rel="stylesheet" href="/theme/halvex.css"></head>\n' ..
-                 '<body><header class="bar"><span class="brand">Halvex Web Controls</span><nav>')
+  Response.Write('<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8">\z
+                  <meta name="viewport" content="width=device-width"><title>', Html(title),
+                 ' - Halvex Web Controls</title><link rel="stylesheet" href="/style.css">\z
+                  <link rel="stylesheet" href="/theme/halvex.css"></head>\n\z
+                  <body><header class="bar"><span class="brand">Halvex Web Controls</span><nav>')
   local query = FrameQuery()
   for _, item in ipairs(navigation) do
     Response.Write(item[1] == current and '<a class="here" href="' or '<a href="', item[1], query,
@@ -55,9 +57,9 @@ local function BeginPage(title, current)
 end
 
 local function EndPage()
-  Response.Write('</main>\n<footer>Served by hxhost. The controls write their own markup; the ' ..
-                 'pages only set their properties, add their items and ask them to show.' ..
-                 '</footer>\n</body></html>\n')
+  Response.Write('</main>\n<footer>Served by hxhost. The controls write their own markup; the \z
+                  pages only set their properties, add their items and ask them to show.\z
+                  </footer>\n</body></html>\n')
 end
 
 -- A labelled row of links; the current choice is marked and not a link.

@@ -74,9 +74,25 @@ Rgb Parse(std::string_view text) {
   return ParseHex(text).value_or(white);
 }
 
-double Channel(double value) {
+double LinearChannel(double value) {
   const double c = value / 255.0;
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// Every colour read or mixed has whole channel values: their 256 linear values are computed
+// once, since a readable colour's search takes dozens of them.
+double Channel(double value) {
+  static const std::array<double, 256> kLinear = [] {
+    std::array<double, 256> linear{};
+    for (std::size_t k = 0; k < linear.size(); ++k) {
+      linear[k] = LinearChannel(static_cast<double>(k));
+    }
+    return linear;
+  }();
+  if (value >= 0 && value <= 255 && value == std::floor(value)) {
+    return kLinear[static_cast<std::size_t>(value)];
+  }
+  return LinearChannel(value);
 }
 
 double Luminance(const Rgb& c) {

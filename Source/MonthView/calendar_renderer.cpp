@@ -105,16 +105,22 @@ void WriteDayGridOpening(MarkupWriter& out, const CalendarLook& look) {
 // Seven names from the grid's first day of the week on: the fixed texts unless the page asks
 // for the server's language.
 void WriteWeekdayRow(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
+  // The accessible row is a row of column headers, each with the day's full name. The texts
+  // around the names are the same in every cell: joined once.
+  std::string opening;  // <TD CLASS="Class" ALIGN=CENTER
+  MarkupWriter(opening)
+      .Raw(look.accessible ? "<TH CLASS=" : "<TD CLASS=")
+      .Quoted(look.cssClass)
+      .Raw(" ALIGN=CENTER");
+  std::string font;  // ><FONT COLOR="WeekdayForeColor">
+  MarkupWriter(font).Raw("><FONT COLOR=").Quoted(look.weekdayForeColor).Raw(">");
+  const std::string_view closing = look.accessible ? "</FONT></TH>" : "</FONT></TD>";
   out.Raw("<TR>");
   for (int k = 0; k < 7; ++k) {
     const auto weekday = static_cast<std::size_t>((grid.firstDayOfWeek - 1 + k) % 7);
-    // The accessible row is a row of column headers, each with the day's full name.
-    out.Raw(look.accessible ? "<TH CLASS=" : "<TD CLASS=").Quoted(look.cssClass);
-    out.Raw(" ALIGN=CENTER");
+    out.Raw(opening);
     if (look.accessible) out.Raw(" abbr=").QuotedEscaped(look.weekdayFullNames[weekday]);
-    out.Raw("><FONT COLOR=").Quoted(look.weekdayForeColor);
-    out.Raw(">", look.weekdayNames[weekday]);
-    out.Raw(look.accessible ? "</FONT></TH>" : "</FONT></TD>");
+    out.Raw(font, look.weekdayNames[weekday], closing);
   }
   out.Raw("</TR>");
 }
@@ -128,15 +134,48 @@ void WriteUnlinkedCell(MarkupWriter& out, const CalendarLook& look, const DayCel
   out.Raw("</FONT></TD>");
 }
 
+// What every linked day cell of one render writes around its date: joined once per render, so
+// that a cell is a few appends rather than a few dozen. A cell without hooks (any cell but in
+// the accessible markup) starts with a whole opening.
+struct DayLinkTexts {
+  explicit DayLinkTexts(const CalendarLook& look) {
+    MarkupWriter(neighbourLink)
+        .Raw(" ALIGN=CENTER><A STYLE=")
+        .Quoted("text-decoration:none")
+        .Raw(" HREF=\"", look.pageName, "?", look.mvName, "=");
+    MarkupWriter(neighbourOpening).Raw("<TD CLASS=").Quoted(look.cssClass).Raw(neighbourLink);
+    MarkupWriter(neighbourAfterDate)
+        .Raw(look.queryString, "\"><FONT COLOR=")
+        .Quoted(look.trailingForeColor)
+        .Raw(">");
+    MarkupWriter(dayLink)
+        .Quoted(look.cssClass)
+        .Raw(" ", look.targetAttribute, " HREF=\"", look.redirectURL, "?", look.mvName, "=");
+    MarkupWriter(dayOpening).Raw("<TD ALIGN=CENTER><A CLASS=", dayLink);
+    MarkupWriter(markedDayOpening).Raw("<TD ALIGN=CENTER ><A CLASS=", dayLink);
+    MarkupWriter(dayAfterDate).Raw(look.queryString, "\" ", look.dhtml, " >");
+  }
+
+  std::string neighbourLink;       //  ALIGN=CENTER><A STYLE="text-decoration:none" HREF="page?MV=
+  std::string neighbourOpening;    // <TD CLASS="Class" and the link
+  std::string neighbourAfterDate;  // QueryString"><FONT COLOR="TrailingForeColor">
+  std::string dayLink;             // "Class" TARGET HREF="RedirectURL?MV=
+  std::string dayOpening;          // <TD ALIGN=CENTER><A CLASS= and the link
+  std::string markedDayOpening;    // <TD ALIGN=CENTER ><A CLASS= and the link
+  std::string dayAfterDate;        // QueryString" DHTML >
+};
+
 // A day of the previous or next month: a link to this page showing that month.
-void WriteNeighbourCell(MarkupWriter& out, const CalendarLook& look, const DayCell& cell) {
+void WriteNeighbourCell(MarkupWriter& out, const CalendarLook& look, const DayLinkTexts& texts,
+                        const DayCell& cell) {
   if (!cell.linked) return WriteUnlinkedCell(out, look, cell);
-  WriteCellClass(out, look, cell);
-  out.Raw(" ALIGN=CENTER><A STYLE=").Quoted("text-decoration:none");
-  out.Raw(" HREF=");
-  WriteLinkAddress(out, look.pageName, cell.dateText, look);
-  out.Raw("><FONT COLOR=").Quoted(look.trailingForeColor);
-  out.Raw(">").Number(cell.day);
+  if (HasHooks(look, cell)) {
+    WriteCellClass(out, look, cell);
+    out.Raw(texts.neighbourLink);
+  } else {
+    out.Raw(texts.neighbourOpening);
+  }
+  out.Raw(cell.dateText, texts.neighbourAfterDate).Number(cell.day);
   out.Raw("</FONT></A></TD>");
 }
 
@@ -163,11 +202,19 @@ void WriteNeighbourCell(MarkupWriter& out, const CalendarLook& look, const DayCe
 
 // A day of the shown month: a link to RedirectURL carrying the day's date, or to the address
 // the page gave the day.
-void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayCell& cell) {
+void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayLinkTexts& texts,
+                  const DayCell& cell) {
   if (!cell.linked) return WriteUnlinkedCell(out, look, cell);
+  const bool hooks = HasHooks(look, cell);
+  if (!hooks && look.chosenDays.empty()) {
+    out.Raw(cell.marked ? texts.markedDayOpening : texts.dayOpening, cell.dateText,
+            texts.dayAfterDate);
+    out.Number(cell.day).Raw("</A></TD>");
+    return;
+  }
   // These cells have no class of their own: the hooks get a new attribute.
   out.Raw("<TD ");
-  if (HasHooks(look, cell)) {
+  if (hooks) {
     out.Raw("CLASS=\"");
     WriteHooks(out, cell);
     out.Raw("\" ");
@@ -175,16 +222,12 @@ void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayCell& ce
   if (look.accessible && cell.today) out.Raw("aria-current=\"date\" ");
   out.Raw(cell.marked ? "ALIGN=CENTER ><A CLASS=" : "ALIGN=CENTER><A CLASS=");
   if (look.chosenDays.empty()) {
-    out.Quoted(look.cssClass);
-    out.Raw(" ", look.targetAttribute);
-    out.Raw(" HREF=");
-    WriteLinkAddress(out, look.redirectURL, cell.dateText, look);
+    out.Raw(texts.dayLink, cell.dateText, texts.dayAfterDate);
   } else {
     WriteChosenDayLink(out, look, cell, look.chosenDays[static_cast<std::size_t>(cell.day - 1)]);
+    out.Raw(" ", look.dhtml, " >");
   }
-  out.Raw(" ", look.dhtml);
-  out.Raw(" >").Number(cell.day);
-  out.Raw("</A></TD>");
+  out.Number(cell.day).Raw("</A></TD>");
 }
 
 void WriteTodayTable(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
@@ -208,8 +251,7 @@ void WriteTodayTable(MarkupWriter& out, const CalendarLook& look, const MonthGri
   out.Raw("</TABLE>");
 }
 
-}  // namespace
-
+// The outer table, the title table and the weekday row, ending with the first week row opened.
 void WriteCalendarPiece1(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
   WriteOuterTableOpening(out, look);
   WriteTitleTable(out, look, grid);
@@ -218,29 +260,32 @@ void WriteCalendarPiece1(MarkupWriter& out, const CalendarLook& look, const Mont
   out.Raw("<TR>");  // the first week row, filled by piece 2
 }
 
-// The day cells are dozens of small appends each: flattened, the appends of literals stay a few
-// stores, where the compiler's limits for the file would leave many of them calls.
+// The previous month's days in the first week row and the days of the shown month. The day
+// cells are dozens of small appends each: flattened, the appends of literals stay a few stores,
+// where the compiler's limits for the file would leave many of them calls.
 [[gnu::flatten]] void WriteCalendarPiece2(MarkupWriter& out, const CalendarLook& look,
-                                          const MonthGrid& grid) {
+                                          const DayLinkTexts& texts, const MonthGrid& grid) {
   for (std::size_t k = 0; k < grid.cells.size(); ++k) {
     const DayCell& cell = grid.cells[k];
     if (cell.kind == CellKind::NextMonth) break;
     if (cell.kind == CellKind::PreviousMonth) {
-      WriteNeighbourCell(out, look, cell);  // never reaches the end of the first row
+      WriteNeighbourCell(out, look, texts, cell);  // never reaches the end of the first row
       continue;
     }
     const std::size_t column = k % 7 + 1;
     if (column == 1 && k > 0) out.Raw("<TR>");
-    WriteDayCell(out, look, cell);
+    WriteDayCell(out, look, texts, cell);
     if (column == 7) out.Raw("</TR>");
   }
 }
 
-void WriteCalendarPiece3(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
+// The next month's days, the today row and the end of the tables.
+void WriteCalendarPiece3(MarkupWriter& out, const CalendarLook& look, const DayLinkTexts& texts,
+                         const MonthGrid& grid) {
   bool lastRowOpen = false;
   for (const DayCell& cell : grid.cells) {
     if (cell.kind != CellKind::NextMonth) continue;
-    WriteNeighbourCell(out, look, cell);
+    WriteNeighbourCell(out, look, texts, cell);
     lastRowOpen = true;
   }
   if (lastRowOpen) out.Raw("</TR>");
@@ -248,6 +293,21 @@ void WriteCalendarPiece3(MarkupWriter& out, const CalendarLook& look, const Mont
   if (look.showToday) WriteTodayTable(out, look, grid);
   out.Raw("</TD></TR>");
   out.Raw("</TABLE>");
+}
+
+}  // namespace
+
+CalendarPieces WriteCalendar(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid) {
+  const std::size_t start = out.Buffer().size();
+  const DayLinkTexts texts(look);
+  WriteCalendarPiece1(out, look, grid);
+  const std::size_t second = out.Buffer().size();
+  WriteCalendarPiece2(out, look, texts, grid);
+  const std::size_t third = out.Buffer().size();
+  WriteCalendarPiece3(out, look, texts, grid);
+  const std::string_view markup = std::string_view(out.Buffer()).substr(start);
+  return {markup.substr(0, second - start), markup.substr(second - start, third - second),
+          markup.substr(third - start)};
 }
 
 }  // namespace hx::monthview

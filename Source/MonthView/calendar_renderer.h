@@ -1,7 +1,7 @@
 #pragma once
 
-// The calendar's markup in its three pieces, written from the grid and the control's properties
-// after the render defaults. Each piece is one text; the control emits them in order.
+// The calendar's markup, written from the grid and the control's properties after the render
+// defaults.
 
 #include <array>
 #include <cstdint>
@@ -60,13 +60,20 @@ struct CalendarLook {
   std::string todayIso = {};  // "YYYY-MM-DD"
 };
 
-// The outer table, the title table and the weekday row, ending with the first week row opened.
+// The classic markup's three texts, in the order the control emits them: the outer table, the
+// title table and the weekday row, ending with the first week row opened; the previous month's
+// days in the first week row and the days of the shown month; the next month's days, the today
+// row and the end of the tables.
+struct CalendarPieces {
+  std::string_view first;
+  std::string_view second;
+  std::string_view third;
+};
+
+// The classic markup, its pieces one after another in `out`'s buffer; the pieces view that buffer.
 // Fails with Overflow when Width - 65 or Height - 50 leaves the 32-bit range.
-void WriteCalendarPiece1(frame::MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid);
-// The previous month's days in the first week row and the days of the shown month.
-void WriteCalendarPiece2(frame::MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid);
-// The next month's days, the today row and the end of the tables.
-void WriteCalendarPiece3(frame::MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid);
+CalendarPieces WriteCalendar(frame::MarkupWriter& out, const CalendarLook& look,
+                             const MonthGrid& grid);
 
 // The modern markup (modern_calendar.cpp), in pieces: each is built in `out`'s buffer, handed to
 // `emit` (first true for the first) and cleared. Colours, Width and Height as the page set them.

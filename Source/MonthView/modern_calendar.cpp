@@ -10,6 +10,7 @@
 //
 // The first piece runs to <tbody>, then one piece per week row, then the rest.
 
+#include <array>
 #include <cstdio>
 
 #include "calendar_renderer.h"
@@ -42,6 +43,20 @@ void WriteShownNumber(MarkupWriter& out, const CalendarLook& look, int number) {
   WriteShown(out, look, std::to_string(number));
 }
 
+// "YYYY-MM-DD": a year of 100 to 9999 with four digits.
+std::array<char, 10> IsoDigits(int year, int month, int day) {
+  return {static_cast<char>('0' + year / 1000 % 10),
+          static_cast<char>('0' + year / 100 % 10),
+          static_cast<char>('0' + year / 10 % 10),
+          static_cast<char>('0' + year % 10),
+          '-',
+          static_cast<char>('0' + month / 10),
+          static_cast<char>('0' + month % 10),
+          '-',
+          static_cast<char>('0' + day / 10),
+          static_cast<char>('0' + day % 10)};
+}
+
 // "YYYY-MM-DD" of a cell, the neighbouring months' days in their own month.
 void WriteCellDate(MarkupWriter& out, const MonthGrid& grid, const DayCell& cell) {
   int year = grid.year;
@@ -53,17 +68,8 @@ void WriteCellDate(MarkupWriter& out, const MonthGrid& grid, const DayCell& cell
     month = 1;
     ++year;
   }
-  char text[4 + 1 + 2 + 1 + 2] = {static_cast<char>('0' + year / 1000 % 10),
-                                  static_cast<char>('0' + year / 100 % 10),
-                                  static_cast<char>('0' + year / 10 % 10),
-                                  static_cast<char>('0' + year % 10),
-                                  '-',
-                                  static_cast<char>('0' + month / 10),
-                                  static_cast<char>('0' + month % 10),
-                                  '-',
-                                  static_cast<char>('0' + cell.day / 10),
-                                  static_cast<char>('0' + cell.day % 10)};
-  out.Raw(std::string_view(text, sizeof text));
+  const std::array<char, 10> text = IsoDigits(year, month, cell.day);
+  out.Raw(std::string_view(text.data(), text.size()));
 }
 
 // "page?MV=date QueryString", MV after the StateName
@@ -144,42 +150,61 @@ void WriteCellOpening(MarkupWriter& out, const DayCell& cell) {
   out.Raw(">");
 }
 
-// A shown-month day's link: the day's own address, class and title when the page gave them.
-void WriteDayLinkOpening(MarkupWriter& out, const CalendarLook& look, const DayCell& cell) {
-  const ChosenDay* chosen =
-      look.chosenDays.empty() ? nullptr : &look.chosenDays[static_cast<std::size_t>(cell.day - 1)];
+// What every day link of one render writes around its date, joined once per render: a shown
+// day's link to RedirectURL and a neighbouring day's link to this page.
+struct DayLinkTexts {
+  explicit DayLinkTexts(const CalendarLook& look) {
+    MarkupWriter(dayBeforeDate).Raw("<a");
+    if (!look.targetAttribute.empty()) MarkupWriter(dayBeforeDate).Raw(" ", look.targetAttribute);
+    MarkupWriter(dayBeforeDate).Raw(" href=\"", look.redirectURL, "?", look.mvName, "=");
+    MarkupWriter(dayAfterDate).Raw(look.queryString, "\"");
+    if (!look.dhtml.empty()) MarkupWriter(dayAfterDate).Raw(" ", look.dhtml);
+    MarkupWriter(dayAfterDate).Raw(">");
+    MarkupWriter(neighbourBeforeDate).Raw("<a href=\"", look.pageName, "?", look.mvName, "=");
+    MarkupWriter(neighbourAfterDate).Raw(look.queryString, "\">");
+  }
+
+  std::string dayBeforeDate;        // <a TARGET href="RedirectURL?MV=
+  std::string dayAfterDate;         // QueryString" DHTML>
+  std::string neighbourBeforeDate;  // <a href="page?MV=
+  std::string neighbourAfterDate;   // QueryString">
+};
+
+// A shown-month day's link when the page gave the day its own address, class or title.
+[[gnu::noinline]] void WriteChosenDayLinkOpening(MarkupWriter& out, const CalendarLook& look,
+                                                 const DayCell& cell, const ChosenDay& chosen) {
   out.Raw("<a");
-  if (chosen && !chosen->cssClass.empty()) out.Raw(" class=\"", chosen->cssClass, "\"");
+  if (!chosen.cssClass.empty()) out.Raw(" class=\"", chosen.cssClass, "\"");
   if (!look.targetAttribute.empty()) out.Raw(" ", look.targetAttribute);
   out.Raw(" href=");
-  if (chosen && !chosen->url.empty()) {
-    out.Quoted(chosen->url);
+  if (!chosen.url.empty()) {
+    out.Quoted(chosen.url);
   } else {
     WriteAddress(out, look.redirectURL, cell.dateText, look);
   }
-  if (chosen && !chosen->toolTipText.empty()) out.Raw(" title=").Quoted(chosen->toolTipText);
+  if (!chosen.toolTipText.empty()) out.Raw(" title=").Quoted(chosen.toolTipText);
   if (!look.dhtml.empty()) out.Raw(" ", look.dhtml);
   out.Raw(">");
 }
 
-void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid,
-                  const DayCell& cell) {
+void WriteDayCell(MarkupWriter& out, const CalendarLook& look, const DayLinkTexts& texts,
+                  const MonthGrid& grid, const DayCell& cell) {
   WriteCellOpening(out, cell);
-  if (cell.linked) {
-    if (cell.kind == CellKind::ShownMonth) {
-      WriteDayLinkOpening(out, look, cell);
-    } else {
-      out.Raw("<a href=");
-      WriteAddress(out, look.pageName, cell.dateText, look);
-      out.Raw(">");
-    }
+  if (!cell.linked) {
+    // No link.
+  } else if (cell.kind != CellKind::ShownMonth) {
+    out.Raw(texts.neighbourBeforeDate, cell.dateText, texts.neighbourAfterDate);
+  } else if (look.chosenDays.empty()) {
+    out.Raw(texts.dayBeforeDate, cell.dateText, texts.dayAfterDate);
+  } else {
+    WriteChosenDayLinkOpening(out, look, cell,
+                              look.chosenDays[static_cast<std::size_t>(cell.day - 1)]);
   }
   out.Raw("<time datetime=\"");
   WriteCellDate(out, grid, cell);
   out.Raw("\">");
   WriteShownNumber(out, look, cell.day);
-  out.Raw("</time>");
-  out.Raw(cell.linked ? "</a></td>" : "</td>");
+  out.Raw(cell.linked ? "</time></a></td>" : "</time></td>");
 }
 
 void WriteTodayLine(MarkupWriter& out, const CalendarLook& look, const MonthGrid& grid,
@@ -199,7 +224,11 @@ void WriteTodayLine(MarkupWriter& out, const CalendarLook& look, const MonthGrid
 }  // namespace
 
 std::string IsoDate(int year, int month, int day) {
-  char text[16];
+  if (year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99) {
+    const std::array<char, 10> text = IsoDigits(year, month, day);
+    return std::string(text.data(), text.size());
+  }
+  char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return text;
 }
@@ -230,10 +259,11 @@ void WriteModernCalendar(MarkupWriter& out, const CalendarLook& look, const Mont
   WriteWeekdayHead(out, look, grid);
   out.Raw("<tbody>");
   flush(true);
+  const DayLinkTexts texts(look);
   for (std::size_t k = 0; k < grid.cells.size(); k += 7) {
     out.Raw("<tr>");
     for (std::size_t i = k; i < k + 7 && i < grid.cells.size(); ++i) {
-      WriteDayCell(out, look, grid, grid.cells[i]);
+      WriteDayCell(out, look, texts, grid, grid.cells[i]);
     }
     out.Raw("</tr>");
     flush(false);

@@ -22,6 +22,11 @@ namespace {
 constexpr const char* kClassId = "{CCB8D478-8B65-4684-B0E6-74D9E3B85089}";
 constexpr const char* kInterfaceId = "{28058F27-71B8-478E-B9ED-C925EE3B5A4C}";
 
+// Room for a classic calendar with short settings (about 5 KB), so its buffer grows seldom.
+constexpr std::size_t kCalendarBytes = 8192;
+// The modern markup is written a week row at a time: room for its largest piece, the head.
+constexpr std::size_t kModernPieceBytes = 2048;
+
 // True when it wrote the default.
 bool DefaultIfEmpty(std::string& property, std::string_view value) {
   if (!property.empty()) return false;
@@ -456,6 +461,7 @@ void ASPMonthView::RenderCalendar() {
     look.todayIso = monthview::IsoDate(today.Year(), today.Month(), today.Day());
     if (state_->days) monthview::ApplyDays(grid, look, *state_->days, values);
     std::string markup;
+    markup.reserve(kModernPieceBytes);
     frame::MarkupWriter out(markup);
     monthview::WriteModernCalendar(out, look, grid, [&](std::string_view piece, bool first) {
       first ? state_->frame.EmitFirst(piece) : state_->frame.Emit(piece);
@@ -468,17 +474,15 @@ void ASPMonthView::RenderCalendar() {
   }
   if (values == frame::PageValues::Encoded) EncodeLook(look);
   if (state_->days) monthview::ApplyDays(grid, look, *state_->days, values);
-  // Each piece is built in the one buffer and written from it.
-  std::string piece;
-  frame::MarkupWriter out(piece);
-  monthview::WriteCalendarPiece1(out, look, grid);
-  state_->frame.EmitFirst(piece);
-  piece.clear();
-  monthview::WriteCalendarPiece2(out, look, grid);
-  state_->frame.Emit(piece);
-  piece.clear();
-  monthview::WriteCalendarPiece3(out, look, grid);
-  state_->frame.Emit(piece);
+  // The three pieces are built one after another in one buffer, sized once for a whole calendar,
+  // and written from it in turn.
+  std::string markup;
+  markup.reserve(kCalendarBytes);
+  frame::MarkupWriter out(markup);
+  const monthview::CalendarPieces pieces = monthview::WriteCalendar(out, look, grid);
+  state_->frame.EmitFirst(pieces.first);
+  state_->frame.Emit(pieces.second);
+  state_->frame.Emit(pieces.third);
 }
 
 const ClassInfo& ASPMonthView::Describe() const {

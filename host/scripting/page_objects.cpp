@@ -400,6 +400,17 @@ int ReadSharedData(lua_State* L) {
   return 1;
 }
 
+// The code module by its name, its file looked at on the page's first include of it only. Only
+// modules found are kept: the site's files bound them, where the names a page tries are not.
+std::shared_ptr<const CompiledScript> IncludedModule(PageRun& run, std::string_view name) {
+  for (const auto& [known, script] : run.included) {
+    if (known == name) return script;
+  }
+  auto script = run.sharedData->Code(name);
+  if (script) run.included.emplace_back(std::string(name), script);
+  return script;
+}
+
 // stack: result -> result
 int IncludeDone(lua_State*, int, lua_KContext) {
   return 1;
@@ -415,7 +426,7 @@ int Include(lua_State* L) {
   PageRun& run = RunOf(L);
   if (!run.sharedData) return luaL_error(L, "this page has no modules");
   const Failure failure = TryWork(run, [&] {
-    run.including = run.sharedData->Code(std::string_view(name, length));
+    run.including = IncludedModule(run, std::string_view(name, length));
     run.text = !run.including                    ? "there is no module " + std::string(name, length)
                : run.including->bytecode.empty() ? run.including->error
                                                  : std::string();

@@ -145,6 +145,9 @@ struct PageRun {
   SharedDataCache* sharedData = nullptr;
   std::vector<std::shared_ptr<const SharedData>> sharedHeld;  // what the page's tables show
   std::shared_ptr<const CompiledScript> including;            // the code module being loaded
+  // Each code module the page included, by name: its file is checked once per page, and the
+  // page runs one version of it however often it includes it.
+  std::vector<std::pair<std::string, std::shared_ptr<const CompiledScript>>> included;
   const hx::host::DataFolder* files = nullptr;  // what Server.Files reads; none: no Server.Files
 
   // os.clock's start: the thread's CPU time when the page started (page_os.cpp).

@@ -137,6 +137,23 @@ TEST_F(ModernCalendar, DaysVisibleMonthStateNameAndRange) {
   EXPECT_EQ(Title(requested), "April 2027");
 }
 
+// A shown day's link carries the target, the query string and DHTML; a neighbouring day's link
+// the query string alone, to this page.
+TEST_F(ModernCalendar, DayLinksWithTargetQueryStringAndDhtml) {
+  view->RedirectURL("day.asp");
+  view->RedirectTarget("_top");
+  view->QueryString("lang=en&MV=1/1/2000");
+  view->DHTML("onclick=\"go()\"");
+  const std::string markup = Show();
+  for (const char* cell :
+       {"<td><a TARGET=\"_top\" href=\"day.asp?MV=9/14/1999&amp;lang=en\" onclick=\"go()\">"
+        "<time datetime=\"1999-09-14\">14</time></a></td>",
+        "<td class=\"hx-trailing\"><a href=\"calendar.asp?MV=10/1/1999&amp;lang=en\">"
+        "<time datetime=\"1999-10-01\">1</time></a></td>"}) {
+    EXPECT_NE(markup.find(cell), std::string::npos) << cell << "\n" << markup;
+  }
+}
+
 TEST_F(ModernCalendar, CustomPropertiesOnlyForCssValues) {
   view->TitleBackColor("navy");
   view->TitleForeColor("red; background:url(x)");

@@ -224,6 +224,37 @@ TEST(MonthGrid, CellsCarryTheirDatesAndTheArrowsTheShownDay) {
   EXPECT_EQ(german.cells[17], (DayCell{CellKind::ShownMonth, 13, "13.01.2000"}));
 }
 
+// Every cell's link text is the setting's text of the cell's own date, and the arrows' the texts
+// PreviousMonthDateText and NextMonthDateText give, for each field order, with and without
+// padding, in months and years whose numbers look like a day's (October, 2020, 120).
+TEST(MonthGrid, CellDateTextsAreTheSettingsTextsOfTheirDays) {
+  const char* patterns[] = {"M/d/yyyy", "d.M.yyyy",   "dd.MM.yyyy", "yyyy-MM-dd",
+                            "yyyy/M/d", "MM-dd-yyyy", "dd/MM/yyyy", "d-M-yyyy"};
+  const Date shown[] = {Date::FromYmd(2020, 10, 20), Date::FromYmd(2020, 1, 2),
+                        Date::FromYmd(2019, 12, 31), Date::FromYmd(120, 2, 20),
+                        Date::FromYmd(2021, 3, 31),  Date::FromYmd(2021, 1, 30),
+                        Date::FromYmd(2000, 2, 29),  Date::FromYmd(9999, 11, 30)};
+  for (const char* pattern : patterns) {
+    const ServerDates dates(pattern, hx::EnglishMonthNames());
+    for (const Date date : shown) {
+      const MonthGrid grid = hx::monthview::ComputeMonthGrid(dates, date, date, true);
+      EXPECT_EQ(grid.previousMonthText, hx::monthview::PreviousMonthDateText(dates, date, 0))
+          << pattern << " " << dates.Format(date);
+      EXPECT_EQ(grid.nextMonthText, hx::monthview::NextMonthDateText(dates, date, 0))
+          << pattern << " " << dates.Format(date);
+      for (const DayCell& cell : grid.cells) {
+        const auto [month, year] = cell.kind == CellKind::PreviousMonth
+                                       ? hx::monthview::PreviousMonth(grid.month, grid.year)
+                                   : cell.kind == CellKind::NextMonth
+                                       ? hx::monthview::NextMonth(grid.month, grid.year)
+                                       : hx::monthview::MonthOfYear{grid.month, grid.year};
+        ASSERT_EQ(cell.dateText, dates.Format(Date::FromYmd(year, month, cell.day)))
+            << pattern << " " << dates.Format(date);
+      }
+    }
+  }
+}
+
 // The title and the neighbouring months' names follow the setting's year-month pattern, across
 // the turn of the year.
 TEST(MonthGrid, TitlesFollowTheYearMonthPattern) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "script_test_support.h"
 
@@ -164,6 +165,33 @@ TEST_F(SharedData, IncludedCodeRunsInThePage) {
             "<h1>a&lt;b</h1><h1></h1>");
   WriteModule("_frame.lua", "return {n = 2}");
   EXPECT_EQ(Run("Response.Write(Server:Include('_frame.lua').n)").body, "2");
+}
+
+// A page runs one version of each module however often it includes it: the file is looked at
+// on the first include, so an edit while the page runs shows on the next page.
+TEST_F(SharedData, APageRunsOneVersionOfAModuleItIncludesTwice) {
+  struct EditingResponse : hx::MemoryResponse {
+    std::function<void()> edit;
+    void Write(std::string_view text) override {
+      MemoryResponse::Write(text);
+      if (text == "|") edit();
+    }
+  };
+  WriteModule("_v.lua", "Response.Write('1') return 1");
+  const auto run = [&] {
+    auto context = std::make_shared<hx::MemoryContext>();
+    auto response = std::make_shared<EditingResponse>();
+    response->edit = [&] { WriteModule("_v.lua", "Response.Write('two') return 2"); };
+    context->response = response;
+    const auto script = hx::scripting::CompileScript(
+        "page.lua", "Server.Include('_v.lua') Response.Write('|') Server.Include('_v.lua')");
+    const auto outcome =
+        hx::scripting::RunScript(*script, hxtest::ScriptLoader(), context, {}, &modules_);
+    EXPECT_EQ(outcome.status, Status::Done) << outcome.message;
+    return context->response->Body();
+  };
+  EXPECT_EQ(run(), "1|1");
+  EXPECT_EQ(run(), "two|two");
 }
 
 // A module's time is the page's: an endless module stops at the page's limit.
