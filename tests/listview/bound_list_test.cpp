@@ -163,7 +163,7 @@ TEST(BoundList, WritesWhatTheSameRowsAddedByHandWrite) {
 
     // Requests one after another on the same rows: a source keeps what it sorted last.
     const std::string queries[] = {RandomQuery(random), RandomQuery(random)};
-    for (const std::string& query : {queries[0], queries[1], queries[0]}) {
+    for (const std::string& query : {queries[0], queries[0], queries[0], queries[1], queries[0]}) {
       context->SetQuery(query);
       ASSERT_EQ(Outcome(bound), Outcome(byHand)) << "round " << round << " query " << query;
     }
