@@ -155,8 +155,9 @@ std::vector<std::string> Databases::Declare(std::shared_ptr<const void> source,
   std::vector<std::string> problems;
   auto checked = std::make_shared<Catalogue>();
   for (const auto& [database, statements] : catalogue) {
+    const std::string_view name = database;
     const auto backend = std::find_if(backends_.begin(), backends_.end(),
-                                      [&](const auto& entry) { return entry.first == database; });
+                                      [&](const auto& entry) { return entry.first == name; });
     if (backend == backends_.end()) {
       problems.push_back("_sql.lua declares statements of " + database +
                          ", a database this host was not given (--database)");
