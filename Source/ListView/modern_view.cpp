@@ -183,7 +183,8 @@ void AppendHeaderCell(MarkupWriter& out, const Render& render, const ASPColumnHe
     out.Raw(" aria-sort=\"", SortsDescending(render.view) ? "descending" : "ascending", "\"");
   }
   out.Raw(">");
-  const bool sortLink = render.links.allowSorting;
+  // A column whose field the bound source cannot sort links nowhere.
+  const bool sortLink = render.links.allowSorting && SortableColumn(render.view, index);
   if (sortLink) {
     const ListLinks& links = render.links;
     const bool ascending = SortedColumn(render.view) == index && !SortsDescending(render.view);

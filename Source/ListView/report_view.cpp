@@ -56,7 +56,8 @@ void AppendHeaderCell(frame::MarkupWriter& rowText, const Render& render, Report
   }
   AppendWidthAttr(rowText, column);
   rowText.Raw(" ", state.alignAttr, " ", render.attr.noWrapAttr, " >&nbsp;");
-  const bool sortLink = render.links.allowSorting;
+  // A column whose field the bound source cannot sort links nowhere.
+  const bool sortLink = render.links.allowSorting && SortableColumn(render.view, position - 1);
   if (sortLink) AppendSortLinkOpening(rowText, render, position - 1);
   if (!column.Icon().empty()) {
     const frame::PageValues values = render.attr.values;

@@ -248,8 +248,8 @@ void PushScratchRows(lua_State* L, std::size_t fieldCount) {
   run.arguments.clear();
 }
 
-// stack: -> (upvalues: rows, rows handed out, the rows read last, the position of their first)
-// -> position, row (nothing after the last)
+// stack: -> (upvalues: rows, rows handed out, the rows read last, the position of their first,
+// whether that read came short, so that none follows) -> position, row (nothing after the last)
 int NextRow(lua_State* L) {
   const RowSourceBox* box = ToBox(L, lua_upvalueindex(1));
   if (!box || !box->source) return 0;
@@ -257,12 +257,15 @@ int NextRow(lua_State* L) {
   luaL_checkstack(L, 6, nullptr);
   const auto buffered = static_cast<lua_Integer>(lua_rawlen(L, lua_upvalueindex(3)));
   if (position >= lua_tointeger(L, lua_upvalueindex(4)) + buffered) {
+    if (lua_toboolean(L, lua_upvalueindex(5))) return 0;
     PushScratchRows(L, ReadIntoScratch(L, *box->source, position));
-    const bool empty = lua_rawlen(L, -1) == 0;
+    const auto read = static_cast<lua_Integer>(lua_rawlen(L, -1));
     lua_replace(L, lua_upvalueindex(3));
     lua_pushinteger(L, position);
     lua_replace(L, lua_upvalueindex(4));
-    if (empty) return 0;
+    lua_pushboolean(L, read < kRowsPerRead);
+    lua_replace(L, lua_upvalueindex(5));
+    if (read == 0) return 0;
   }
   lua_pushinteger(L, position + 1);
   lua_replace(L, lua_upvalueindex(2));
@@ -280,7 +283,8 @@ int RowsPairs(lua_State* L) {
   lua_pushinteger(L, 0);
   lua_newtable(L);
   lua_pushinteger(L, 0);
-  lua_pushcclosure(L, NextRow, 4);
+  lua_pushboolean(L, false);
+  lua_pushcclosure(L, NextRow, 5);
   lua_pushvalue(L, 1);
   lua_pushnil(L);
   return 3;

@@ -241,8 +241,9 @@ class HX_API ASPListView : public Object {
   /// gives each item's Text, the others its sub-items in order; ColumnHeaders becomes a new
   /// collection of one header per column. The markup is the markup of the same rows added as
   /// items; ListItems stays as it is and is not shown. A request's sort by a column whose field
-  /// the source cannot sort is ignored. NotFound when a column names no field of the source;
-  /// no source unbinds the list. OnStartPage and OnEndPage unbind it too.
+  /// the source cannot sort is ignored, and its header has no sort link. NotFound when a column
+  /// names no field of the source; no source unbinds the list. OnStartPage and OnEndPage unbind it
+  /// too.
   void Bind(std::shared_ptr<ListRowSource> rows, const std::vector<ListColumn>& columns);
   /// Binds a range of rows held in memory (copied into an hx::MemoryRows): each row either a
   /// map from field names to texts (std::map<std::string, std::string>, say), or a range of

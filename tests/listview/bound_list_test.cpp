@@ -277,6 +277,9 @@ TEST_F(BoundSource, AsksTheSourceForTheRequestedSortAndWindowAndIgnoresHostileVa
     EXPECT_EQ(source->fields, (std::vector<std::int32_t>{1, 0, 2})) << c.query;
     EXPECT_EQ(view.CurrentPage(), c.shownPage) << c.query;
     EXPECT_EQ(markup.find("DROP"), std::string::npos) << c.query;
+    // The notes do not sort: their header links nowhere.
+    EXPECT_NE(markup.find("LVSort=1&"), std::string::npos) << c.query;
+    EXPECT_EQ(markup.find("LVSort=2&"), std::string::npos) << c.query;
     EXPECT_EQ(markup.find("'"), std::string::npos) << c.query;
   }
 }
@@ -299,6 +302,8 @@ TEST_F(BoundSource, NextAndPreviousCarryTheBoundaryOfAKeysetAndOnlyThey) {
 
   view.Markup(hx::hxModern);
   const std::string modern = Render("LVPage=2");
+  EXPECT_NE(modern.find("LVSort=1&amp;"), std::string::npos);
+  EXPECT_EQ(modern.find("LVSort=2&amp;"), std::string::npos);
   EXPECT_NE(modern.find("&amp;LVOrder=A&amp;LVAfter=k20%26&amp;x=1\">Next<"), std::string::npos)
       << modern;
   EXPECT_NE(modern.find("&amp;LVOrder=A&amp;LVBefore=k11%26&amp;x=1\">Previous<"),

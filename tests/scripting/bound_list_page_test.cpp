@@ -144,10 +144,10 @@ end
   hx::scripting::PushRowSource(L, source);
   ASSERT_EQ(hx::scripting::ToRowSource(L, -1), source);
   ASSERT_EQ(lua_pcall(L, 1, 1, 0), LUA_OK) << lua_tostring(L, -1);
-  // 600 rows come in four reads (the last finds none); the list asks for its page alone, sorted
+  // 600 rows come in three reads, the last one short; the list asks for its page alone, sorted
   // by the source.
   EXPECT_STREQ(lua_tostring(L, -1), "600|600 600=r600/6000|true| Size Name 6000 r600 5990 r599 ");
-  EXPECT_EQ(source->reads, 5);
+  EXPECT_EQ(source->reads, 4);
   lua_pop(L, 1);
 }
 
