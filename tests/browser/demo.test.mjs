@@ -653,6 +653,14 @@ test('the packages page opens a section, sorts a column and turns a page', async
   assert.equal(missing.status(), 404);
   assert.equal(await page.locator('main b').count(), 0, 'the name was not encoded');
   await page.close();
+
+  // In the modern markup, the demo's default, axe-core finds nothing on the list or a package.
+  for (const path of ['/packages?LVSort=2&LVOrder=D&LVPage=2', '/packages?package=bash']) {
+    const modern = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await modern.goto(new URL(path, address).href);
+    assert.deepEqual(await axeViolations(modern), [], path);
+    await modern.close();
+  }
 });
 
 const axeTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
