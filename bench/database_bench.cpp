@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "bench_support.h"
+#include "hx/listview.h"
 #include "statement_rows.h"
 
 namespace {
@@ -131,6 +133,39 @@ void BM_SqliteListTotal(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Shared().rows->RowCount());
 }
 BENCHMARK(BM_SqliteListTotal)->Unit(benchmark::kMicrosecond);
+
+// The whole render of a bound list (a page of 50, sorted by size), as a page shows it: the first
+// page, the page after the middle one through its Next link (LVAfter), the same page by its
+// number alone. The total is kept for the data version, so each render counts nothing.
+void BM_SqliteBoundListPage(benchmark::State& state) {
+  const std::int64_t middlePage = kMiddle / kPageRows;
+  const auto context = std::make_shared<bench::BufferContext>();
+  hx::ASPListView view;
+  view.OnStartPage(context);
+  view.View(hx::lvwReport);
+  view.Bind(std::shared_ptr<hx::ListRowSource>(Shared().rows.get(), [](auto*) {}),
+            {{.field = "name", .text = "Name", .width = 160},
+             {.field = "size", .text = "Size", .width = 60, .alignment = hx::lvwRight},
+             {.field = "version", .text = "Version", .width = 80}});
+  view.AllowSorting(true);
+  view.AllowPaging(true);
+  view.PageSize(kPageRows);
+  auto& query = context->request->query;
+  query = {{"LVSort", "1"}};
+  const auto how = state.range(0);
+  if (how == 1) {
+    LastBoundary middle;
+    Shared().rows->ReadRows(Window((middlePage - 1) * kPageRows), middle);
+    query.push_back({"LVPage", std::to_string(middlePage + 1)});
+    query.push_back({"LVAfter", middle.last});
+  } else if (how == 2) {
+    query.push_back({"LVPage", std::to_string(middlePage + 1)});
+  }
+  bench::TimeRenders(
+      state, *context->response, kPageRows, [] {}, [&] { view.Show(); });
+  state.SetLabel(how == 0 ? "first page" : how == 1 ? "Next from the middle" : "middle by LVPage");
+}
+BENCHMARK(BM_SqliteBoundListPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
