@@ -21,10 +21,12 @@ release: deps
 	cmake --build --preset release -j $(JOBS)
 
 # Serves the demo site on http://127.0.0.1:$(PORT)/, its pages in C++ under /cpp/ (a page
-# library); its Documents page browses docs/.
+# library); its Documents page browses docs/, its Packages page the package database the build
+# imported from apt's lists.
 demo: release
 	./build/release/host/hxhost --port $(PORT) --show-errors --data docs $(if $(LOCALE),--locale $(LOCALE)) \
-	  --pages build/release/bench/pages/libhxdemopages.so
+	  --pages build/release/bench/pages/libhxdemopages.so \
+	  --database packages=sqlite:build/release/demo/packages.db
 
 # The benchmarks, optimised.
 bench: release

@@ -26,7 +26,9 @@ extern "C" {
 }
 
 #include "data_folder.h"
+#include "databases.h"
 #include "hx/error.h"
+#include "hx/list_rows.h"
 #include "hx/loader.h"
 #include "hx/object.h"
 #include "hx/page_context.h"
@@ -86,6 +88,14 @@ namespace hx::scripting {
 enum class Stop : std::uint8_t { None, Time, Memory, Ended, Refused };
 
 struct PageRun;
+
+// What a page's Run asks of a database (database_object.cpp): the statement's name and the
+// order its rows come in when no list sorts them (no sort: the statement's own).
+struct DatabaseRunRequest {
+  std::string name;
+  std::string sort;
+  bool descending = false;
+};
 
 // A Lua state with the sandbox built in it, kept by its thread for one page after another
 // (page_state.cpp). Its allocator's data: what it holds, and the page running on it.
@@ -148,7 +158,8 @@ struct PageRun {
   // Each code module the page included, by name: its file is checked once per page, and the
   // page runs one version of it however often it includes it.
   std::vector<std::pair<std::string, std::shared_ptr<const CompiledScript>>> included;
-  const hx::host::DataFolder* files = nullptr;  // what Server.Files reads; none: no Server.Files
+  const hx::host::DataFolder* files = nullptr;   // what Server.Files reads; none: no Server.Files
+  hx::database::Databases* databases = nullptr;  // what Server.Database reads; none: no databases
 
   // os.clock's start: the thread's CPU time when the page started (page_os.cpp).
   std::int64_t cpuStartNs = 0;
@@ -169,6 +180,9 @@ struct PageRun {
   std::vector<std::string> origins;                  // Response.Redirect's allowed origins
   std::vector<hx::host::DataFolder::Entry> entries;  // Server.Files.List's
   std::string fileText;                              // Server.Files.Read's
+  std::vector<hx::database::Value> databaseValues;   // a statement's values (Run)
+  std::shared_ptr<hx::ListRowSource> rowSource;      // the rows Run made
+  DatabaseRunRequest runRequest;                     // what Run was asked
   std::int32_t errorNumber = 0;
   std::size_t pendingCharge = 0;
   int cachedLiterals = 0;
@@ -282,6 +296,10 @@ const SharedTable* SharedTableOf(lua_State* L, int index, std::shared_ptr<const 
 // Server.Files, when the page has a data folder (files_object.cpp).
 // stack: unchanged (the global Server given its Files)
 void OpenFilesObject(lua_State* L);
+
+// Server.Database (database_object.cpp).
+// stack: unchanged (the global Server given its Database)
+void OpenDatabaseObject(lua_State* L);
 
 // The page's text matching (text_matching.cpp): string.find, match, gmatch and gsub with Lua's
 // patterns through a matcher that keeps the page's limits, and the `regex` table.

@@ -2,12 +2,16 @@
 # The Nu HTML checker (vnu.jar from the pinned vnu-jar npm package, run on the system's Java) on
 # every demo page in the modern markup, as a running hxhost serves it, and on the theme's style
 # sheet: no error. Nothing is downloaded: the jar is the one npm installed, and java is Debian's.
-# Usage: html_check.sh HXHOST VNU_JAR THEME_CSS DATA_FOLDER (the Documents page browses it)
+# Usage: html_check.sh HXHOST VNU_JAR THEME_CSS DATA_FOLDER [PACKAGES_DB]
+# (the Documents page browses the folder, the Packages page reads the database)
 set -u
 host=$1
 jar=$2
 theme=$3
 data=$4
+packages=${5:-}
+database=()
+[[ -n $packages ]] && database=(--database "packages=sqlite:$packages")
 [[ -f $jar ]] || {
   echo "FAIL: no $jar: run \`npm ci --prefix tests/browser\` (tools/install-deps.sh does it)"
   exit 1
@@ -24,7 +28,8 @@ stop() {
 }
 trap stop EXIT
 
-"$host" --port 0 --today 2024-02-15 --data "$data" >"$folder/out" 2>"$folder/err" &
+"$host" --port 0 --today 2024-02-15 --data "$data" "${database[@]}" >"$folder/out" \
+  2>"$folder/err" &
 host_pid=$!
 base=
 for _ in $(seq 100); do
@@ -49,6 +54,8 @@ pages=("" treeview "treeview?style=0" "treeview?style=1&lines=0" "treeview?style
   "day?MV=2/29/2024" day folders "folders?style=4&sNode=review&Exp=Y&LVSort=2&LVPage=2"
   "folders?style=0&single=1&MV=6/28/2019" booking docs "docs?sNode=%2Fscreenshots&Exp=Y&LVSort=1"
   "docs?view=mainpage.md")
+[[ -n $packages ]] && pages+=(packages "packages?sNode=games&LVSort=2&LVOrder=D&LVPage=3"
+  "packages?package=bash")
 files=()
 for i in "${!pages[@]}"; do
   file=$folder/page$i.html
