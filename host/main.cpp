@@ -146,6 +146,9 @@ int Run(int argc, char** argv) {
     if (!options->data.empty()) {
       siteOptions.dataFolder = std::make_shared<const DataFolder>(options->data);
     }
+    if (!options->databases.empty()) {
+      siteOptions.databases = std::make_shared<hx::database::Databases>(options->databases);
+    }
     Site site(loader, options->site, siteOptions);
 
     Metrics metrics(HX_VERSION);

@@ -85,6 +85,8 @@ struct OptionEntry {
   // Stores the value (a switch gets empty text) and returns empty text, or returns what the
   // option wants instead.
   std::string (*read)(HostOptions& options, const std::string& value) = nullptr;
+  // The value may hold a secret (a conninfo): a message about it never quotes it.
+  bool secret = false;
 };
 
 // In the order of the help.
@@ -389,6 +391,26 @@ const OptionEntry kOptions[] = {
            if (v.empty()) return std::string("a folder");
            return Text(v, o.data);
          }},
+    {.name = "database",
+     .argument = "NAME=KIND:TARGET",
+     .help = "a database the pages run the site's statements on\n"
+             "(Server.Database(NAME), statements in the site's _sql.lua);\n"
+             "sqlite:FILE opens the file read-only, sqlite-rw:FILE for\n"
+             "reading and writing, postgresql:CONNINFO connects through\n"
+             "libpq (a conninfo holding a password is refused: use libpq's\n"
+             "passfile or peer authentication); repeatable (default: none)",
+     .read =
+         [](HostOptions& o, const std::string& v) {
+           std::string error;
+           auto database = hx::database::ParseDatabaseOption(v, error);
+           if (!database) return error;
+           for (const auto& known : o.databases) {
+             if (known.name == database->name) return "one definition of " + known.name;
+           }
+           o.databases.push_back(std::move(*database));
+           return std::string();
+         },
+     .secret = true},
     {.name = "secret-file",
      .heading = "\nForms and cookies:\n",
      .argument = "FILE",
@@ -545,7 +567,8 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& argument
       const std::string value = entry.argument ? optarg : "";
       const std::string wanted = entry.read(options, value);
       if (!wanted.empty()) {
-        error = "--" + std::string(entry.name) + " wants " + wanted + ", not '" + value + "'";
+        error = "--" + std::string(entry.name) + " wants " + wanted;
+        if (!entry.secret) error += ", not '" + value + "'";
         return std::nullopt;
       }
     }

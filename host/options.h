@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backend.h"
 #include "cookies.h"
 #include "http_server.h"
 
@@ -50,6 +51,8 @@ struct HostOptions {
   std::size_t pageCacheBytes = std::size_t{16} << 20;
   // The folder pages read through Server.Files (empty: none, and no Server.Files).
   std::filesystem::path data;
+  // The databases pages run the site's statements on (Server.Database), by name.
+  std::vector<hx::database::DatabaseOption> databases;
   // Forms: the file of the secret that keys the form tokens (empty: a random secret for this
   // process), and when the host marks cookies Secure.
   std::filesystem::path secretFile;

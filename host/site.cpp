@@ -48,7 +48,18 @@ Site::Site(const hx::Loader& loader, std::filesystem::path folder, SiteOptions o
       options_(std::move(options)),
       files_(folder_, StaticOptions{.maxAgeSeconds = options_.staticMaxAgeSeconds}),
       data_(folder_, loader_, options_.scriptLimits),
-      answers_(options_.pageCacheBytes) {}
+      answers_(options_.pageCacheBytes) {
+  // The statements are read now, without any request, so that their problems show at start.
+  if (options_.databases) {
+    for (const auto& problem : hx::scripting::DeclareStatements(data_, *options_.databases)) {
+      if (options_.log) {
+        options_.log(problem);
+      } else {
+        std::cerr << problem << '\n';
+      }
+    }
+  }
+}
 
 bool Site::HasPage(std::string_view path) const {
   for (const auto& page : pages_) {
@@ -206,8 +217,9 @@ std::optional<HttpReply> Site::RunErrorPage(std::string_view fileName, unsigned 
   if (!script) return std::nullopt;
   auto context = NewContext(request, path, std::move(query));
   if (options_.showErrors) context->SetErrorText(std::move(errorText));
-  const auto outcome = hx::scripting::RunScript(*script, loader_, context, options_.scriptLimits,
-                                                &data_, options_.dataFolder.get());
+  const auto outcome =
+      hx::scripting::RunScript(*script, loader_, context, options_.scriptLimits, &data_,
+                               options_.dataFolder.get(), options_.databases.get());
   if (outcome.status != hx::scripting::ScriptOutcome::Status::Done) {
     // Not run again for its own failure: the host's page answers.
     Log(std::string(path) + ": " + outcome.message);
@@ -274,8 +286,9 @@ HttpReply Site::RunScriptPage(const hx::scripting::CompiledScript& script,
   // The page runs, since only it can take posts without a token; until it does, whatever would
   // show it the POST ends it, and its answer is the refusal.
   context->SetPostCheck(CheckPost(request, path, options_.forms, std::chrono::system_clock::now()));
-  const auto outcome = hx::scripting::RunScript(script, loader_, context, options_.scriptLimits,
-                                                &data_, options_.dataFolder.get());
+  const auto outcome =
+      hx::scripting::RunScript(script, loader_, context, options_.scriptLimits, &data_,
+                               options_.dataFolder.get(), options_.databases.get());
   if (context->PostRefused()) return RefusePost(context->PostCheckResult());
   if (outcome.status == Status::Done) return context->Buffer().TakeReply(request.method);
   if (outcome.status == Status::TimedOut) ++ScriptStops().timeouts;

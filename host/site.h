@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data_folder.h"
+#include "databases.h"
 #include "form_token.h"
 #include "host_context.h"
 #include "host_locales.h"
@@ -53,6 +54,9 @@ struct SiteOptions {
   // The folder pages read through Server.Files (--data), opened at start-up; none: no
   // Server.Files.
   std::shared_ptr<const DataFolder> dataFolder = {};
+  // The databases pages reach through Server.Database (--database), opened at start-up; the
+  // site's _sql.lua declares their statements. None: no databases.
+  std::shared_ptr<hx::database::Databases> databases = {};
   // Static files' Cache-Control (--static-max-age): 0 is "no-cache", more "max-age=SECONDS".
   unsigned staticMaxAgeSeconds = 0;
   // The bytes of page answers kept for Response.CacheFor (--page-cache-bytes); 0 keeps none.

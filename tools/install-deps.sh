@@ -12,6 +12,7 @@ packages=(
   git make curl cmake ninja-build g++ clang clang-format pkg-config libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmicrohttpd-dev libcpp-httplib-dev liblua5.4-dev libre2-dev libicu-dev nettle-dev
+  libsqlite3-dev python3
   zlib1g-dev unicode-data media-types
   libpq-dev postgresql-15
   nginx wrk prometheus systemd

@@ -33,9 +33,24 @@ struct Value {
   double real = 0;
   std::string text;  // a Text's or a Blob's bytes
 
-  static Value OfInteger(std::int64_t number) { return {.kind = Kind::Integer, .integer = number}; }
-  static Value OfReal(double number) { return {.kind = Kind::Real, .real = number}; }
-  static Value OfText(std::string bytes) { return {.kind = Kind::Text, .text = std::move(bytes)}; }
+  static Value OfInteger(std::int64_t number) {
+    Value value;
+    value.kind = Kind::Integer;
+    value.integer = number;
+    return value;
+  }
+  static Value OfReal(double number) {
+    Value value;
+    value.kind = Kind::Real;
+    value.real = number;
+    return value;
+  }
+  static Value OfText(std::string bytes, Kind kind = Kind::Text) {
+    Value value;
+    value.kind = kind;
+    value.text = std::move(bytes);
+    return value;
+  }
   friend bool operator==(const Value&, const Value&) = default;
 };
 

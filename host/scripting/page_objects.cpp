@@ -553,6 +553,7 @@ void OpenServerObjects(lua_State* L) {
   lua_setmetatable(L, -2);
   lua_pop(L, 1);
   OpenFilesObject(L);
+  OpenDatabaseObject(L);
   OpenPageObject(L, "Response", response);
   OpenFormMembers(L);  // before Response's metatable refuses new members
   OpenResponseMembers(L);

@@ -50,10 +50,10 @@ void FreezeResult(RunScope& scope, const std::string& name, SharedData& into,
 ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
                         const std::shared_ptr<hx::ScriptingContext>& context,
                         const ScriptLimits& limits, SharedDataCache* data,
-                        const hx::host::DataFolder* files) {
+                        const hx::host::DataFolder* files, hx::database::Databases* databases) {
   ScriptOutcome outcome;
   if (!Compiled(script, outcome)) return outcome;
-  RunScope scope(loader, context, limits, data, RunScope::Where::ThreadState, files);
+  RunScope scope(loader, context, limits, data, RunScope::Where::ThreadState, files, databases);
   scope.Run(script, outcome);
   scope.EndControls(outcome);
   scope.PutStateBack();

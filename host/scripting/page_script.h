@@ -16,12 +16,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "hx/loader.h"
 #include "hx/page_context.h"
 
 namespace hx::host {
 class DataFolder;
+}
+namespace hx::database {
+class Databases;
 }
 
 namespace hx::scripting {
@@ -119,11 +123,19 @@ class SharedDataCache {
 // Runs the page: Server, Response and Request stand for the context and the loader. Controls
 // the script creates get OnStartPage with the context and, when the page ends (also when it
 // fails), OnEndPage. Server.SharedData reads the data modules of `data` (none when null);
-// Server.Files reads `files` (no Server.Files when null).
+// Server.Files reads `files` (no Server.Files when null); Server.Database reads `databases`
+// (none when null), with the statements that the data modules' _sql.lua declares.
 ScriptOutcome RunScript(const CompiledScript& script, const hx::Loader& loader,
                         const std::shared_ptr<hx::ScriptingContext>& context,
                         const ScriptLimits& limits, SharedDataCache* data = nullptr,
-                        const hx::host::DataFolder* files = nullptr);
+                        const hx::host::DataFolder* files = nullptr,
+                        hx::database::Databases* databases = nullptr);
+
+// Reads the statements the site's _sql.lua declares into `databases`, when the module changed
+// since they were last read (so at start-up, and after an edit, on the next page that uses a
+// database); returns the problems of its declarations, which leave those statements out.
+std::vector<std::string> DeclareStatements(SharedDataCache& modules,
+                                           hx::database::Databases& databases);
 
 // Closes this thread's Lua state (unless a page runs on it): the next page builds a new one.
 void CloseThreadState();

@@ -236,7 +236,7 @@ bool BuildHome(LuaHome& home, PageRun& run, const std::string& name, ScriptOutco
 
 RunScope::RunScope(const hx::Loader& loader, const std::shared_ptr<hx::ScriptingContext>& context,
                    const ScriptLimits& limits, SharedDataCache* data, Where where,
-                   const hx::host::DataFolder* files)
+                   const hx::host::DataFolder* files, hx::database::Databases* databases)
     : run_(loader), warm_(where == Where::ThreadState && !(threadHome && threadHome->run)) {
   run_.context = MakeMeteredContext(run_, context);
   run_.answer = dynamic_cast<PageAnswer*>(context.get());
@@ -245,6 +245,7 @@ RunScope::RunScope(const hx::Loader& loader, const std::shared_ptr<hx::Scripting
   run_.deadline = std::chrono::steady_clock::now() + limits.time;
   run_.sharedData = data;
   run_.files = files;
+  run_.databases = databases;
   if (warm_ && !threadHome) threadHome = std::make_unique<LuaHome>();
   if (!warm_) own_ = std::make_unique<LuaHome>();
   home_ = warm_ ? threadHome.get() : own_.get();

@@ -29,7 +29,8 @@ class RunScope {
 
   RunScope(const hx::Loader& loader, const std::shared_ptr<hx::ScriptingContext>& context,
            const ScriptLimits& limits, SharedDataCache* data, Where where,
-           const hx::host::DataFolder* files = nullptr);
+           const hx::host::DataFolder* files = nullptr,
+           hx::database::Databases* databases = nullptr);
   ~RunScope();
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;

@@ -24,7 +24,9 @@ extern "C" {
 }
 
 #include "data_folder.h"
+#include "databases.h"
 #include "hx/error.h"
+#include "hx/list_rows.h"
 #include "hx/loader.h"
 #include "hx/object.h"
 #include "hx/page_context.h"
@@ -135,7 +137,8 @@ struct PageRun {
   SharedDataCache* sharedData = nullptr;
   std::vector<std::shared_ptr<const SharedData>> sharedHeld;  // what the page's tables show
   std::shared_ptr<const CompiledScript> including;            // the code module being loaded
-  const hx::host::DataFolder* files = nullptr;  // what Server.Files reads; none: no Server.Files
+  const hx::host::DataFolder* files = nullptr;   // what Server.Files reads; none: no Server.Files
+  hx::database::Databases* databases = nullptr;  // what Server.Database reads; none: no databases
 
   // os.clock's start: the thread's CPU time when the page started (page_os.cpp).
   std::int64_t cpuStartNs = 0;
@@ -155,6 +158,8 @@ struct PageRun {
   std::vector<std::string> origins;                  // Response.Redirect's allowed origins
   std::vector<hx::host::DataFolder::Entry> entries;  // Server.Files.List's
   std::string fileText;                              // Server.Files.Read's
+  std::vector<hx::database::Value> databaseValues;   // a statement's values (Run)
+  std::shared_ptr<hx::ListRowSource> rowSource;      // the rows Run made
   std::int32_t errorNumber = 0;
   std::size_t pendingCharge = 0;
   int cachedLiterals = 0;
@@ -256,6 +261,10 @@ void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data)
 // Server.Files, when the page has a data folder (files_object.cpp).
 // stack: unchanged (the global Server given its Files)
 void OpenFilesObject(lua_State* L);
+
+// Server.Database (database_object.cpp).
+// stack: unchanged (the global Server given its Database)
+void OpenDatabaseObject(lua_State* L);
 
 // The page's text matching (text_matching.cpp): string.find, match, gmatch and gsub with Lua's
 // patterns through a matcher that keeps the page's limits, and the `regex` table.
