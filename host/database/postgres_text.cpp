@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-namespace hx::host::database {
+namespace hx::database {
 
 std::string RefusedConninfo(std::string_view conninfo) {
   char* error = nullptr;
@@ -112,4 +112,4 @@ std::string NumberedPlaceholders(std::string_view sql, int* count) {
   return numbered;
 }
 
-}  // namespace hx::host::database
+}  // namespace hx::database

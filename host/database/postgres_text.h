@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace hx::host::database {
+namespace hx::database {
 
 // Why a conninfo may not be used, or empty when it may. A password in it (`password=`, or one in
 // a URI's user part) is refused: passwords belong in libpq's passfile (mode 0600) or are replaced
@@ -19,4 +19,4 @@ std::string RefusedConninfo(std::string_view conninfo);
 // `count` receives the number of parameters.
 std::string NumberedPlaceholders(std::string_view sql, int* count = nullptr);
 
-}  // namespace hx::host::database
+}  // namespace hx::database

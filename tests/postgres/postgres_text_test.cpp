@@ -4,8 +4,8 @@
 
 namespace {
 
-using hx::host::database::NumberedPlaceholders;
-using hx::host::database::RefusedConninfo;
+using hx::database::NumberedPlaceholders;
+using hx::database::RefusedConninfo;
 
 TEST(PostgresConninfo, PasswordsAreRefusedWithoutQuotingThem) {
   struct Case {
