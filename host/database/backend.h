@@ -31,7 +31,7 @@ struct Value {
   Kind kind = Kind::Null;
   std::int64_t integer = 0;
   double real = 0;
-  std::string text;  // a Text's or a Blob's bytes
+  std::string text = {};  // a Text's or a Blob's bytes
 
   static Value OfInteger(std::int64_t number) {
     Value value;

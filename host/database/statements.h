@@ -19,13 +19,13 @@
 namespace hx::database {
 
 struct StatementDeclaration {
-  std::string sql;
-  std::vector<std::string> sort;  // the columns it may be sorted by, as the result names them
-  std::string key;                // empty: none (no keyset paging)
-  bool counted = true;            // false: a pager shows no total (a large table's choice)
+  std::string sql = {};
+  std::vector<std::string> sort = {};  // the columns it may be sorted by, as the result names them
+  std::string key = {};                // empty: none (no keyset paging)
+  bool counted = true;                 // false: a pager shows no total (a large table's choice)
   // Found when it is declared: how many values it takes, and its columns' names.
   int parameters = 0;
-  std::vector<std::string> columns;
+  std::vector<std::string> columns = {};
 };
 
 // By database name, then by statement name.
@@ -35,10 +35,10 @@ using Catalogue =
 // What a run asks of its statement beyond the declared SQL.
 struct Shape {
   // The sort: a place in StatementDeclaration::sort, or none (the statement's own order).
-  std::optional<std::size_t> sortColumn;
+  std::optional<std::size_t> sortColumn = {};
   bool descending = false;
   // A page of rows: at most `limit` (none: all), after skipping `offset`.
-  std::optional<std::int64_t> limit;
+  std::optional<std::int64_t> limit = {};
   std::int64_t offset = 0;
   // Keyset paging (needs a sort column and a key): the rows after this boundary in the sort's
   // order, or, with `backward`, the rows just before it, in reverse order.
@@ -47,14 +47,14 @@ struct Shape {
     Value key;
     bool backward = false;
   };
-  std::optional<Boundary> boundary;
+  std::optional<Boundary> boundary = {};
   bool count = false;  // the number of rows, in one row of one column
 };
 
 // The SQL of a run, and the values its own parameters take after the declared ones (the
 // declared statement's parameters come first, from 1).
 struct BuiltQuery {
-  std::string sql;
+  std::string sql = {};
   std::vector<Value> extraValues;
 };
 
