@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "element_storage.h"
 #include "hx/frame/keyed_collection.h"
@@ -171,6 +172,11 @@ struct ASPListItems::State {
   static State& Of(ASPListItems& collection) { return *collection.state_; }
   static const State& Of(const ASPListItems& collection) { return *collection.state_; }
 
+  // A collection of no control's: the items a bound list makes for the page it shows.
+  static std::shared_ptr<ASPListItems> Make() {
+    return std::shared_ptr<ASPListItems>(new ASPListItems());
+  }
+
   frame::KeyedCollection<ASPListItem> entries;
   list::SharedTextStore texts = list::SharedTextStore::New();
 };
@@ -214,6 +220,9 @@ struct ASPListView::State {
   // Unset, EncodeTexts follows Markup.
   std::optional<bool> encodeTexts;
   hxASPMarkup markup = hxClassic;
+  // Bind: the rows a bound list reads, and each column's field as a position in the source.
+  std::shared_ptr<ListRowSource> rows;
+  std::vector<std::int32_t> boundFields;
 };
 
 inline frame::NumberKey IndexedKey(const ASPListSubItem& subItem) {

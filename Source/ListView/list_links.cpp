@@ -52,7 +52,8 @@ std::string NormalisedQueryString(std::string text) {
   return text;
 }
 
-std::string WithoutStateParameters(std::string_view query, std::string_view stateName) {
+std::string WithoutStateParameters(std::string_view query, std::string_view stateName,
+                                   bool keyset) {
   return frame::WithoutParameters(query, [&](std::string_view name) {
     if (name.size() <= stateName.size() ||
         !EqualsIgnoringCase(name.substr(0, stateName.size()), stateName)) {
@@ -60,13 +61,17 @@ std::string WithoutStateParameters(std::string_view query, std::string_view stat
     }
     const std::string_view suffix = name.substr(stateName.size());
     return EqualsIgnoringCase(suffix, "Sort") || EqualsIgnoringCase(suffix, "Order") ||
-           EqualsIgnoringCase(suffix, "Page");
+           EqualsIgnoringCase(suffix, "Page") ||
+           (keyset &&
+            (EqualsIgnoringCase(suffix, "After") || EqualsIgnoringCase(suffix, "Before")));
   });
 }
 
-std::int32_t PageCount(std::int32_t itemCount, std::int32_t pageSize) {
+std::int32_t PageCount(std::int64_t itemCount, std::int32_t pageSize) {
   if (pageSize < 1 || itemCount <= pageSize) return 1;
-  return static_cast<std::int32_t>((std::int64_t{itemCount} + pageSize - 1) / pageSize);
+  const std::int64_t pages = (itemCount - 1) / pageSize + 1;
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(pages, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t ClampPage(std::int32_t page, std::int32_t pageCount) {

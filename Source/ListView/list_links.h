@@ -25,6 +25,15 @@ struct ListLinks {
   // Set once the items are counted.
   std::int32_t pageCount = 1;
   std::int32_t shownPage = 1;
+  // A bound source without a total: the pager has no Last entry.
+  bool totalKnown = true;
+  // A bound source with a keyset on the shown order: the boundaries the request carried (After,
+  // Before) and those of the shown page's first and last rows, for Previous and Next.
+  bool keyset = false;
+  std::string requestedAfter;
+  std::string requestedBefore;
+  std::string firstBoundary;
+  std::string lastBoundary;
 };
 
 // "LV" for an empty StateName, else the name as given.
@@ -43,11 +52,14 @@ std::optional<std::int32_t> PageParameter(std::string_view text);
 // non-empty value that lacks it.
 std::string NormalisedQueryString(std::string text);
 // The query text without the parameters named stateName + "Sort", "Order" or "Page" (ignoring
-// letter case, as the request reads names); every other parameter stays as written.
-std::string WithoutStateParameters(std::string_view query, std::string_view stateName);
+// letter case, as the request reads names), and "After" and "Before" with a keyset; every other
+// parameter stays as written.
+std::string WithoutStateParameters(std::string_view query, std::string_view stateName,
+                                   bool keyset = false);
 
-// max(1, ceil(itemCount / pageSize)); a pageSize below 1 shows everything on one page.
-std::int32_t PageCount(std::int32_t itemCount, std::int32_t pageSize);
+// max(1, ceil(itemCount / pageSize)); a pageSize below 1 shows everything on one page. A count
+// of rows beyond 32 bits gives at most the largest 32-bit page count.
+std::int32_t PageCount(std::int64_t itemCount, std::int32_t pageSize);
 // The page into 1..pageCount.
 std::int32_t ClampPage(std::int32_t page, std::int32_t pageCount);
 

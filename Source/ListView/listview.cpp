@@ -1,7 +1,9 @@
 #include "hx/listview.h"
 
+#include "bind_arguments.h"
 #include "hx/class_builder.h"
 #include "hx/registration.h"
+#include "hx/text.h"
 #include "list_internal.h"
 #include "render.h"
 
@@ -159,7 +161,9 @@ std::string ASPListView::LinkState() {
 }
 std::string ASPListView::StateParameters() const {
   const std::string name(list::EffectiveStateName(state_->stateName));
-  return name + "Sort," + name + "Order," + name + "Page";
+  std::string names = name + "Sort," + name + "Order," + name + "Page";
+  if (list::KeysetPaging(*this)) names += "," + name + "After," + name + "Before";
+  return names;
 }
 ObjectRef ASPListView::PageState() const {
   return state_->frame.PageState();
@@ -188,7 +192,51 @@ std::shared_ptr<ASPColumnHeaders> ASPListView::ColumnHeaders() {
   return state_->columnHeaders;
 }
 
+namespace {
+
+// The position of the column's field among the source's: the same name, else the same ignoring
+// letter case.
+std::int32_t FieldPosition(const std::vector<std::string>& names, std::string_view field) {
+  for (const bool exact : {true, false}) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (exact ? names[k] == field : EqualsIgnoringCase(names[k], field)) {
+        return static_cast<std::int32_t>(k);
+      }
+    }
+  }
+  throw AutomationError(ErrorCode::NotFound, "field " + std::string(field));
+}
+
+}  // namespace
+
+void ASPListView::Bind(std::shared_ptr<ListRowSource> rows,
+                       const std::vector<ListColumn>& columns) {
+  if (!rows) {
+    state_->rows.reset();
+    state_->boundFields.clear();
+    return;
+  }
+  const std::vector<std::string> names = rows->FieldNames();
+  std::vector<std::int32_t> fields;
+  for (const ListColumn& column : columns) fields.push_back(FieldPosition(names, column.field));
+  std::shared_ptr<ASPColumnHeaders> headers(new ASPColumnHeaders());
+  for (const ListColumn& column : columns) {
+    headers
+        ->Add(Variant::Missing(), Variant::Missing(), Variant(column.text), Variant(column.width),
+              Variant(static_cast<std::int32_t>(column.alignment)))
+        ->SortType(column.sortType);
+  }
+  state_->columnHeaders = std::move(headers);
+  state_->rows = std::move(rows);
+  state_->boundFields = std::move(fields);
+}
+
+bool ASPListView::Bound() const {
+  return state_->rows != nullptr;
+}
+
 void ASPListView::OnStartPage(std::shared_ptr<ScriptingContext> context) {
+  Bind(nullptr, {});
   state_->frame.Bind(std::move(context), false);
   state_->listItems.reset(new ASPListItems());
   state_->columnHeaders.reset(new ASPColumnHeaders());
@@ -203,6 +251,7 @@ void ASPListView::OnEndPage() {
   state_->frame.DropResponse();
   state_->listItems.reset();
   state_->columnHeaders.reset();
+  Bind(nullptr, {});
 }
 
 void ASPListView::Show() {
@@ -301,6 +350,9 @@ const ClassInfo& ASPListView::Describe() const {
           .Let("EncodeTexts", &T::EncodeTexts)
           .Get("Markup", &T::Markup)
           .Let("Markup", &T::Markup)
+          .Method("Bind", [](T& self, const Variant& rows,
+                             const Variant& columns) { list::BindValues(self, rows, columns); })
+          .Get("Bound", &T::Bound)
           .Build();
   return info;
 }

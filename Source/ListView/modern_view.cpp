@@ -241,13 +241,15 @@ void AppendReportHead(MarkupWriter& out, const Render& render) {
 }
 
 // A pager link: PageName?LVPage=p[&LVSort=k&LVOrder=X]QueryString.
-void AppendPageAddress(MarkupWriter& out, const Render& render, std::int32_t page) {
+void AppendPageAddress(MarkupWriter& out, const Render& render, const PagerEntry& entry) {
+  const std::int32_t page = entry.page;
   const ListLinks& links = render.links;
   out.Raw("\"", links.pageName, "?", links.stateName, "Page=").Number(page);
   if (render.view.AllowSorting() && render.view.Sorted()) {
     out.Raw("&amp;", links.stateName, "Sort=").Number(*SortedColumn(render.view));
     out.Raw("&amp;", links.stateName, "Order=", SortsDescending(render.view) ? "D" : "A");
   }
+  if (entry.link) AppendBoundary(out, links, entry.kind, "&amp;");
   out.Raw(links.queryString, "\"");
 }
 
@@ -258,7 +260,7 @@ void AppendPagerEntry(MarkupWriter& out, const Render& render, const PagerEntry&
   out.Raw("<li>");
   if (entry.link || number) {
     out.Raw("<a href=");
-    AppendPageAddress(out, render, entry.page);
+    AppendPageAddress(out, render, entry);
     out.Raw(entry.link ? ">" : " aria-current=\"page\">");
   } else {
     out.Raw("<span>");
@@ -277,7 +279,7 @@ void EmitModernPager(Render& render) {
   MarkupWriter out(render.piece);
   render.piece.clear();
   out.Raw("<nav class=\"hx-pager\" aria-label=\"").Escaped(render.words.pages).Raw("\"><ul>");
-  for (const PagerEntry& entry : PagerEntries(links.shownPage, links.pageCount)) {
+  for (const PagerEntry& entry : ShownPagerEntries(links)) {
     AppendPagerEntry(out, render, entry);
   }
   out.Raw("</ul></nav>");

@@ -43,7 +43,8 @@ Render PrepareRender(ASPListView& view) {
   }
   frame::PageFrame& sink = Internal::Sink(view);
   return Render{view, sink, std::move(attr),
-                {},   {},   sink.Setting(&PageSettings::ListWords, CurrentListViewWords())};
+                {},   {},   sink.Setting(&PageSettings::ListWords, CurrentListViewWords()),
+                {}};
 }
 
 std::vector<ASPListItem*> InOrder(const ASPListItems& items) {

@@ -43,6 +43,8 @@ struct Render {
   ListLinks links;
   // The pager's words: the page's, or the process's.
   const ListViewWords& words;
+  // A bound list: the items made for the shown page, alive for the render.
+  std::shared_ptr<ASPListItems> boundItems;
 
   // The collections the control holds; ObjectNotSet when it holds none (before OnStartPage,
   // after OnEndPage, or set to none).
@@ -84,6 +86,34 @@ void EncodeLinkTexts(ListLinks& links, frame::PageValues values);
 // The items a view renders: the shown page, in sorted order when Sorted. Sets the page count
 // and the shown page in the render, and CurrentPage in the control.
 std::vector<ASPListItem*> ShownItems(Render& render);
+
+// A bound list (bound_rows.cpp). The items of the shown page, read from the source; sets the
+// page count and shown page as ShownItems does, and the boundaries of the page's first and last
+// rows.
+bool IsBound(const ASPListView& view);
+std::vector<ASPListItem*> ShownRows(Render& render);
+// The rows the list shows: the source's total (none when it has none), or the items' count.
+std::optional<std::int64_t> RowTotal(const ASPListView& view);
+// The page into the pages of that many rows; any page from 1 without a total.
+std::int32_t ClampToRows(std::int32_t page, const std::optional<std::int64_t>& total,
+                         std::int32_t pageSize);
+// The source field a sort by the column reads: none unbound, for a column without a field, or
+// for a field the source cannot sort.
+std::optional<std::int32_t> SortField(const ASPListView& view, std::int32_t column);
+// Whether a request may sort by the column: always for a list of items.
+bool SortableColumn(const ASPListView& view, std::int32_t column);
+// A bound, paged list whose source keeps a keyset on the shown order.
+bool KeysetPaging(const ASPListView& view);
+
+// The column header's SortType; a column without a header, or an unknown type, reads numbers.
+lvwASPSortType ColumnSortType(const Render& render, std::int32_t column);
+
+// The pager's entries for the shown page: without a total, no Last.
+std::vector<PagerEntry> ShownPagerEntries(const ListLinks& links);
+// On a Next link "&" StateName "After=" the page's last boundary, on a Previous link
+// "&" StateName "Before=" its first, percent-encoded; nothing else, or without a keyset.
+void AppendBoundary(frame::MarkupWriter& out, const ListLinks& links, PagerEntry::Kind kind,
+                    std::string_view ampersand);
 
 // The column index (0 the item's Text, n its n-th sub-item) the items are sorted by, or
 // nothing when they are not sorted; and whether descending.

@@ -50,7 +50,7 @@ RequestedState ReadRequestedState(hx::Request& request, const ASPListView& view,
     const std::int32_t columns = HeldCount(Internal::HeldColumnHeaders(view).get());
     const auto column = SortParameter(request.QueryString(name + "Sort"), columns);
     const auto descending = DescendingParameter(request.QueryString(name + "Order"));
-    if (column && descending) {
+    if (column && descending && SortableColumn(view, *column)) {
       requested.sortColumn = column;
       requested.descending = *descending;
     }
@@ -90,14 +90,6 @@ SortCell SortCellOf(const ASPListItem& item, std::int32_t column) {
   return {subItem.text, sortValueOf(subItem)};
 }
 
-// The column header's SortType; a column without a header, or an unknown type, reads numbers.
-lvwASPSortType ColumnSortType(const Render& render, std::int32_t column) {
-  const auto& headers = Internal::HeldColumnHeaders(render.view);
-  if (!headers || headers->Count() <= column) return lvwSortNumber;
-  const lvwASPSortType type = Internal::At(*headers, column).SortType();
-  return type == lvwSortText || type == lvwSortDate ? type : lvwSortNumber;
-}
-
 // <TD CLASS >, then <A CLASS HREF="PageName?LVPage=p&LVSort=k&LVOrder=X QueryString" >word</A>,
 // or the word alone for the shown page, then </TD>.
 void AppendPagerCell(frame::MarkupWriter& out, const Render& render, const PagerEntry& entry) {
@@ -112,6 +104,7 @@ void AppendPagerCell(frame::MarkupWriter& out, const Render& render, const Pager
       AppendSortParameters(out, links.stateName, *SortedColumn(render.view),
                            SortsDescending(render.view));
     }
+    AppendBoundary(out, links, entry.kind, "&");
     out.Raw(links.queryString, "\" >");
   }
   if (entry.kind == PagerEntry::Kind::Number) {
@@ -124,6 +117,31 @@ void AppendPagerCell(frame::MarkupWriter& out, const Render& render, const Pager
 }
 
 }  // namespace
+
+lvwASPSortType ColumnSortType(const Render& render, std::int32_t column) {
+  const auto& headers = Internal::HeldColumnHeaders(render.view);
+  if (!headers || headers->Count() <= column) return lvwSortNumber;
+  const lvwASPSortType type = Internal::At(*headers, column).SortType();
+  return type == lvwSortText || type == lvwSortDate ? type : lvwSortNumber;
+}
+
+std::vector<PagerEntry> ShownPagerEntries(const ListLinks& links) {
+  std::vector<PagerEntry> entries = PagerEntries(links.shownPage, links.pageCount);
+  if (!links.totalKnown)
+    std::erase_if(entries,
+                  [](const PagerEntry& entry) { return entry.kind == PagerEntry::Kind::Last; });
+  return entries;
+}
+
+void AppendBoundary(frame::MarkupWriter& out, const ListLinks& links, PagerEntry::Kind kind,
+                    std::string_view ampersand) {
+  if (!links.keyset) return;
+  const bool next = kind == PagerEntry::Kind::Next;
+  if (!next && kind != PagerEntry::Kind::Previous) return;
+  const std::string& boundary = next ? links.lastBoundary : links.firstBoundary;
+  if (boundary.empty()) return;
+  out.Raw(ampersand, links.stateName, next ? "After=" : "Before=").UrlComponent(boundary);
+}
 
 std::optional<std::int32_t> SortedColumn(const ASPListView& view) {
   if (!view.Sorted()) return std::nullopt;
@@ -146,7 +164,6 @@ ListLinks ReadListLinks(ASPListView& view, bool forRender) {
   links.pageName = frame::PageNameFromUrl(request->ServerVariables("URL"));
   links.stateName = EffectiveStateName(view.StateName());
   const std::string handed = forRender ? Internal::Sink(view).HandedQuery(view) : std::string();
-  links.queryString = WithoutStateParameters(handed + state.queryString, links.stateName);
   const RequestedState requested = ReadRequestedState(*request, view, links.stateName);
   if (requested.sortColumn) {
     view.Sorted(true);
@@ -154,19 +171,25 @@ ListLinks ReadListLinks(ASPListView& view, bool forRender) {
     view.SortOrder(requested.descending ? lvwDescending : lvwAscending);
   }
   links.requestedPage = requested.page;
+  links.keyset = KeysetPaging(view);
+  if (links.keyset) {
+    links.requestedAfter = request->QueryString(links.stateName + "After");
+    links.requestedBefore = request->QueryString(links.stateName + "Before");
+  }
+  links.queryString =
+      WithoutStateParameters(handed + state.queryString, links.stateName, links.keyset);
   return links;
 }
 
 void ReadListState(ASPListView& view) {
   const ListLinks links = ReadListLinks(view);
   if (!links.requestedPage) return;
-  const auto& items = Internal::HeldListItems(view);
-  view.CurrentPage(
-      ClampPage(*links.requestedPage, PageCount(items ? items->Count() : 0, view.PageSize())));
+  view.CurrentPage(ClampToRows(*links.requestedPage, RowTotal(view), view.PageSize()));
 }
 
 std::vector<ASPListItem*> ShownItems(Render& render) {
   ASPListView& view = render.view;
+  if (IsBound(view)) return ShownRows(render);
   std::vector<ASPListItem*> items = InOrder(render.ListItems());
   const auto count = static_cast<std::int32_t>(items.size());
   ListLinks& links = render.links;
@@ -230,7 +253,7 @@ void EmitPager(Render& render) {
   render.piece.clear();
   if (accessible) piece.Raw("<NAV ARIA-LABEL=\"", render.words.pages, "\" >");
   piece.Raw("<TABLE CELLPADDING=2 CELLSPACING=0 ><TR>");
-  for (const PagerEntry& entry : PagerEntries(links.shownPage, links.pageCount)) {
+  for (const PagerEntry& entry : ShownPagerEntries(links)) {
     AppendPagerCell(piece, render, entry);
   }
   piece.Raw("</TR></TABLE>");
@@ -252,10 +275,9 @@ std::string StateQueryOf(ASPListView& view) {
                          requested.sortColumn ? requested.descending : SortsDescending(view));
   }
   if (view.AllowPaging()) {
-    const auto& items = Internal::HeldListItems(view);
-    const std::int32_t pageCount = PageCount(items ? items->Count() : 0, view.PageSize());
     out.Raw("&", stateName, "Page=");
-    out.Number(ClampPage(requested.page.value_or(view.CurrentPage()), pageCount));
+    out.Number(
+        ClampToRows(requested.page.value_or(view.CurrentPage()), RowTotal(view), view.PageSize()));
   }
   return query;
 }

@@ -210,7 +210,11 @@ Shape StatementRows::ShapeOf(const hx::RowWindow& window) const {
   shape.limit = std::max<std::int64_t>(window.count, 0);
   shape.offset = std::max<std::int64_t>(window.offset, 0);
   if (window.sortField) shape.sortColumn = SortPlace(*window.sortField);
-  if (!shape.sortColumn) return shape;
+  if (!shape.sortColumn) {
+    shape.sortColumn = ownSort_;
+    shape.descending = ownDescending_;
+    return shape;
+  }
   shape.descending = window.descending;
   if (!HasKeyset(window.sortField)) return shape;
   const bool backward = window.after.empty();

@@ -33,6 +33,13 @@ class StatementRows : public hx::ListRowSource {
   StatementRows(Databases& databases, std::string database, StatementDeclaration declaration,
                 std::vector<Value> values, ReadLimits limits);
 
+  // The order of the rows when no list sorts them: a place among the declared sort columns, or
+  // none (the statement's own order).
+  void OwnOrder(std::optional<std::size_t> sortPlace, bool descending) {
+    ownSort_ = sortPlace;
+    ownDescending_ = descending;
+  }
+
   std::vector<std::string> FieldNames() const override { return declaration_.columns; }
   std::optional<std::int64_t> RowCount() override;
   bool CanSort(std::int32_t field) const override;
@@ -56,6 +63,8 @@ class StatementRows : public hx::ListRowSource {
   StatementDeclaration declaration_;
   std::vector<Value> values_;
   ReadLimits limits_;
+  std::optional<std::size_t> ownSort_;
+  bool ownDescending_ = false;
 };
 
 // A value as a list shows it: numbers by the automation rules, null as empty text.

@@ -93,81 +93,151 @@ Catalogue ReadCatalogue(const SharedData& data, std::vector<std::string>& proble
   return catalogue;
 }
 
-// stack: database table, (statement name, values...) -> rows
+// A statement's value from the Lua value at the index: nil, a boolean (0 or 1), a number or a
+// text; false for anything else.
+bool ReadValue(lua_State* L, int index, std::vector<Value>& values) {
+  switch (lua_type(L, index)) {
+    case LUA_TNIL:
+      values.emplace_back();
+      return true;
+    case LUA_TBOOLEAN:
+      values.push_back(Value::OfInteger(lua_toboolean(L, index)));
+      return true;
+    case LUA_TNUMBER:
+      values.push_back(lua_isinteger(L, index) ? Value::OfInteger(lua_tointeger(L, index))
+                                               : Value::OfReal(lua_tonumber(L, index)));
+      return true;
+    case LUA_TSTRING: {
+      std::size_t length = 0;
+      const char* text = lua_tolstring(L, index, &length);
+      values.push_back(Value::OfText(std::string(text, length)));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Reads Run(name, values...) or Run{name, values..., sort = "column", order = "desc"} into the
+// run's scratch values and `request`; a Lua error for a value of another type.
+// stack: unchanged
+void ReadRunArguments(lua_State* L, int first, DatabaseRunRequest& request) {
+  PageRun& run = RunOf(L);
+  auto& values = run.databaseValues;
+  const bool table = lua_istable(L, first);
+  const int last = table ? static_cast<int>(luaL_len(L, first)) : lua_gettop(L);
+  const auto fail = [&](const char* what, int place) {
+    values.clear();
+    luaL_error(L, "Run: %s %d is no text, number, boolean or nil", what, place);
+  };
+  const auto text = [&](int index, std::string& into) {
+    std::size_t length = 0;
+    const char* bytes = lua_tolstring(L, index, &length);
+    const Failure failure = TryWork(run, [&] { into.assign(bytes, length); });
+    if (failure != Failure::None) RaiseFailure(L, failure);
+  };
+  if (table) {
+    lua_rawgeti(L, first, 1);
+    if (lua_type(L, -1) != LUA_TSTRING) luaL_error(L, "Run: the first entry is no statement name");
+    text(-1, request.name);
+    lua_pop(L, 1);
+    lua_getfield(L, first, "sort");
+    if (!lua_isnil(L, -1)) {
+      if (lua_type(L, -1) != LUA_TSTRING) luaL_error(L, "Run: sort is no column name");
+      text(-1, request.sort);
+    }
+    lua_getfield(L, first, "order");
+    const char* order = lua_tostring(L, -1);
+    if (!lua_isnil(L, -1) &&
+        (!order || (std::string_view(order) != "asc" && std::string_view(order) != "desc"))) {
+      luaL_error(L, "Run: order is \"asc\" or \"desc\"");
+    }
+    request.descending = order && std::string_view(order) == "desc";
+    lua_pop(L, 2);
+  } else {
+    text(first, request.name);
+  }
+  const int from = table ? 2 : first + 1;
+  for (int i = from; i <= last; ++i) {
+    if (table) lua_rawgeti(L, first, i);
+    bool read = false;
+    const Failure failure = TryWork(run, [&] { read = ReadValue(L, table ? -1 : i, values); });
+    if (failure != Failure::None) {
+      values.clear();
+      RaiseFailure(L, failure);
+    }
+    if (table) lua_pop(L, 1);
+    if (!read) fail("value", i - from + 1);
+  }
+}
+
+// The page's limits as a read of its rows keeps them.
+hx::database::ReadLimits LimitsOf(PageRun& run) {
+  PageRun* page = &run;
+  return {
+      .deadline = run.deadline,
+      .stop = [page] { return StopIfTimeIsUp(*page); },
+      .reserve = [page](std::size_t bytes) { return TryReserve(*page, bytes); },
+      .release =
+          [page](std::size_t bytes) { page->chargedBytes -= std::min(bytes, page->chargedBytes); },
+      .stopped =
+          [page] {
+            StopRun(*page, Stop::Time);
+            throw std::bad_alloc();
+          }};
+}
+
+// The rows of the declared statement, or the page's error: a name the site does not declare
+// (SQL text included), a sort column it does not declare, the wrong number of values.
+void MakeRows(PageRun& run, std::string_view database, DatabaseRunRequest& request) {
+  auto& values = run.databaseValues;
+  auto declaration = run.databases->Find(database, request.name);
+  const std::string prefix = "database " + std::string(database) + ": ";
+  if (!declaration) {
+    throw hx::AutomationError(hx::ErrorCode::NotFound,
+                              prefix + "the site declares no statement " + Shown(request.name));
+  }
+  std::optional<std::size_t> sort;
+  if (!request.sort.empty()) {
+    const auto& columns = declaration->sort;
+    const auto found = std::find(columns.begin(), columns.end(), request.sort);
+    if (found == columns.end()) {
+      throw hx::AutomationError(
+          hx::ErrorCode::InvalidArgument,
+          prefix + request.name + " is not declared sortable by " + Shown(request.sort));
+    }
+    sort = static_cast<std::size_t>(found - columns.begin());
+  }
+  if (static_cast<int>(values.size()) != declaration->parameters) {
+    throw hx::AutomationError(hx::ErrorCode::InvalidArgument,
+                              prefix + request.name + " takes " +
+                                  std::to_string(declaration->parameters) + " values, not " +
+                                  std::to_string(values.size()));
+  }
+  auto rows = std::make_shared<hx::database::StatementRows>(*run.databases, std::string(database),
+                                                            std::move(*declaration),
+                                                            std::move(values), LimitsOf(run));
+  rows->OwnOrder(sort, request.descending);
+  run.rowSource = std::move(rows);
+}
+
+// db:Run(name, values...) or db:Run{name, values..., sort = "column", order = "desc"}
+// stack: database table, arguments -> rows
 int Run(lua_State* L) {
   const int first = lua_rawequal(L, 1, lua_upvalueindex(1)) ? 2 : 1;
-  std::size_t nameLength = 0;
-  const char* name = luaL_checklstring(L, first, &nameLength);
+  if (!lua_istable(L, first)) luaL_checktype(L, first, LUA_TSTRING);
   std::size_t databaseLength = 0;
   const char* database = lua_tolstring(L, lua_upvalueindex(2), &databaseLength);
   PageRun& run = RunOf(L);
-  auto& values = run.databaseValues;
-  values.clear();
-  const int last = lua_gettop(L);
-  for (int i = first + 1; i <= last; ++i) {
-    const int type = lua_type(L, i);
-    if (type != LUA_TNIL && type != LUA_TBOOLEAN && type != LUA_TNUMBER && type != LUA_TSTRING) {
-      values.clear();
-      return luaL_error(L,
-                        "Run: value %d is a %s; a statement takes texts, numbers, booleans "
-                        "and nil",
-                        i - first, luaL_typename(L, i));
-    }
-  }
-  const Failure failure = TryWork(run, [&] {
-    const std::string_view databaseName(database, databaseLength);
-    const std::string_view statementName(name, nameLength);
-    for (int i = first + 1; i <= last; ++i) {
-      switch (lua_type(L, i)) {
-        case LUA_TNIL:
-          values.emplace_back();
-          break;
-        case LUA_TBOOLEAN:
-          values.push_back(Value::OfInteger(lua_toboolean(L, i)));
-          break;
-        case LUA_TNUMBER:
-          values.push_back(lua_isinteger(L, i) ? Value::OfInteger(lua_tointeger(L, i))
-                                               : Value::OfReal(lua_tonumber(L, i)));
-          break;
-        default: {
-          std::size_t length = 0;
-          const char* text = lua_tolstring(L, i, &length);
-          values.push_back(Value::OfText(std::string(text, length)));
-        }
-      }
-    }
-    auto declaration = run.databases->Find(databaseName, statementName);
-    if (!declaration) {
-      throw hx::AutomationError(hx::ErrorCode::NotFound, "database " + std::string(databaseName) +
-                                                             ": the site declares no statement " +
-                                                             Shown(statementName));
-    }
-    if (static_cast<int>(values.size()) != declaration->parameters) {
-      throw hx::AutomationError(hx::ErrorCode::InvalidArgument,
-                                "database " + std::string(databaseName) + ": " +
-                                    std::string(statementName) + " takes " +
-                                    std::to_string(declaration->parameters) + " values, not " +
-                                    std::to_string(values.size()));
-    }
-    PageRun* page = &run;
-    hx::database::ReadLimits limits{
-        .deadline = run.deadline,
-        .stop = [page] { return StopIfTimeIsUp(*page); },
-        .reserve = [page](std::size_t bytes) { return TryReserve(*page, bytes); },
-        .release =
-            [page](std::size_t bytes) {
-              page->chargedBytes -= std::min(bytes, page->chargedBytes);
-            },
-        .stopped =
-            [page] {
-              StopRun(*page, Stop::Time);
-              throw std::bad_alloc();
-            }};
-    run.rowSource = std::make_shared<hx::database::StatementRows>(
-        *run.databases, std::string(databaseName), std::move(*declaration), std::move(values),
-        std::move(limits));
-  });
-  values.clear();
+  run.databaseValues.clear();
+  // Kept in the run's text slots while Lua may raise errors (they skip C++ destructors).
+  DatabaseRunRequest& request = run.runRequest;
+  request = {};
+  ReadRunArguments(L, first, request);
+  const Failure failure =
+      TryWork(run, [&] { MakeRows(run, std::string_view(database, databaseLength), request); });
+  run.databaseValues.clear();
+  request = {};
   if (failure != Failure::None) RaiseFailure(L, failure);
   PushRowSource(L, std::move(run.rowSource));
   run.rowSource.reset();

@@ -79,6 +79,14 @@ enum class Stop : std::uint8_t { None, Time, Memory, Ended, Refused };
 
 struct PageRun;
 
+// What a page's Run asks of a database (database_object.cpp): the statement's name and the
+// order its rows come in when no list sorts them (no sort: the statement's own).
+struct DatabaseRunRequest {
+  std::string name;
+  std::string sort;
+  bool descending = false;
+};
+
 // A Lua state with the sandbox built in it, kept by its thread for one page after another
 // (page_state.cpp). Its allocator's data: what it holds, and the page running on it.
 struct LuaHome {
@@ -160,6 +168,7 @@ struct PageRun {
   std::string fileText;                              // Server.Files.Read's
   std::vector<hx::database::Value> databaseValues;   // a statement's values (Run)
   std::shared_ptr<hx::ListRowSource> rowSource;      // the rows Run made
+  DatabaseRunRequest runRequest;                     // what Run was asked
   std::int32_t errorNumber = 0;
   std::size_t pendingCharge = 0;
   int cachedLiterals = 0;

@@ -21,18 +21,39 @@
 // With AccessibleMarkup the sorted column's TH adds aria-sort="ascending|descending" after
 // scope="col", and the pager's table stands inside "<NAV ARIA-LABEL=\"" pages "\" >" ... "</NAV>".
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
+#include <ranges>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "hx/api.h"
+#include "hx/list_rows.h"
 #include "hx/listview_items.h"
 #include "hx/markup.h"
+#include "hx/memory_rows.h"
 #include "hx/object.h"
 #include "hx/page_context.h"
 #include "hx/variant.h"
 
 namespace hx {
+
+/// One column of a bound list (ASPListView::Bind): the source's field it shows, and the column
+/// header made for it.
+struct ListColumn {
+  /// The source's field: one of its FieldNames (letter case ignored when none matches exactly).
+  std::string field;
+  /// The header's Text.
+  std::string text{};
+  /// The header's Width.
+  std::int32_t width = 0;
+  /// The header's Alignment.
+  lvwASPAlignment alignment = lvwLeft;
+  /// The header's SortType, which an in-memory source sorts by.
+  lvwASPSortType sortType = lvwSortNumber;
+};
 
 /// The creatable ListView control.
 class HX_API ASPListView : public Object {
@@ -214,6 +235,45 @@ class HX_API ASPListView : public Object {
   hxASPMarkup Markup() const;
   void Markup(hxASPMarkup value);
   ///@}
+
+  /// Shows rows the list does not hold: each render asks the source for the total and for the
+  /// shown page's rows alone, sorted by the source (hx/list_rows.h). The first column's field
+  /// gives each item's Text, the others its sub-items in order; ColumnHeaders becomes a new
+  /// collection of one header per column. The markup is the markup of the same rows added as
+  /// items; ListItems stays as it is and is not shown. A request's sort by a column whose field
+  /// the source cannot sort is ignored. NotFound when a column names no field of the source;
+  /// no source unbinds the list. OnStartPage and OnEndPage unbind it too.
+  void Bind(std::shared_ptr<ListRowSource> rows, const std::vector<ListColumn>& columns);
+  /// Binds a range of rows held in memory (copied into an hx::MemoryRows): each row either a
+  /// map from field names to texts (std::map<std::string, std::string>, say), or a range of
+  /// texts in the columns' order.
+  template <std::ranges::input_range Rows>
+  requires(!std::convertible_to<const Rows&, std::shared_ptr<ListRowSource>>) void Bind(
+      const Rows& rows, const std::vector<ListColumn>& columns) {
+    std::vector<std::string> names;
+    for (const ListColumn& column : columns) names.push_back(column.field);
+    auto table = std::make_shared<MemoryRows>(names);
+    std::vector<std::string_view> texts(names.size());
+    for (const auto& row : rows) {
+      if constexpr (requires { row.find(names[0]) != row.end(); }) {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          const auto found = row.find(names[k]);
+          texts[k] = found == row.end() ? std::string_view() : std::string_view(found->second);
+        }
+      } else {
+        std::size_t k = 0;
+        for (const auto& text : row) {
+          if (k == texts.size()) break;
+          texts[k++] = std::string_view(text);
+        }
+        while (k < texts.size()) texts[k++] = {};
+      }
+      table->AddRow(texts);
+    }
+    Bind(std::move(table), columns);
+  }
+  /// True while the list is bound to rows.
+  bool Bound() const;
 
   /// Writes the control into the response, one Write per row (or header cell), then the pager.
   void Show();
