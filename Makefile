@@ -20,9 +20,11 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-# Serves the demo site on http://127.0.0.1:$(PORT)/; its Documents page browses docs/.
+# Serves the demo site on http://127.0.0.1:$(PORT)/; its Documents page browses docs/, its
+# Packages page the package database the build imported from apt's lists.
 demo: release
-	./build/release/host/hxhost --port $(PORT) --show-errors --data docs $(if $(LOCALE),--locale $(LOCALE))
+	./build/release/host/hxhost --port $(PORT) --show-errors --data docs \
+	  --database packages=sqlite:build/release/demo/packages.db $(if $(LOCALE),--locale $(LOCALE))
 
 # The benchmarks, optimised.
 bench: release

@@ -9,6 +9,10 @@ local navigation = {
 }
 -- The Documents page browses the host's data folder, when it has one (--data).
 if Server.Files then navigation[#navigation + 1] = {"/docs", "Documents"} end
+-- The Packages page reads the host's packages database, when it has one (--database).
+if pcall(Server.Database, "packages") then
+  navigation[#navigation + 1] = {"/packages", "Packages"}
+end
 
 -- A whole number from the query, accepted only within minimum..maximum; else the fallback.
 local function QueryNumber(name, minimum, maximum, fallback)

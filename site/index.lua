@@ -28,6 +28,12 @@ if Server.Files then
     "folders along the open branches, a sorted, paged list and the text of a file; a link is " ..
     "shown as a link and never followed.", "HXTREE.ASPTreeView", "HXLIST.ASPListView"}
 end
+if pcall(Server.Database, "packages") then
+  cards[#cards + 1] = {"/packages", "Packages", "libhxtree and libhxlist over a database",
+    "folder32.gif", "The package index apt keeps for the archive, in SQLite (--database): the " ..
+    "sections as a tree, a section's packages as a list sorted and paged by the database, and " ..
+    "a page per package.", "HXTREE.ASPTreeView", "HXLIST.ASPListView"}
+end
 
 -- The controls' AccessibleMarkup and Markup travel in the links to their pages when they are
 -- not at their defaults.

@@ -598,6 +598,64 @@ test('the folders page keeps the tree, the list and the calendar through every k
 // and runs the WCAG 2.0 and 2.1 A and AA rules. With AccessibleMarkup on (the demo's default)
 // every page must have no violation; with it off (a11y=0) the counts are printed, not asserted.
 
+// The Packages page over the database the build imported from apt's lists: a section opened in
+// the tree, a column sorted and a page turned in SQL; each keeps the section, the order and the
+// page, and a package's page encodes what the database holds.
+test('the packages page opens a section, sorts a column and turns a page', async () => {
+  const packages = process.env.HX_PACKAGES;
+  assert.ok(packages && existsSync(packages), 'HX_PACKAGES must name the demo package database');
+  const address = await startHost(['--today', '2024-02-15', '--database', `packages=sqlite:${packages}`]);
+  const page = await open('/packages', address);
+  const tree = page.locator('#tree');
+  const list = page.locator('#list');
+  const query = () => new URL(page.url()).searchParams;
+  const click = (locator) => Promise.all([page.waitForNavigation(), locator.click()]);
+  const crumbs = () => page.locator('#crumbs b').textContent();
+  const column = (n) => list.locator('table').first().locator('tr').evaluateAll(
+    (rows, k) => rows.slice(1).map((row) => row.cells[k]?.textContent.trim()).filter(Boolean), n);
+
+  // A component opens; the section with most pages of packages is chosen.
+  const toggle = tree.locator('a[href$="&Exp=Y"]:has(img[src*="tv_plus"])').first();
+  await click(toggle);
+  const sections = tree.locator('a[title^="The "]');
+  let best = 0;
+  let bestCount = -1;
+  for (let i = 0; i < await sections.count(); i += 1) {
+    const count = Number((await sections.nth(i).getAttribute('title')).match(/^The (\d+)/)[1]);
+    if (count > bestCount) [best, bestCount] = [i, count];
+  }
+  assert.ok(bestCount > 50, 'a section of more than two pages');
+  const section = (await sections.nth(best).getAttribute('title')).match(/section (.*)$/)[1];
+  await click(sections.nth(best));
+  assert.equal(await crumbs(), section);
+  assert.equal((await column(0)).length, 25, 'a full first page');
+
+  await click(list.getByRole('link', { name: 'Size (KiB)' }));
+  assert.equal(query().get('LVSort'), '2');
+  const sizes = (await column(2)).map(Number);
+  assert.ok(sizes.every((size, i) => i === 0 || sizes[i - 1] <= size), `sizes ascend: ${sizes}`);
+  assert.equal(await crumbs(), section, 'the header link lost the section');
+
+  await click(list.getByRole('link', { name: 'Next', exact: true }));
+  assert.equal(query().get('LVPage'), '2');
+  assert.ok(query().get('LVAfter'), 'Next carries the boundary row');
+  const next = (await column(2)).map(Number);
+  assert.ok(next.length > 0 && next[0] >= sizes[sizes.length - 1], 'page 2 goes on from page 1');
+  assert.ok(next.every((size, i) => i === 0 || next[i - 1] <= size), 'page 2 sorted by size');
+  assert.equal(await crumbs(), section, 'the pager lost the section');
+  await page.screenshot({ path: join(screenshots, 'packages.png'), fullPage: true });
+
+  // A package's page, opened by name: its fields, encoded; an unknown name is a 404 page.
+  const name = (await column(0))[0];
+  await page.fill('input[name="package"]', name);
+  await click(page.getByRole('button', { name: 'Open' }));
+  assert.equal(await page.locator('h1').textContent(), `Package ${name}`);
+  const missing = await page.goto(new URL('/packages?package=%3Cb%3Enone', address).href);
+  assert.equal(missing.status(), 404);
+  assert.equal(await page.locator('main b').count(), 0, 'the name was not encoded');
+  await page.close();
+});
+
 const axeTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
 const demoPages = [
   '/', '/treeview', '/treeview?sNode=computer&Exp=Y&scroll=1', '/treeview?style=0&class=1',
