@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,7 @@ TemporaryPostgres::TemporaryPostgres() : bin_(BinaryFolder()) {
       return;
     }
   }
+  WatchForTheTestsEnd();
   const std::string data = folder_ + "/data";
   std::string log;
   if (RunAsOwner({bin_ + "/initdb", "-D", data, "-U", kUser, "--auth=trust", "-E", "UTF8",
@@ -126,7 +128,6 @@ TemporaryPostgres::TemporaryPostgres() : bin_(BinaryFolder()) {
     error_ = "the server did not start: " + log;
     return;
   }
-  started_ = true;
   bool created = false;
   Psql(std::string("CREATE DATABASE ") + kDatabase, &created);
   if (!created) {
@@ -138,12 +139,37 @@ TemporaryPostgres::TemporaryPostgres() : bin_(BinaryFolder()) {
 }
 
 TemporaryPostgres::~TemporaryPostgres() {
-  if (!folder_.empty()) {
-    if (started_)
-      RunAsOwner({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"});
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+  if (!folder_.empty()) StopAndRemove();
+  if (watcher_ > 0) {
+    ::close(watcherPipe_);
+    ::waitpid(watcher_, nullptr, 0);
   }
+}
+
+void TemporaryPostgres::StopAndRemove() const {
+  // Also after a failed start: pg_ctl stop is harmless when nothing runs.
+  RunAsOwner({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"});
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+// A test that crashes runs no destructor: a child of its own waits for the end of the test's
+// process (the pipe's write end closing with it) and then stops the server and removes the
+// folder, so that no server is left running whatever way the test ends.
+void TemporaryPostgres::WatchForTheTestsEnd() {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return;
+  watcher_ = ::fork();
+  if (watcher_ == 0) {
+    ::close(ends[1]);
+    char byte = 0;
+    while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    StopAndRemove();
+    ::_exit(0);
+  }
+  ::close(ends[0]);
+  watcherPipe_ = ends[1];
 }
 
 std::string TemporaryPostgres::Conninfo() const {

@@ -7,6 +7,8 @@
 // machine's own clusters are never touched: nothing here reads their configuration or their
 // sockets.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -40,14 +42,18 @@ class TemporaryPostgres {
   // Runs the program as the cluster's account; its output and errors go to `output`.
   int RunAsOwner(std::vector<std::string> arguments, std::string* output = nullptr) const;
 
+  void StopAndRemove() const;
+  void WatchForTheTestsEnd();
+
   std::string bin_;
   std::string folder_;
   std::string socketFolder_;
   std::string error_;
   std::string database_ = "postgres";  // until the test's own exists
-  bool started_ = false;
   bool running_ = false;
   bool asNobody_ = false;
+  pid_t watcher_ = -1;    // the child that cleans up after a test that crashed
+  int watcherPipe_ = -1;  // its read end sees the end of file when this process ends
 };
 
 }  // namespace hxtest
