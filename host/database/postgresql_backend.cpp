@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 
 // Sessions one thread may have reading rows at once.
 constexpr std::size_t kSessionsPerThread = 4;
-// Prepare has no deadline of its own: how long it may wait for the server.
-constexpr auto kPrepareLimit = 5s;
+// Prepare and DataVersion have no deadline of their own: how long they may wait for the server.
+constexpr auto kUntimedLimit = 5s;
 
 PostgresParameter Parameter(const Value& value) {
   switch (value.kind) {
@@ -91,7 +91,7 @@ class PostgresConnection final : public Connection {
     PostgresSession::Shape shape;
     bool prepared = false;
     try {
-      prepared = session.Prepare(sql, Clock::now() + kPrepareLimit, {}, &shape);
+      prepared = session.Prepare(sql, Clock::now() + kUntimedLimit, {}, &shape);
     } catch (...) {
       Give(session);
       throw;
@@ -107,8 +107,31 @@ class PostgresConnection final : public Connection {
       if (slot.session && slot.lent) slot.session->Cancel();
   }
 
-  // The server cannot say cheaply whether its data changed: no count is kept.
-  std::optional<std::uint64_t> DataVersion() override { return std::nullopt; }
+  // The server's current snapshot (the transactions whose writes a query sees: xmin, xmax and
+  // those in progress) as a number that changes with it. Read-only transactions take no
+  // transaction id, so while the snapshot stays the same no write has committed anywhere and a
+  // count made under it holds; a write in progress at the last look shows in it too, and its
+  // commit changes it. Nothing when the server does not answer in time.
+  std::optional<std::uint64_t> DataVersion() override {
+    PostgresSession& session = Take();
+    std::optional<std::string> snapshot;
+    try {
+      const auto deadline = Clock::now() + kUntimedLimit;
+      if (session.Start("SELECT pg_catalog.pg_current_snapshot()::text", {}, deadline, {}) &&
+          session.Next(deadline, {}) == Step::Row) {
+        snapshot = session.Column(0).text;
+      }
+      session.Abandon();
+    } catch (const DatabaseError&) {
+    }
+    Give(session);
+    if (!snapshot) return std::nullopt;
+    if (*snapshot != lastSnapshot_) {
+      lastSnapshot_ = std::move(*snapshot);
+      ++version_;
+    }
+    return version_;
+  }
 
   std::string Placeholder(int parameter) const override { return "$" + std::to_string(parameter); }
 
@@ -138,6 +161,8 @@ class PostgresConnection final : public Connection {
   };
 
   std::string conninfo_;
+  std::string lastSnapshot_;
+  std::uint64_t version_ = 0;
   std::mutex guard_;  // Cancel comes from other threads
   std::array<Slot, kSessionsPerThread> slots_;
 };

@@ -213,6 +213,32 @@ TEST_F(PostgresBackendTest, StatementsReadAtOnceGetASessionEach) {
   EXPECT_EQ(RunSql("SELECT 'free'").rows, "free\n");
 }
 
+TEST_F(PostgresBackendTest, TheDataVersionChangesWithEveryCommittedWriteAndOnlyThen) {
+  Psql("CREATE TABLE IF NOT EXISTS counted (n int)");
+  const auto first = connection_->DataVersion();
+  ASSERT_TRUE(first);
+  RunSql("SELECT count(*) FROM counted");
+  Psql("SELECT * FROM counted");
+  EXPECT_EQ(connection_->DataVersion(), first) << "reads change nothing";
+  Psql("INSERT INTO counted VALUES (1)");
+  const auto written = connection_->DataVersion();
+  EXPECT_NE(written, first);
+  // A write in progress at one look and committed by the next, after a later write committed
+  // first (so the newest transaction the server knows stays the same): the count made in
+  // between, which did not see it, must not be kept.
+  std::thread writer(
+      [&] { Server().Psql("BEGIN; INSERT INTO counted VALUES (2); SELECT pg_sleep(1); COMMIT;"); });
+  while (Running("%pg_sleep(1)%") != "1\n") std::this_thread::sleep_for(10ms);
+  Psql("INSERT INTO counted VALUES (3)");
+  const auto during = connection_->DataVersion();
+  EXPECT_EQ(RunSql("SELECT count(*) FROM counted").rows, "2\n");
+  writer.join();
+  const auto after = connection_->DataVersion();
+  EXPECT_NE(after, during);
+  EXPECT_EQ(RunSql("SELECT count(*) FROM counted").rows, "3\n");
+  EXPECT_EQ(connection_->DataVersion(), after);
+}
+
 TEST_F(PostgresBackendTest, AConnectionTheServerDroppedIsReopened) {
   const std::string first = BackendPid();
   ASSERT_FALSE(first.empty());

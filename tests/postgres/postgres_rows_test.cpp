@@ -140,6 +140,16 @@ TEST_F(PostgresRowsTest, EachSortOrderAndPageIsTheQueryPsqlRuns) {
   EXPECT_EQ(Rows()->RowCount(), kSectionRows);
 }
 
+TEST_F(PostgresRowsTest, TheTotalIsCountedAgainAfterAWrite) {
+  EXPECT_EQ(Rows()->RowCount(), kSectionRows);
+  EXPECT_EQ(Rows()->RowCount(), kSectionRows);
+  Psql("INSERT INTO packages VALUES (1000, 'new', 'libs', 1, '1.0')");
+  EXPECT_EQ(Rows()->RowCount(), kSectionRows + 1);
+  Psql("DELETE FROM packages WHERE id < 10");
+  EXPECT_EQ(Rows()->RowCount(),
+            std::stoi(Psql("SELECT count(*) FROM packages WHERE section = 'libs'")));
+}
+
 TEST_F(PostgresRowsTest, AFieldThatIsNoDeclaredSortKeepsTheStatementsOrder) {
   // The list asks only for sorts CanSort accepts; a source asked anyway ignores the rest.
   const std::string unsorted = Expected(std::nullopt, false, 0);

@@ -119,9 +119,11 @@ TemporaryPostgres::TemporaryPostgres() : bin_(BinaryFolder()) {
     error_ = "initdb failed: " + log;
     return;
   }
-  // No TCP at all, the socket in the folder only, nothing kept for a crash.
+  // No TCP at all, the socket in the folder only, nothing kept for a crash, and no transaction
+  // but the tests' own (autovacuum's would change the server's snapshot).
   const std::string options = "-c listen_addresses='' -k " + folder_ +
-                              " -c fsync=off -c full_page_writes=off -c max_connections=40";
+                              " -c fsync=off -c full_page_writes=off -c max_connections=40"
+                              " -c autovacuum=off";
   if (RunAsOwner({bin_ + "/pg_ctl", "-D", data, "-l", folder_ + "/server.log", "-w", "-t", "60",
                   "-o", options, "start"},
                  &log) != 0) {
