@@ -89,7 +89,12 @@ class LastBoundary : public hx::RowSink {
 const std::int32_t kFields[] = {1, 2, 3};  // name, size, version, as a list binds them
 
 hx::RowWindow Window(std::int64_t offset, std::string_view after = {}) {
-  return {.fields = kFields, .sortField = 2, .offset = offset, .count = kPageRows, .after = after};
+  return {.fields = kFields,
+          .sortField = 2,
+          .offset = offset,
+          .count = kPageRows,
+          .after = after,
+          .before = {}};
 }
 
 void ReadPages(benchmark::State& state, const hx::RowWindow& window) {

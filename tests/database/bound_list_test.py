@@ -184,6 +184,19 @@ def main():
                 if turned != rows:
                     failures.append("%s then %s (%s): shows %s, sqlite3 gives %s" %
                                     (query, word, href, turned, rows))
+        # A boundary that is not one the source wrote for this sort is no boundary: LVPage gives
+        # the page.
+        foreign = urllib.parse.parse_qs(urllib.parse.urlsplit(get(urllib.parse.urlencode(
+            {"LVSort": "0", "LVOrder": "A", "LVPage": "2"})).links["Next"]).query)["LVAfter"][0]
+        for after in [foreign, "1;DROP TABLE packages", "2.d.i99.i999999",
+                      "0.a.t" + "41" * 3000 + ".i1", "'", ""]:
+            for key in ["LVAfter", "LVBefore"]:
+                query = urllib.parse.urlencode({"LVSort": "2", "LVOrder": "A", "LVPage": "3",
+                                                key: after})
+                rows, _ = expected_rows(db, "2", "A", "3")
+                shown = get(query).rows
+                if shown != rows:
+                    failures.append("%s: shows %s, sqlite3 gives %s" % (query[:200], shown, rows))
         tables = db.execute("SELECT count(*) FROM packages").fetchone()[0]
         if tables != 137:
             failures.append("the table holds %d rows after the requests" % tables)
