@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "row_source.h"
 #include "run_state.h"
 
 namespace hx::scripting {
@@ -85,7 +86,8 @@ bool IsObjectValue(lua_State* L, int index) {
 
 // The Lua value as an automation value. Reads only; never raises a Lua error (the stack slot
 // for lua_getmetatable is reserved by the caller). Text bytes are charged after the call.
-hx::Variant ToVariant(lua_State* L, int index, PageRun& run, bool nilIsEmpty) {
+// A table is a record (row_source.h) in a call's arguments; a property takes none.
+hx::Variant ToVariant(lua_State* L, int index, PageRun& run, bool nilIsEmpty, bool records) {
   switch (lua_type(L, index)) {
     case LUA_TNONE:
     case LUA_TNIL:
@@ -112,8 +114,14 @@ hx::Variant ToVariant(lua_State* L, int index, PageRun& run, bool nilIsEmpty) {
       if (lua_touserdata(L, index) == &kNothing) return hx::Variant(hx::ObjectRef());
       if (lua_touserdata(L, index) == &kEmpty) return hx::Variant();
       break;
-    case LUA_TUSERDATA:
+    case LUA_TUSERDATA: {
       if (ObjectBox* box = ToObject(L, index)) return hx::Variant(box->ref);
+      hx::Variant rows = RowSourceValue(L, index);
+      if (!rows.IsMissing()) return rows;
+      break;
+    }
+    case LUA_TTABLE:
+      if (records) return TableValue(L, index, run);
       break;
     default:
       break;
@@ -187,12 +195,13 @@ int CallMember(lua_State* L, hx::Object& object, std::string_view member, hx::In
   const bool assigning = kind == hx::InvokeKind::Let || kind == hx::InvokeKind::Set;
   // Optional arguments left out at the end are the same as arguments not written.
   while (!assigning && top >= first && lua_isnil(L, top)) --top;
+  if (!assigning) CopyTableArguments(L, first, top);
   luaL_checkstack(L, 4, nullptr);
   run.pendingCharge = 0;
   const Failure failure = TryWork(run, [&] {
     run.arguments.clear();
     for (int i = first; i <= top; ++i) {
-      run.arguments.push_back(ToVariant(L, i, run, assigning));
+      run.arguments.push_back(ToVariant(L, i, run, assigning, !assigning));
     }
     if (!resolved) {
       run.result = hx::Invoke(object, member, kind, run.arguments);

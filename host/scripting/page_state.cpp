@@ -9,6 +9,7 @@
 #include "page_objects.h"
 #include "page_state.h"
 #include "page_timer.h"
+#include "row_source.h"
 
 namespace hx::scripting {
 namespace {
@@ -31,6 +32,7 @@ int BuildSandbox(lua_State* L) {
   OpenPrint(L);
   OpenTextMatching(L);
   OpenBinding(L);
+  OpenRowSources(L);
   LuaHome& home = *RunOf(L).home;
   lua_pushglobaltable(L);
   home.globalsRef = luaL_ref(L, LUA_REGISTRYINDEX);

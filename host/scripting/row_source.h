@@ -22,4 +22,21 @@ void PushRowSource(lua_State* L, std::shared_ptr<hx::ListRowSource> source);
 // stack: unchanged
 std::shared_ptr<hx::ListRowSource> ToRowSource(lua_State* L, int index);
 
+// What the binding passes to a member (binding.cpp). A value PushRowSource made as an object that
+// is itself a ListRowSource (Missing for any other value); a table as a record object, read raw
+// from a plain copy (CopyTableArguments), its text bytes and values added to run.pendingCharge.
+// Neither raises a Lua error.
+// stack: unchanged
+hx::Variant RowSourceValue(lua_State* L, int index);
+hx::Variant TableValue(lua_State* L, int index, PageRun& run);
+
+// Replaces each table among the arguments with a plain copy read through its metamethods (a data
+// module's tables are filled as they are read). Runs Lua: call it before any C++ work.
+// stack: arguments -> arguments
+void CopyTableArguments(lua_State* L, int first, int last);
+
+// The row sources' metatable and the copying function, once per state (in protected mode).
+// stack: unchanged
+void OpenRowSources(lua_State* L);
+
 }  // namespace hx::scripting

@@ -213,3 +213,31 @@ TEST_F(SharedData, IncludeOfNoModuleSaysWhy) {
         << c.page << ": " << run.outcome.message;
   }
 }
+
+// A data module's rows, reached by key (so filled only as the page reads them) and naming their
+// parent, bind as the same rows added by hand.
+TEST_F(SharedData, RowsBindAsTheSameRowsAddedByHand) {
+  WriteModule("_packages.lua",
+              "local section = {name = 'libs', packages = {}}\n"
+              "for i = 1, 40 do\n"
+              "  section.packages[i] = {name = 'p' .. (i * 7 % 40), size = i * 1000 + 0.5,\n"
+              "                         parent = section}\n"
+              "end\n"
+              "return {section = section, bySection = {libs = section.packages},\n"
+              "  columns = {{Field = 'name', Text = 'Name'},\n"
+              "  {Field = 'size', Text = 'Size', SortType = 'number'}}}\n");
+  const auto run =
+      Run("local d = Server.SharedData('_packages.lua')\n"
+          "local function Setup(lv) lv.View = 3 lv.AllowPaging = true lv.PageSize = 7\n"
+          "  lv.Sorted = true lv.SortKey = 1 lv.SortOrder = 1 lv.CurrentPage = 2 end\n"
+          "local bound = Server.CreateObject('HXLIST.ASPListView') Setup(bound)\n"
+          "bound.Bind(d.bySection.libs, d.columns)\n"
+          "local hand = Server.CreateObject('HXLIST.ASPListView') Setup(hand)\n"
+          "hand.ColumnHeaders.Add(nil, nil, 'Name') hand.ColumnHeaders.Add(nil, nil, 'Size')\n"
+          "for _, p in ipairs(Server.SharedData('_packages.lua').section.packages) do\n"
+          "  hand.ListItems.Add(nil, nil, p.name).ListSubItems.Add(nil, nil, p.size)\n"
+          "end\n"
+          "local a, b = bound.ViewSource(), hand.ViewSource()\n"
+          "Response.Write(tostring(a == b), ' ', tostring(a:find('33000.5', 1, true) ~= nil))");
+  EXPECT_EQ(run.body, "true true") << run.outcome.message;
+}
