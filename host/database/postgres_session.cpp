@@ -34,9 +34,9 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-// libpq's message about a lost or refused connection, without the part naming the server's
-// socket or host ("connection to server on socket "..." failed: "), which comes from the
-// conninfo.
+// The first line of libpq's message about a lost or refused connection, without the part
+// naming the server's socket or host ("connection to server on socket "..." failed: "), which
+// comes from the conninfo; the lines after it are hints.
 std::string ConnectionMessage(const char* message) {
   std::string text = message ? message : "";
   constexpr std::string_view kFailed = "failed: ";
@@ -44,6 +44,7 @@ std::string ConnectionMessage(const char* message) {
     const auto at = text.find(kFailed);
     if (at != std::string::npos) text.erase(0, at + kFailed.size());
   }
+  text.erase(std::min(text.find('\n'), text.size()));
   return "PostgreSQL: " + Trimmed(std::move(text));
 }
 

@@ -270,7 +270,11 @@ TEST_F(PostgresBackendTest, AServerThatCannotBeReachedFailsWithoutNamingIt) {
     backend->Open()->Prepare("SELECT 1");
     ADD_FAILURE() << "no error";
   } catch (const DatabaseError& error) {
-    EXPECT_EQ(std::string(error.what()).find(nowhere), std::string::npos) << error.what();
+    const std::string message = error.what();
+    EXPECT_EQ(message.find(nowhere), std::string::npos) << message;
+    // One line (libpq's hints left out), the database's kind in front.
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("PostgreSQL: ", 0), 0u) << message;
   }
 }
 
