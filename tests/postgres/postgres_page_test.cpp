@@ -43,7 +43,7 @@ class PostgresPageTest : public hxtest::PostgresServerTest {
     Psql(
         "DROP TABLE IF EXISTS p; "
         "CREATE TABLE p (id int PRIMARY KEY, name text NOT NULL, size int NOT NULL); "
-        "INSERT INTO p VALUES (1, 'b', 2), (2, 'a', 3), (3, 'c', 1), (4, 'it''s', 3);");
+        "INSERT INTO p VALUES (1, 'b', 2), (2, 'a', 3), (3, 'c', 1), (4, 'it''s', 4);");
     folder_ = fs::temp_directory_path() / ("hx_postgres_page_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
@@ -80,7 +80,7 @@ class PostgresPageTest : public hxtest::PostgresServerTest {
         Response.Write(row.name, "=", row.size, ";")
       end)");
     EXPECT_EQ(page.outcome.status, Status::Done) << page.outcome.message;
-    EXPECT_EQ(page.body, "it's=3;");
+    EXPECT_EQ(page.body, "it's=4;");
   }
 
   hx::Loader loader_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,19 +51,37 @@ constexpr std::int32_t kShownFields[] = {0, 1, 2};
 constexpr int kPage = 10;
 constexpr int kSectionRows = 46;  // of 137: every third row is in section libs
 
+constexpr std::int32_t kTiedField = 1;  // size
+
+// What of a page's rows must be the same whichever order ties are in: all of it, or for the tied
+// sort the sort column alone.
+std::string Comparable(const std::string& rows, std::optional<std::int32_t> sort) {
+  if (sort != kTiedField) return rows;
+  std::string sizes;
+  std::size_t start = 0;
+  for (std::size_t end; (end = rows.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = rows.substr(start, end - start);
+    const auto first = line.find('\t');
+    sizes += line.substr(first + 1, line.find('\t', first + 1) - first - 1) + '\n';
+  }
+  return sizes;
+}
+
 class PostgresRowsTest : public hxtest::PostgresServerTest {
  protected:
   void SetUp() override {
     hxtest::PostgresServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // Ties in size and version, so that the key orders rows of equal sort value; an index for
-    // each sort, leading with the sort column and ending in the key.
+    // Ties in size, so that the key orders rows of equal size (in an order that is the
+    // source's to choose: the size column alone is compared); names and versions distinct. An
+    // index for each sort, leading with the sort column and ending in the key.
     Psql(
         "DROP TABLE IF EXISTS packages; "
         "CREATE TABLE packages (id int PRIMARY KEY, name text NOT NULL, section text NOT NULL, "
         "size int NOT NULL, version text NOT NULL); "
         "INSERT INTO packages SELECT n, 'pkg-' || lpad(((n * 37) % 137)::text, 3, '0'), "
-        "(ARRAY['admin', 'libs', 'net'])[n % 3 + 1], (n * 7919) % 9, (n % 5) || '.' || (n % 7) "
+        "(ARRAY['admin', 'libs', 'net'])[n % 3 + 1], (n * 7919) % 9, "
+        "lpad(((n * 29) % 137)::text, 3, '0') || '.' || (n % 7) "
         "FROM generate_series(1, 137) AS n; "
         "CREATE INDEX ON packages (name, id); CREATE INDEX ON packages (size, id); "
         "CREATE INDEX ON packages (version, id);");
@@ -128,7 +147,7 @@ TEST_F(PostgresRowsTest, EachSortOrderAndPageIsTheQueryPsqlRuns) {
     for (const bool descending : {false, true}) {
       for (const std::int64_t offset : offsets) {
         const std::string expected = Expected(sort, descending, offset);
-        EXPECT_EQ(Read(sort, descending, offset).rows, expected)
+        EXPECT_EQ(Comparable(Read(sort, descending, offset).rows, sort), Comparable(expected, sort))
             << "sort " << sort.value_or(-1) << (descending ? " desc" : " asc") << " offset "
             << offset;
         if (offset == 40) {
@@ -164,18 +183,24 @@ TEST_F(PostgresRowsTest, NextAndPreviousFromABoundaryAreThePagesAnOffsetGives) {
     for (const bool descending : {false, true}) {
       const std::string what = std::string(kColumns[sort]) + (descending ? " desc" : " asc");
       // Walk forward with Next from the first page to the end, then back with Previous.
+      // Every row once on the way, ties included.
       Shown page = Read(sort, descending, 0);
+      std::set<std::string> seen(page.boundaries.begin(), page.boundaries.end());
       std::int64_t offset = 0;
       while (page.boundaries.size() == kPage) {
         offset += kPage;
         page = Read(sort, descending, offset, page.boundaries.back());
-        EXPECT_EQ(page.rows, Expected(sort, descending, offset)) << what << " next " << offset;
+        EXPECT_EQ(Comparable(page.rows, sort), Comparable(Expected(sort, descending, offset), sort))
+            << what << " next " << offset;
+        seen.insert(page.boundaries.begin(), page.boundaries.end());
       }
       EXPECT_EQ(offset, 40) << what;
+      EXPECT_EQ(seen.size(), static_cast<std::size_t>(kSectionRows)) << what;
       while (offset > 0) {
         offset -= kPage;
         page = Read(sort, descending, offset, {}, page.boundaries.front());
-        EXPECT_EQ(page.rows, Expected(sort, descending, offset)) << what << " back " << offset;
+        EXPECT_EQ(Comparable(page.rows, sort), Comparable(Expected(sort, descending, offset), sort))
+            << what << " back " << offset;
         ASSERT_FALSE(page.boundaries.empty()) << what;
       }
     }
