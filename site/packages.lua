@@ -112,7 +112,9 @@ for _, row in pairs(database:Run("sections")) do
   node.ToolTipText = "The " .. row.packages .. " packages of section " .. row.name
   sections[row.name] = row
 end
--- A link from elsewhere may name the section (section=NAME): it is the one selected then.
+-- Before any toggle, the first component is open; a link from elsewhere may name the section
+-- (section=NAME), which is selected then.
+if first then nodes.Item("component:" .. first.component).Expanded = true end
 local named = Request.QueryString("section")
 if sections[named] then nodes.Item(named).Selected = true end
 tree.ReadState()
@@ -138,12 +140,19 @@ list.AllowSorting = true
 list.AllowPaging = true
 list.PageSize = 25
 if chosen then
-  list.Bind(database:Run("bySection", chosen.name), {
+  -- By name until a header sorts the list otherwise.
+  list.Bind(database:Run{"bySection", chosen.name, sort = "name"}, {
     {Field = "name", Text = "Package", Width = 190},
     {Field = "version", Text = "Version", Width = 150},
     {Field = "size", Text = "Size (KiB)", Width = 90, Alignment = lvwRight, SortType = "number"},
     {Field = "summary", Text = "Summary", Width = 320},
   })
+end
+
+-- A section's link selects it and keeps the open components and the list's order; the list of
+-- the newly chosen section starts at its first page.
+for name in pairs(sections) do
+  nodes.Item(name).URL = tree.LinkFor(name, "LVPage,LVAfter,LVBefore")
 end
 
 Response.Write('<div class="demo"><div class="panel tree" id="tree">')

@@ -3,9 +3,14 @@
 /// \file
 /// Rows held in memory, as a source for a bound ListView (ASPListView::Bind): a program's own
 /// table of texts, or what a page's data module gives. It sorts itself as a list of items sorts
-/// (the column's SortType, ties in the order the rows were added) and hands out one page.
+/// (the column's SortType, ties in the order the rows were added) and hands out one page. Read a
+/// second time in the same order it sorts every row and keeps that order, so the pages of a
+/// table that a program keeps across requests cost their own rows alone. Reads from several
+/// threads at once are safe; AddRow is not.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,9 +45,27 @@ class HX_API MemoryRows final : public ListRowSource {
 
  private:
   std::string_view Cell(std::size_t row, std::int32_t field) const;
+  struct Order;
+  // The rows' positions in the window's order: those from `first` to `first + count` in place,
+  // or every one when the order is kept.
+  std::shared_ptr<const Order> SortedOrder(const RowWindow& window, std::size_t first,
+                                           std::size_t count);
 
   std::vector<std::string> fieldNames_;
   std::vector<std::string> cells_;  // row after row, one text per field
+
+  // The order sorted last, for the rows there were then; whole when every row is in place.
+  struct Order {
+    bool Fits(const RowWindow& window, std::size_t rows) const;
+
+    std::int32_t field = -1;
+    bool descending = false;
+    RowSortType type = RowSortType::Number;
+    bool whole = false;
+    std::vector<std::int32_t> positions;
+  };
+  std::mutex orderLock_;
+  std::shared_ptr<const Order> order_;
 };
 
 }  // namespace hx

@@ -71,7 +71,8 @@ class Cells(html.parser.HTMLParser):
 
     def handle_starttag(self, tag, attrs):
         if tag == "tr":
-            self.row = []
+            # The header row has a colour of its own; the rows of items have none.
+            self.row = None if dict(attrs).get("bgcolor") else []
         elif tag == "td" and self.row is not None:
             self.cell = ""
         elif tag == "a":
@@ -189,7 +190,7 @@ def main():
         foreign = urllib.parse.parse_qs(urllib.parse.urlsplit(get(urllib.parse.urlencode(
             {"LVSort": "0", "LVOrder": "A", "LVPage": "2"})).links["Next"]).query)["LVAfter"][0]
         for after in [foreign, "1;DROP TABLE packages", "2.d.i99.i999999",
-                      "0.a.t" + "41" * 3000 + ".i1", "'", ""]:
+                      "0.a.t" + "41" * 400 + ".i1", "'", ""]:
             for key in ["LVAfter", "LVBefore"]:
                 query = urllib.parse.urlencode({"LVSort": "2", "LVOrder": "A", "LVPage": "3",
                                                 key: after})

@@ -74,6 +74,15 @@ TEST(CommandLineMistakes, EachGetsItsOwnMessage) {
        "--static-max-age wants a whole number from 0 to 31536000, not '-1'"},
       {{"--page-cache-bytes", "16M"},
        "--page-cache-bytes wants a whole number from 0 to 68719476736, not '16M'"},
+      // A conninfo may hold a secret: its message never quotes it.
+      {{"--database", "pkg=postgresql:host=db password=hunter2"},
+       "--database wants a conninfo without a password (libpq's passfile or peer "
+       "authentication) for database pkg; its conninfo holds a password"},
+      {{"--database", "pkg=mysql:hunter2"},
+       "--database wants sqlite:, sqlite-rw: or postgresql: "
+       "after pkg="},
+      {{"--database", "a=sqlite:x.db", "--database", "a=sqlite:y.db"},
+       "--database wants one definition of a"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -172,6 +181,20 @@ TEST(CommandLine, PagesReadADataFolderOnlyWhenOneIsNamed) {
   const auto named = hx::host::ParseOptions({"--data=/srv/docs"}, "site", error);
   ASSERT_TRUE(named) << error;
   EXPECT_EQ(named->data, "/srv/docs");
+}
+
+TEST(CommandLine, PagesReachTheDatabasesNamed) {
+  std::string error;
+  const auto named = hx::host::ParseOptions(
+      {"--database", "packages=sqlite:/srv/p.db", "--database=notes=sqlite-rw:n.db"}, "site",
+      error);
+  ASSERT_TRUE(named) << error;
+  ASSERT_EQ(named->databases.size(), 2u);
+  EXPECT_EQ(named->databases[0].name, "packages");
+  EXPECT_EQ(named->databases[0].target, "/srv/p.db");
+  EXPECT_FALSE(named->databases[0].writable);
+  EXPECT_EQ(named->databases[1].name, "notes");
+  EXPECT_TRUE(named->databases[1].writable);
 }
 
 TEST(CommandLine, TheLibrariesDefaultIsNamedInTheHelp) {

@@ -139,7 +139,6 @@ TEST(BoundList, WritesWhatTheSameRowsAddedByHandWrite) {
     const Settings settings = RandomSettings(random);
     auto context = std::make_shared<hx::MemoryContext>();
     context->request->url = "/app/rows.asp";
-    context->SetQuery(RandomQuery(random));
 
     hx::ASPListView byHand;
     byHand.OnStartPage(context);
@@ -162,8 +161,12 @@ TEST(BoundList, WritesWhatTheSameRowsAddedByHandWrite) {
     }
     Apply(settings, bound);
 
-    ASSERT_EQ(Outcome(bound), Outcome(byHand))
-        << "round " << round << " query " << context->request->query.size();
+    // Requests one after another on the same rows: a source keeps what it sorted last.
+    const std::string queries[] = {RandomQuery(random), RandomQuery(random)};
+    for (const std::string& query : {queries[0], queries[0], queries[0], queries[1], queries[0]}) {
+      context->SetQuery(query);
+      ASSERT_EQ(Outcome(bound), Outcome(byHand)) << "round " << round << " query " << query;
+    }
     EXPECT_EQ(bound.ListItems()->Count(), 0);
   }
 }

@@ -174,7 +174,9 @@ TEST_F(ListByName, ControlMembersInSlotOrder) {
                                                    "EncodeTexts get",
                                                    "EncodeTexts let",
                                                    "Markup get",
-                                                   "Markup let"}));
+                                                   "Markup let",
+                                                   "Bind method",
+                                                   "Bound get"}));
 }
 
 TEST_F(ListByName, ElementMembersInSlotOrder) {

@@ -117,7 +117,8 @@ TEST_F(DatabaseObjectTest, RunsDeclaredStatementsWithTheirValuesBound) {
        "b;a;c;it's;"},
       {"for _, r in pairs(Server.Database('t'):Run{'all', sort = 'size', order = 'desc'}) do "
        "Response.Write(r.name, ';') end",
-       "a;it's;b;c;"},
+       // Ties in the key's order, descending too.
+       "it's;a;b;c;"},
       {"for _, r in pairs(Server.Database('t'):Run{'all', sort = 'name'}) do "
        "Response.Write(r.id, r.name, ';') end",
        "2a;1b;3c;4it's;"},
