@@ -20,6 +20,9 @@ constexpr const char* kAccount = "nobody";
 constexpr const char* kGroup = "nogroup";
 constexpr const char* kUser = "hx";  // the cluster's superuser
 constexpr const char* kDatabase = "hx";
+// Only names the socket in the folder (.s.PGSQL.5432); given everywhere so that a PGPORT of the
+// environment changes nothing.
+constexpr const char* kPort = "5432";
 
 bool Executable(const std::string& path) {
   return ::access(path.c_str(), X_OK) == 0;
@@ -121,7 +124,7 @@ TemporaryPostgres::TemporaryPostgres() : bin_(BinaryFolder()) {
   }
   // No TCP at all, the socket in the folder only, nothing kept for a crash, and no transaction
   // but the tests' own (autovacuum's would change the server's snapshot).
-  const std::string options = "-c listen_addresses='' -k " + folder_ +
+  const std::string options = "-c listen_addresses='' -p " + std::string(kPort) + " -k " + folder_ +
                               " -c fsync=off -c full_page_writes=off -c max_connections=40"
                               " -c autovacuum=off";
   if (RunAsOwner({bin_ + "/pg_ctl", "-D", data, "-l", folder_ + "/server.log", "-w", "-t", "60",
@@ -175,15 +178,33 @@ void TemporaryPostgres::WatchForTheTestsEnd() {
 }
 
 std::string TemporaryPostgres::Conninfo() const {
-  return "host=" + socketFolder_ + " user=" + kUser + " dbname=" + kDatabase;
+  return "host=" + socketFolder_ + " port=" + kPort + " user=" + kUser + " dbname=" + kDatabase;
 }
 
 std::string TemporaryPostgres::Psql(const std::string& sql, bool* ok) const {
   std::string output;
-  const int status =
-      Run({bin_ + "/psql", "-X", "-q", "-A", "-t", "-F", "\t", "-P", "null=\\N", "-v",
-           "ON_ERROR_STOP=1", "-h", socketFolder_, "-U", kUser, "-d", database_, "-c", sql},
-          folder_, &output);
+  const int status = Run({bin_ + "/psql",
+                          "-X",
+                          "-q",
+                          "-A",
+                          "-t",
+                          "-F",
+                          "\t",
+                          "-P",
+                          "null=\\N",
+                          "-v",
+                          "ON_ERROR_STOP=1",
+                          "-h",
+                          socketFolder_,
+                          "-p",
+                          kPort,
+                          "-U",
+                          kUser,
+                          "-d",
+                          database_,
+                          "-c",
+                          sql},
+                         folder_, &output);
   if (ok) *ok = status == 0;
   return output;
 }
