@@ -14,7 +14,7 @@ return {
       sql = "SELECT name, component, packages FROM sections ORDER BY component, name",
     },
     bySection = {
-      sql = "SELECT id, name, version, size, summary FROM packages WHERE section = ?",
+      sql = "SELECT id, name, version, size FROM packages WHERE section = ?",
       sort = {"name", "version", "size"},
       key = "id",
     },

@@ -127,12 +127,12 @@ Response.Write('<p class="intro">The package index apt keeps for the archive, im
                'the chosen one\'s packages, sorted and paged by the database: a column header ' ..
                'sorts it (ORDER BY the declared column), the pager turns its pages (Next and ' ..
                'Previous start at the boundary row, so a far page costs what the first does). ' ..
-               'A package name opens its page.</p>\n')
+               'The Package box opens a package\'s page.</p>\n')
 
 list.EncodeTexts = true
 list.ImagePath = "images"
 list.View = lvwReport
-list.Width = 640
+list.Width = 350
 list.Class = "lv"
 list.AccessibleMarkup = accessible == 1
 list.Markup = markup
@@ -142,10 +142,9 @@ list.PageSize = 25
 if chosen then
   -- By name until a header sorts the list otherwise.
   list.Bind(database:Run{"bySection", chosen.name, sort = "name"}, {
-    {Field = "name", Text = "Package", Width = 190},
-    {Field = "version", Text = "Version", Width = 150},
-    {Field = "size", Text = "Size (KiB)", Width = 90, Alignment = lvwRight, SortType = "number"},
-    {Field = "summary", Text = "Summary", Width = 320},
+    {Field = "name", Text = "Package", Width = 170},
+    {Field = "version", Text = "Version", Width = 110},
+    {Field = "size", Text = "Size (KiB)", Width = 70, Alignment = lvwRight, SortType = "number"},
   })
 end
 

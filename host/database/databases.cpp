@@ -26,9 +26,25 @@ constexpr std::size_t kCountsKept = 256;
 
 std::atomic<std::uint64_t> gNextId{1};
 
-// The thread's connections, by the Databases instance and the database's name.
-thread_local std::map<std::pair<std::uint64_t, std::string>, std::shared_ptr<ThreadConnection>>
-    tConnections;
+// The thread's connections, by the Databases instance and the database's name. Held through a
+// plain pointer, which stays readable after the thread's objects are destroyed: an instance that
+// outlives them (a static one, at exit) then finds no connections instead of a destroyed map.
+using ConnectionMap =
+    std::map<std::pair<std::uint64_t, std::string>, std::shared_ptr<ThreadConnection>>;
+thread_local ConnectionMap* tConnections = nullptr;
+
+struct ConnectionsOwner {
+  ~ConnectionsOwner() {
+    delete tConnections;
+    tConnections = nullptr;
+  }
+};
+
+ConnectionMap& ThreadConnections() {
+  static thread_local ConnectionsOwner owner;
+  if (!tConnections) tConnections = new ConnectionMap;
+  return *tConnections;
+}
 
 std::unique_ptr<Statement> TakePrepared(ThreadConnection& connection, const std::string& sql) {
   auto& idle = connection.idle;
@@ -118,7 +134,9 @@ Databases::Databases(const std::vector<DatabaseOption>& options) : id_(gNextId++
 
 Databases::~Databases() {
   // This thread's connections go with the instance; other threads' go with their threads.
-  std::erase_if(tConnections, [&](const auto& entry) { return entry.first.first == id_; });
+  if (tConnections) {
+    std::erase_if(*tConnections, [&](const auto& entry) { return entry.first.first == id_; });
+  }
 }
 
 bool Databases::Has(std::string_view name) const {
@@ -189,7 +207,7 @@ std::shared_ptr<ThreadConnection> Databases::ConnectionFor(std::string_view data
   if (backend == backends_.end()) {
     throw DatabaseError("there is no database " + std::string(database));
   }
-  auto& held = tConnections[{id_, backend->first}];
+  auto& held = ThreadConnections()[{id_, backend->first}];
   if (!held) {
     auto made = std::make_shared<ThreadConnection>();
     made->connection = backend->second->Open();

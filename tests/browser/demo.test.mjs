@@ -614,9 +614,8 @@ test('the packages page opens a section, sorts a column and turns a page', async
   const column = (n) => list.locator('table').first().locator('tr').evaluateAll(
     (rows, k) => rows.slice(1).map((row) => row.cells[k]?.textContent.trim()).filter(Boolean), n);
 
-  // A component opens; the section with most pages of packages is chosen.
-  const toggle = tree.locator('a[href$="&Exp=Y"]:has(img[src*="tv_plus"])').first();
-  await click(toggle);
+  // The first component is open; its section with the most packages is chosen.
+  assert.ok(await tree.locator('a img[src*="tv_minus"]').count() >= 1, 'a component open');
   const sections = tree.locator('a[title^="The "]');
   let best = 0;
   let bestCount = -1;

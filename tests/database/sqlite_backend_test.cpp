@@ -147,4 +147,22 @@ TEST_F(SqliteTest, ARowCountIsKeptForOneDataVersion) {
             std::nullopt);
 }
 
+// A static instance (a benchmark's fixture, say) is destroyed after the main thread's own
+// objects, its connections among them: it must find them gone, not touch them again.
+TEST(SqliteAtExit, AnInstanceThatOutlivesItsThreadsObjectsEndsCleanly) {
+  const auto file = fs::temp_directory_path() / ("hx_sqlite_exit_" + std::to_string(::getpid()));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  static Databases databases({{.name = "t", .target = file.string()}});
+  databases.Declare(std::make_shared<int>(0), {{"t", {{"all", {.sql = "SELECT x FROM t"}}}}});
+  bool stopped = false;
+  EXPECT_EQ(databases.Count(
+                "t", *databases.Find("t", "all"), {}, Clock::now() + std::chrono::seconds(5),
+                [] { return false; }, stopped),
+            1);
+  fs::remove(file);
+}
+
 }  // namespace
