@@ -14,6 +14,7 @@ packages=(
   libmicrohttpd-dev libcpp-httplib-dev liblua5.4-dev libre2-dev libicu-dev nettle-dev
   libsqlite3-dev python3
   zlib1g-dev unicode-data media-types
+  libpq-dev postgresql-15
   nginx wrk prometheus systemd
   chromium lynx
   default-jre-headless
@@ -89,9 +90,24 @@ done
 grep -q '^Node.js and npm$' <<<"$missing" && apt_packages+=(nodejs npm)
 if ((${#apt_packages[@]})); then
   [[ $(id -u) -eq 0 ]] || fail "installing packages needs root: sudo bash tools/install-deps.sh"
+  # The tests start PostgreSQL servers of their own: installing the server must not create and
+  # start a cluster of the machine's. Before postgresql-common is installed its file is written
+  # (and kept by dpkg, --force-confold); once it is, a file of its createcluster.d says it.
+  confold=()
+  if [[ " ${apt_packages[*]} " == *" postgresql-15 "* ]]; then
+    if [[ -e /etc/postgresql-common/createcluster.conf ]]; then
+      mkdir -p /etc/postgresql-common/createcluster.d
+      echo "create_main_cluster = false" >/etc/postgresql-common/createcluster.d/no-main-cluster.conf
+    else
+      mkdir -p /etc/postgresql-common
+      echo "create_main_cluster = false" >/etc/postgresql-common/createcluster.conf
+      confold=(-o Dpkg::Options::=--force-confold)
+    fi
+  fi
   echo "installing: ${apt_packages[*]}"
   apt-get update -q || fail "apt-get update failed (is the network or the package archive reachable?)"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${apt_packages[@]}" ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${confold[@]}" \
+    "${apt_packages[@]}" ||
     fail "apt-get could not install: ${apt_packages[*]}"
 fi
 
