@@ -96,7 +96,9 @@ static void Case(const char* name, int (*body)(int jit), int jit) {
   }
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
   printf("  %-44s JIT %-3s %s after %.0f ms\n", name, jit ? "on" : "off",
-         code == 0 ? "stopped" : code == 3 ? "refused: lua_newstate gave no state" : "failed",
+         code == 0   ? "stopped"
+         : code == 3 ? "refused: lua_newstate gave no state"
+                     : "failed",
          (Now() - started) * 1e3);
 }
 
@@ -141,10 +143,11 @@ static void Environments(void) {
     printf("  per-page environment: %s\n", lua_tostring(L, -1));
     return;
   }
-  printf("  per-page environment (setfenv on the kept chunk): page A sees x = %g, page B x = %g, "
-         "the state's own x is %s; load with an env table: %s\n",
-         lua_tonumber(L, 1), lua_tonumber(L, 2), lua_isnil(L, 3) ? "unset" : "set",
-         lua_toboolean(L, 4) ? "yes" : "no");
+  printf(
+      "  per-page environment (setfenv on the kept chunk): page A sees x = %g, page B x = %g, "
+      "the state's own x is %s; load with an env table: %s\n",
+      lua_tonumber(L, 1), lua_tonumber(L, 2), lua_isnil(L, 3) ? "unset" : "set",
+      lua_toboolean(L, 4) ? "yes" : "no");
   lua_close(L);
 }
 
