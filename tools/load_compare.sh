@@ -243,7 +243,7 @@ done
 
 # Over the rounds: each server's least and greatest rate, and each ratio's, taken within a round.
 range() {  # values... -> "least-greatest" (one value alone when they agree)
-  printf '%s\n' "$@" | grep -v '^-*$' | sort -g | awk 'NR == 1 { a = $1 } { b = $1 }
+  printf '%s\n' "$@" | { grep -v '^-*$' || true; } | sort -g | awk 'NR == 1 { a = $1 } { b = $1 }
     END { if (NR == 0) print "-"; else if (a == b) print a; else print a "-" b }'
 }
 echo "over $rounds rounds (least-greatest; ratios within each round)"
