@@ -94,32 +94,36 @@ function M.Calendar(o)
   end
   W("</TR><TR>")
 
-  local function Neighbour(cy, cm, cd)
-    W('<TD CLASS="', class, '" ALIGN=CENTER><A STYLE="text-decoration:none" HREF=',
-      Address(o.page, DateText(cy, cm, cd)), '><FONT COLOR="#C0C0C0">', cd, '</FONT></A></TD>')
+  -- A cell's pieces around its day number: the address is the same but for the day.
+  local neighbourOpening = '<TD CLASS="' .. class .. '" ALIGN=CENTER><A STYLE="text-decoration:' ..
+                           'none" HREF="' .. o.page .. "?MV="
+  local neighbourClosing = '</FONT></A></TD>'
+  local function Neighbours(cy, cm, from, to)
+    local opening, middle = neighbourOpening .. cm .. "/", "/" .. cy .. tail ..
+                            '"><FONT COLOR="#C0C0C0">'
+    for cd = from, to do W(opening, cd, middle, cd, neighbourClosing) end
   end
   local first = Weekday(y, m, 1)
   local lastYear, lastMonth = Shifted(y, m, 1, -1)
   local previousDays = DaysIn(lastMonth, lastYear)
-  for cd = previousDays - first + 2, previousDays do Neighbour(lastYear, lastMonth, cd) end
+  Neighbours(lastYear, lastMonth, previousDays - first + 2, previousDays)
   local days = DaysIn(m, y)
-  local todaysMonth = y == ty and m == tm
+  local markedDay = o.showToday and y == ty and m == tm and d or 0
+  local dayAddress = '"  HREF="' .. o.redirect .. "?MV=" .. m .. "/"
+  local dayMiddle = "/" .. y .. tail .. '"  >'
   local cells = first - 1
   for i = 1, days do
     if cells % 7 == 0 and cells > 0 then W("<TR>") end
-    local marked = o.showToday and todaysMonth and i == d
-    W(marked and '<TD ALIGN=CENTER ><A CLASS="' or '<TD ALIGN=CENTER><A CLASS="', class,
-      '"  HREF=', Address(o.redirect, DateText(y, m, i)), '  >', i, '</A></TD>')
+    W(i == markedDay and '<TD ALIGN=CENTER ><A CLASS="' or '<TD ALIGN=CENTER><A CLASS="', class,
+      dayAddress, i, dayMiddle, i, '</A></TD>')
     cells = cells + 1
     if cells % 7 == 0 then W("</TR>") end
   end
   local nextYear, nextMonth = Shifted(y, m, 1, 1)
-  local open = false
-  for cd = 1, 6 do
-    if cells % 7 == 0 then break end
-    Neighbour(nextYear, nextMonth, cd)
-    cells, open = cells + 1, true
-  end
+  local trailing = (7 - cells % 7) % 7
+  Neighbours(nextYear, nextMonth, 1, trailing)
+  cells = cells + trailing
+  local open = trailing > 0
   if open then W("</TR>") end
   W("</TABLE>")
   if o.showToday then
