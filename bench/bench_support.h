@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +73,14 @@ inline void ReportRender(benchmark::State& state, std::size_t bytes, std::size_t
   if (bytes > 0 && secondsPerIteration > 0) {
     state.counters["x_copy_floor"] = secondsPerIteration / CopySeconds(bytes);
   }
+}
+
+// With HX_BENCH_MARKUP_DIR set, a benchmark can leave the bytes it wrote in that folder, named
+// after itself (BM_MonthViewRender.html), for a generator outside the process to be held to.
+inline void SaveMarkup(const std::string& benchmarkName, const std::string& markup) {
+  const char* folder = std::getenv("HX_BENCH_MARKUP_DIR");
+  if (!folder || !*folder) return;
+  std::ofstream(std::string(folder) + "/" + benchmarkName + ".html", std::ios::binary) << markup;
 }
 
 // Times `render` (which writes into response.body) per iteration, with `prepare` run before

@@ -34,6 +34,7 @@ void BM_MonthViewRender(benchmark::State& state) {
   view.QueryString("lang=en");
   bench::TimeRenders(
       state, *page->response, 1, [] {}, [&] { view.Show(); });
+  bench::SaveMarkup("BM_MonthViewRender", page->response->body);  // the last render's bytes
   hx::SetTodaySource(nullptr);
 }
 BENCHMARK(BM_MonthViewRender);

@@ -555,4 +555,38 @@ TEST_F(DemoPages, PageChoosesItsLocale) {
   std::filesystem::remove_all(folder);
 }
 
+// The comparison's fragment site (tools/compare/site) serves each control of a demo page alone:
+// the very bytes the control writes on the demo page with the classic markup, from the demo's
+// data, so that the peers of tools/load_compare.sh can be held to them with cmp.
+TEST_F(DemoPages, FragmentSiteServesTheDemoPagesControlsAlone) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("hx-fragment-site-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (const auto& entry : std::filesystem::directory_iterator(HX_FRAGMENT_SITE)) {
+    std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  }
+  std::filesystem::copy_file(std::filesystem::path(HX_SITE_SOURCE) / "_demo_data.lua",
+                             folder / "_demo_data.lua");
+  hx::host::Site fragments(loader, folder);
+  hx::SetTodaySource([] { return hx::Date::FromYmd(2026, 12, 24); });
+  const std::tuple<const char*, const char*, const char*> pages[] = {
+      {"/monthview?a11y=0", "<TABLE WIDTH=\"180\" HEIGHT=\"180\"", "</TABLE>"},
+      {"/monthview?a11y=0&MV=2/29/2024", "<TABLE WIDTH=\"180\"", "</TABLE>"},
+      {"/treeview?Node=computer&Node=c&Node=d&Node=net&a11y=0", "<NOBR><SPAN", "</NOBR>"},
+      {"/treeview?Node=fav&Node=c-users-anna&Node=gone&a11y=0", "<NOBR><SPAN", "</NOBR>"},
+      {"/listview?a11y=0", "<TABLE WIDTH=620", "</TABLE>"},
+  };
+  for (const auto& [target, opening, closing] : pages) {
+    if (std::string_view(target).starts_with("/listview") && !ListBuilt()) continue;
+    const HttpReply fragment = fragments.Handle({"GET", target});
+    ASSERT_EQ(fragment.status, 200u) << target << fragment.body;
+    EXPECT_TRUE(fragment.body.starts_with(opening)) << target << fragment.body;
+    EXPECT_TRUE(fragment.body.ends_with(closing)) << target << fragment.body;
+    const HttpReply page = Fetch(Classic(target));
+    EXPECT_NE(page.body.find(fragment.body), std::string::npos) << target;
+  }
+  hx::SetTodaySource({});
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
