@@ -114,9 +114,12 @@ curl -sf "$host/export?as=lua" -o "$work/peers/demo_data.lua"
 curl -sf "$host/export?as=php" -o "$work/peers/demo_data.php"
 php8.2 "$work/peers/fragments.php" --prepare "$work/peers/demo_data.php" >"$work/peers/peer_data.php"
 
-names=(MonthView TreeView ListView style.css)
+# TreeAdding is the TreeView page adding every node from Lua (the way before Populate), and
+# style.css the HTTP path alone: the host's own rows, timed beside nginx static only.
+names=(MonthView TreeView ListView TreeAdding style.css)
 targets=("/monthview?a11y=0" "/treeview?Node=computer&Node=c&Node=d&Node=net&a11y=0"
-  "/listview?a11y=0" "/style.css")
+  "/listview?a11y=0" "/treeview_adding?Node=computer&Node=c&Node=d&Node=net&a11y=0" "/style.css")
+host_only() { [ "${names[$1]}" = style.css ] || [ "${names[$1]}" = TreeAdding ]; }
 for i in "${!names[@]}"; do
   curl -sf "$host${targets[$i]}" -o "$work/expect/${names[$i]}"
   cp "$work/expect/${names[$i]}" "$work/root/${names[$i]}"
@@ -190,8 +193,8 @@ address() {  # server index
   case "$1" in
     host) echo "$host${targets[$2]}" ;;
     static) echo "http://127.0.0.1:$static_port/${names[$2]}" ;;
-    luajit) [ "${names[$2]}" = style.css ] || echo "http://127.0.0.1:$lua_port${targets[$2]}" ;;
-    php) [ "${names[$2]}" = style.css ] || echo "http://127.0.0.1:$php_port${targets[$2]}" ;;
+    luajit) host_only "$2" || echo "http://127.0.0.1:$lua_port${targets[$2]}" ;;
+    php) host_only "$2" || echo "http://127.0.0.1:$php_port${targets[$2]}" ;;
   esac
 }
 servers=(host static luajit php)

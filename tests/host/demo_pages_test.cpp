@@ -584,6 +584,16 @@ TEST_F(DemoPages, FragmentSiteServesTheDemoPagesControlsAlone) {
     EXPECT_TRUE(fragment.body.ends_with(closing)) << target << fragment.body;
     const HttpReply page = Fetch(Classic(target));
     EXPECT_NE(page.body.find(fragment.body), std::string::npos) << target;
+    // The tree populated from its data writes what the page adding every node from Lua writes,
+    // but for the page's name in its links.
+    if (std::string_view(target).starts_with("/treeview")) {
+      const std::string adding = "/treeview_adding" + std::string(target).substr(9);
+      std::string added = fragments.Handle({"GET", adding}).body;
+      for (std::size_t at = 0; (at = added.find("\"treeview_adding?", at)) != std::string::npos;) {
+        added.replace(at, 17, "\"treeview?");
+      }
+      EXPECT_EQ(added, fragment.body) << adding;
+    }
   }
   hx::SetTodaySource({});
   std::filesystem::remove_all(folder);
