@@ -4,9 +4,9 @@
 /// The controls of one page, bound to the page for as long as it runs: each control gets
 /// OnStartPage when it joins, and OnEndPage when the scope ends, the last one first.
 ///
-///     hx::PageScope page(context);                              // the request's context
-///     auto tree = page.Add(std::make_shared<hx::ASPTreeView>()); // OnStartPage now
-///     hx::Dispatch calendar = page.Create("HXMONT.ASPMonthView"); // with a loader, see below
+///     hx::PageScope page(context, &loader);  // the request's context; a loader for Create
+///     auto tree = page.Add(std::make_shared<hx::ASPTreeView>());   // OnStartPage now
+///     hx::Dispatch calendar = page.Create("HXMONT.ASPMonthView");  // likewise
 ///     tree->Show();
 ///     // leaving the block: OnEndPage for the calendar, then for the tree
 ///
@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "hx/api.h"
