@@ -5,7 +5,9 @@
 // compiled once and stays loaded on the thread, as in the host. The Folders page runs at open
 // depths 1, 3 and 6 beside a page that adds a whole tree of 10,000 nodes: the lazy page's time
 // follows the open branches, not the million folders of its hierarchy. Each *_ScriptWithoutControls
-// runs a demo script with its controls stood in for, which leaves the script's own Lua.
+// runs a demo script with its controls stood in for, which leaves the script's own Lua. The
+// TreeView script populates its tree from the demo's data module; *_ScriptAddingNodes is the same
+// page adding its nodes from Lua, as it did before.
 
 #include <benchmark/benchmark.h>
 
@@ -92,6 +94,13 @@ const QueryParameters kListViewQuery{{"folder", "c"}, {"view", "3"}};
 
 void BM_TreeViewPage_Script(benchmark::State& state) {
   ScriptPage(state, "/treeview", "treeview.lua", kTreeViewQuery);
+}
+// The same page adding every node from Lua, as it did before Populate.
+void BM_TreeViewPage_ScriptAddingNodes(benchmark::State& state) {
+  std::ifstream file(std::string(HX_BENCH_SITE) + "/../bench/treeview_adding_nodes.lua");
+  std::ostringstream text;
+  text << file.rdbuf();
+  ScriptPage(state, "/treeview", "treeview_adding_nodes.lua", text.str(), kTreeViewQuery);
 }
 void BM_TreeViewPage_Cpp(benchmark::State& state) {
   CppPage(state, "/treeview", kTreeViewQuery, hx::host::demo::TreeViewPage);
@@ -239,6 +248,7 @@ void BM_WholeTree10000_Cpp(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TreeViewPage_Script)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeViewPage_ScriptAddingNodes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TreeViewPage_Cpp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListViewPage_Script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListViewPage_Cpp)->Unit(benchmark::kMicrosecond);

@@ -133,4 +133,114 @@ local function Index(entry, parent)
 end
 Index(computer, nil)
 
-return {computer = computer, folders = folders}
+-- The TreeView page's tree: every node a table named by the node's own properties, its
+-- children in Children. The page hands it to tree.Populate, which adds only the nodes a request
+-- shows.
+local count = 0
+
+local function Node(fields)
+  count = count + 1
+  return fields
+end
+
+local function ToolTip(file)
+  return file.type .. ", " .. file.sizeKb .. " KB, changed " .. file.modified
+end
+
+-- A file-system entry and everything below it.
+local function Entry(entry)
+  local node = Node({Key = entry.key, Text = entry.name, Image = entry.icon .. "16.gif"})
+  if IsFolder(entry) then
+    if entry.icon == "folder" then node.ExpandedImage = "folderopen16.gif" end
+    node.URL = "listview?folder=" .. entry.key
+    node.ToolTipText = "Show " .. entry.name .. " as a list"
+  else
+    node.ToolTipText = ToolTip(entry)
+  end
+  if entry.recent then node.Bold = true end
+  if entry.hidden then node.ForeColor = "#6E6E6E" end
+  if #entry.children > 0 then
+    node.Children = {}
+    for _, child in ipairs(entry.children) do table.insert(node.Children, Entry(child)) end
+  end
+  return node
+end
+
+local function Computer()
+  local root = Node({Key = computer.key, Text = computer.name, Image = "computer16.gif",
+                     URL = "listview?folder=computer", ToolTipText = "Everything on this machine",
+                     Bold = true, Children = {}})
+  for _, drive in ipairs(computer.children) do table.insert(root.Children, Entry(drive)) end
+  return root
+end
+
+local function Files(prefix, names, image, toolTip)
+  local files = {}
+  for _, name in ipairs(names) do
+    local picture = image
+    if not picture then
+      local first = name:sub(1, 1)
+      picture = first == "f" and "picture16.gif" or first == "p" and "sheet16.gif" or
+                "document16.gif"
+    end
+    files[#files + 1] = Node({Key = prefix .. name, Text = name, Image = picture,
+                              ToolTipText = toolTip})
+  end
+  return files
+end
+
+local function Network()
+  return Node({Key = "net", Text = "Network", Image = "globe16.gif", Children = {
+    Node({Key = "net-files", Text = "File server", Image = "drive16.gif", Children = {
+      Node({Key = "net-public", Text = "public", Image = "folder16.gif",
+            ExpandedImage = "folderopen16.gif",
+            Children = Files("net-public-", {"price-list.csv", "floor-plan.png", "visitors.txt"},
+                             nil, "On the file server, readable by everyone")}),
+      Node({Key = "net-backup", Text = "backup", Image = "folder16.gif",
+            ExpandedImage = "folderopen16.gif",
+            Children = Files("net-backup-", {"monday.zip", "tuesday.zip", "wednesday.zip"},
+                             "archive16.gif", "Nightly backup")}),
+    }}),
+    Node({Key = "net-print", Text = "Print server", Image = "computer16.gif",
+          ToolTipText = "Two jobs waiting", ForeColor = "#C0392B", Children = {
+      Node({Key = "net-print-1", Text = "quarterly-report.doc", Image = "document16.gif"}),
+      Node({Key = "net-print-2", Text = "poster.png", Image = "picture16.gif"}),
+    }}),
+  }})
+end
+
+local function Favourites()
+  local favourites = {
+    {"fav-apollo", "Apollo, report view", "folder16.gif",
+     "listview?folder=d-projects-apollo&view=3", nil, "The Apollo project as a table", "#1F3F66"},
+    {"fav-pictures", "Anna's pictures as icons", "picture16.gif",
+     "listview?folder=c-users-anna-pictures&view=0", nil, "Large icons", "#2E6B2A"},
+    {"fav-calendar", "This month", "calendar16.gif", "monthview", "_blank",
+     "Opens the calendar in a new window", "#C0392B"},
+    {"fav-overview", "Overview of the controls", "book16.gif", "/", nil, "The start page", nil},
+  }
+  local root = Node({Key = "fav", Text = "Favourites", Image = "star16.gif", Bold = true,
+                     Children = {}})
+  for _, f in ipairs(favourites) do
+    table.insert(root.Children, Node({Key = f[1], Text = f[2], Image = f[3], URL = f[4],
+                                      Target = f[5], ToolTipText = f[6], ForeColor = f[7]}))
+  end
+  return root
+end
+
+local function Help()
+  return Node({Key = "help", Text = "Help", Image = "help16.gif", Children = {
+    Node({Key = "help-start", Text = "Getting started", Image = "book16.gif", URL = "/",
+          Target = "_blank", ToolTipText = "Opens in a new window"}),
+    Node({Key = "help-state", Text = "How the tree keeps its state", Image = "book16.gif",
+          ToolTipText = "Every toggle link carries the open nodes in its query string: no session"}),
+    Node({Key = "help-mail", Text = "Write to support", Image = "mail16.gif",
+          ToolTipText = "support@example.invalid", ForeColor = "#8E5BA8"}),
+  }})
+end
+
+local tree = {Computer(), Network(), Favourites(), Help()}
+-- How many nodes the whole tree has, for the page's note.
+tree.Count = count
+
+return {computer = computer, folders = folders, tree = tree}

@@ -167,33 +167,35 @@ tree.AutoScrolling = autoScrolling == 1
 tree.AccessibleMarkup = accessible == 1
 tree.Markup = markup
 
--- The folders whose children go into the tree: those on the branch of every requested key, and
--- the first root, which is selected when nothing else is and whose list needs its children.
-local opened = {}
-local keys = tree.RequestedKeys
-for i = 1, keys.Count do
-  for _, folder in ipairs(PathTo(keys.Item(i))) do opened[folder.path] = true end
-end
-opened[ChildrenOf(nil)[1].path] = true
-
-local nodes = tree.Nodes
-local function AddChildren(parent)
-  for _, folder in ipairs(ChildrenOf(parent)) do
-    local node
-    if parent then
-      node = nodes.Add(parent.path, tvwChild, folder.path, folder.name, "folder16.gif",
-                       "folderopen16.gif")
-    else
-      node = nodes.Add(nil, nil, folder.path, folder.name, "folder16.gif", "folderopen16.gif")
-    end
-    if opened[folder.path] then
-      AddChildren(folder)
-    elseif folder.below > 0 then
-      node.Expandable = true
-    end
+-- The tree asks the hierarchy for what the request shows: the roots, the open branches and the
+-- children of their folders. The first root's children go in too: it is selected when nothing
+-- else is, and its list needs them.
+local function FolderOf(key) return known[key] or PathTo(key)[#PathTo(key)] end
+local function NodesOf(folders)
+  local nodes = {}
+  for i, folder in ipairs(folders) do
+    nodes[i] = {Key = folder.path, Text = folder.name, Image = "folder16.gif",
+                ExpandedImage = "folderopen16.gif"}
   end
+  return nodes
 end
-AddChildren(nil)
+local folderTree = {
+  Roots = function() return NodesOf(ChildrenOf(nil)) end,
+  Children = function(key)
+    local folder = FolderOf(key)
+    return folder and NodesOf(ChildrenOf(folder)) or {}
+  end,
+  Parent = function(key)
+    local chain = PathTo(key)
+    return chain[#chain - 1] and NodesOf({chain[#chain - 1]})[1]
+  end,
+  HasChildren = function(key)
+    local folder = FolderOf(key)
+    return folder ~= nil and folder.below > 0
+  end,
+}
+local nodes = tree.Nodes
+tree.Populate(folderTree, ChildrenOf(nil)[1].path)
 
 -- The tree's request pass, ahead of its render: the folder it selects is the one the list and
 -- the calendar show.

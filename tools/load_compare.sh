@@ -25,9 +25,11 @@ for number in "$threads" "$seconds"; do
   [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "not a whole number above 0: $number"; exit 2; }
 done
 program=${1:-build/release/host/hxhost}
-# Each control page in the classic markup and in the modern one (the demo's default).
+# Each control page in the classic markup and in the modern one (the demo's default). The
+# TreeView page is a Lua page that populates its tree from the demo's data module; the Folders
+# page populates from four Lua functions over a million generated folders.
 pages=("/treeview?markup=classic" "/monthview?markup=classic" "/listview?markup=classic"
-  "/treeview" "/monthview" "/listview" "/style.css")
+  "/treeview" "/monthview" "/listview" "/folders" "/style.css")
 for tool in wrk nginx curl; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh installs it)"; exit 2; }
 done

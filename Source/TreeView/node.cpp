@@ -148,6 +148,19 @@ std::vector<std::shared_ptr<ASPNode>> ASPNode::ChildNodes() const {
   return children;
 }
 
+Variant ASPNode::Tag() const {
+  const auto found = state_->block->tags.find(state_);
+  return found == state_->block->tags.end() ? Variant() : found->second;
+}
+void ASPNode::Tag(Variant value) {
+  auto& tags = state_->block->tags;
+  if (value.IsEmpty()) {
+    tags.erase(state_);
+  } else {
+    tags.insert_or_assign(state_, std::move(value));
+  }
+}
+
 const ClassInfo& ASPNode::Describe() const {
   static const ClassInfo info =
       ClassBuilder<ASPNode>("ASPNode", "{1864F18B-83C0-4E5A-9FF6-040725D50967}",
@@ -186,6 +199,9 @@ const ClassInfo& ASPNode::Describe() const {
           .Let("Expanded", &ASPNode::Expanded)
           .Let("Selected", &ASPNode::Selected)
           .Get("Selected", &ASPNode::Selected)
+          .Get("Tag", &ASPNode::Tag)
+          .Let("Tag", &ASPNode::Tag)
+          .Set("Tag", [](ASPNode& self, ObjectRef object) { self.Tag(Variant(std::move(object))); })
           .Build();
   return info;
 }

@@ -146,6 +146,13 @@ std::shared_ptr<ASPNode> ASPNodes::Add(const NodeSpec& fields) {
              text(fields.toolTipText));
 }
 
+bool ASPNodes::CaseSensitiveKeys() const {
+  return state_->entries.CaseSensitive();
+}
+void ASPNodes::CaseSensitiveKeys(bool value) {
+  state_->entries.CaseSensitive(value);
+}
+
 // Puts a new child directly after its parent's last descendant so far. LastAdded moves over
 // the nodes the search inspects, and stays where the search left it if the insert fails. The
 // backward search for the last sibling reads the sibling index, the forward walk past its
@@ -203,6 +210,8 @@ const ClassInfo& ASPNodes::Describe() const {
                   const Variant&, const Variant&, const Variant&, const Variant&, const Variant&,
                   const Variant&, const Variant&, const Variant&, const Variant&)>(&ASPNodes::Add))
           .CollectionMembers()
+          .Get("CaseSensitiveKeys", &ASPNodes::CaseSensitiveKeys)
+          .Let("CaseSensitiveKeys", &ASPNodes::CaseSensitiveKeys)
           .Build();
   return info;
 }

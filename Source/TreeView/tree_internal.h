@@ -144,6 +144,8 @@ struct NodeBlock : std::enable_shared_from_this<NodeBlock> {
   std::unordered_map<const NodeFields*, frame::StoredText> fullPaths;
   // The key each node whose Key changed while in the collection was added under.
   std::unordered_map<const NodeFields*, frame::StoredText> indexedKeys;
+  // The Tag of the nodes that have one.
+  std::unordered_map<const NodeFields*, Variant> tags;
   frame::Pool<NodeFields> nodes;
   // The collection's entries while it exists, for a node's ChildNodes.
   const frame::KeyedCollection<ASPNode>* items = nullptr;
@@ -271,6 +273,7 @@ inline ASPNode::State::~State() {
   }
   block->Drop(block->fullPaths, *this);
   block->Drop(block->indexedKeys, *this);
+  block->tags.erase(this);
 }
 
 }  // namespace hx

@@ -202,6 +202,28 @@ std::string PageStateQuery(const tree::TreeViewFields& tree, const ASPTreeView& 
                                tree.stateName);
 }
 
+// Populate's source as a late-bound caller passes it: an object that is a tree source.
+const TreeSource& SourceArgument(const Variant& value) {
+  const ObjectRef object = value.ToObject();
+  const auto* source = dynamic_cast<const TreeSource*>(object.get());
+  if (!source) throw AutomationError(ErrorCode::TypeMismatch, "Populate takes a tree source");
+  return *source;
+}
+
+// Populate's page keys as a late-bound caller passes them: left out, one key as text, or a
+// collection of keys (Count, and Item from 1).
+std::vector<std::string> KeysArgument(const Variant& value) {
+  if (value.IsMissing() || value.IsEmpty()) return {};
+  if (!value.IsObject()) return {value.ToText()};
+  std::vector<std::string> keys;
+  const std::int32_t count = Invoke(value, "Count", InvokeKind::Get).ToInt32();
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const Variant position(i);
+    keys.push_back(Invoke(value, "Item", InvokeKind::Get, std::span(&position, 1)).ToText());
+  }
+  return keys;
+}
+
 }  // namespace
 
 void ASPTreeView::ReadState() {
@@ -349,6 +371,10 @@ const ClassInfo& ASPTreeView::Describe() const {
           .Get("EncodeTexts", &ASPTreeView::EncodeTexts)
           .Let("Markup", &ASPTreeView::Markup)
           .Get("Markup", &ASPTreeView::Markup)
+          .Method("Populate",
+                  [](ASPTreeView& self, const Variant& source, const Variant& pageKeys) {
+                    self.Populate(SourceArgument(source), KeysArgument(pageKeys));
+                  })
           .Build();
   return info;
 }

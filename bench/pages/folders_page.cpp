@@ -7,25 +7,83 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
 
 #include "demo_pages.h"
 #include "folder_tree.h"
+#include "hx/class_builder.h"
 #include "hx/escape.h"
+#include "hx/tree_source.h"
 #include "layout.h"
-#include "lazy_tree.h"
 
 namespace hx::host::demo {
 namespace {
 
-constexpr int tvwChild = 4;
 constexpr int lvwLeft = 0;
 constexpr int lvwRight = 1;
 constexpr int lvwReport = 3;
 
 constexpr std::array<std::string_view, 8> kStyleNames{"0", "1", "2", "3", "4", "5", "6", "7"};
+
+// The hierarchy as the tree asks it, one folder at a time: keys are paths, found ignoring
+// letter case.
+class FolderTree final : public Object, public TreeSource {
+ public:
+  explicit FolderTree(const GeneratedFolders& folders) : folders_(folders) {}
+
+  std::vector<TreeNode> Roots() const override { return NodesIn(""); }
+  std::vector<TreeNode> Children(std::string_view key) const override {
+    const GeneratedFolders::Folder* folder = Find(key);
+    return folder ? NodesIn(folder->path) : std::vector<TreeNode>{};
+  }
+  std::optional<TreeNode> Parent(std::string_view key) const override {
+    const GeneratedFolders::Folder* folder = Find(key);
+    const std::size_t slash = folder ? folder->path.rfind('/') : std::string::npos;
+    if (slash == std::string::npos) return std::nullopt;
+    return NodeOf(*folders_.Find(folder->path.substr(0, slash)));
+  }
+  bool HasChildren(std::string_view key) const override {
+    const GeneratedFolders::Folder* folder = Find(key);
+    return folder && folder->below > 0;
+  }
+
+  const ClassInfo& Describe() const override {
+    static const ClassInfo info =
+        ClassBuilder<FolderTree>("FolderTree", "{8C2D6A41-7F0B-4E9A-B35C-1D2E3F405162}",
+                                 "{8C2D6A41-7F0B-4E9A-B35C-1D2E3F405163}")
+            .Build();
+    return info;
+  }
+
+ private:
+  // The folder a key names in any letter case: its own path is known once the tree has been
+  // told of the folder; another case walks down from the roots.
+  const GeneratedFolders::Folder* Find(std::string_view key) const {
+    const std::string text(key);
+    if (const GeneratedFolders::Folder* folder = folders_.Find(text)) return folder;
+    const std::vector<std::string> chain = folders_.PathTo(text);
+    return chain.empty() ? nullptr : folders_.Find(chain.back());
+  }
+  static TreeNode NodeOf(const GeneratedFolders::Folder& folder) {
+    return {.key = folder.path,
+            .text = folder.name,
+            .image = "folder16.gif",
+            .expandedImage = "folderopen16.gif"};
+  }
+  std::vector<TreeNode> NodesIn(const std::string& path) const {
+    std::vector<TreeNode> nodes;
+    for (const GeneratedFolders::Folder& child : folders_.Children(path)) {
+      nodes.push_back(NodeOf(child));
+    }
+    return nodes;
+  }
+
+  const GeneratedFolders& folders_;
+};
 
 // A link to another folder keeps the open branches and the list's order, but leaves out the
 // list's page, which belongs to the folder shown now: the next folder's list starts at page 1.
@@ -128,25 +186,11 @@ void FoldersPage(Page& page) {
   tree.Let("AccessibleMarkup", accessible == 1);
   tree.Let("Markup", Markup(page));
 
-  // The requested keys, and the first root: selected when nothing else is, its list needs its
-  // children in the tree.
+  // The tree asks the hierarchy for what the request shows; the first root's children go in
+  // too: it is selected when nothing else is, and its list needs them.
   const GeneratedFolders folders;
-  std::vector<std::string> open;
-  Dispatch keys = tree.Get("RequestedKeys");
-  const int count = keys.Get("Count").Int();
-  for (int i = 1; i <= count; ++i) open.push_back(keys.Get("Item", i).Text());
-  open.push_back(folders.Children("").front().path);
-
   Dispatch nodes = tree.Get("Nodes");
-  AddOpenBranches(folders, open,
-                  [&](const std::string& parent, const std::string& key, bool expandable) {
-                    const std::string& name = folders.Find(key)->name;
-                    Dispatch node = parent.empty() ? nodes.Call("Add", Omit, Omit, key, name,
-                                                                "folder16.gif", "folderopen16.gif")
-                                                   : nodes.Call("Add", parent, tvwChild, key, name,
-                                                                "folder16.gif", "folderopen16.gif");
-                    if (expandable) node.Let("Expandable", true);
-                  });
+  tree.Call("Populate", std::make_shared<FolderTree>(folders), folders.Children("").front().path);
 
   // The tree's request pass, ahead of its render: the folder it selects is the one the list and
   // the calendar show.

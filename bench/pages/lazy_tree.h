@@ -3,7 +3,8 @@
 // Building a tree from a large hierarchy one request at a time: only the roots, the branches the
 // request opens or selects and the children of each node on them are added; an added folder
 // whose children were left out is marked Expandable, so it is drawn with its plus box all the
-// same. The Folders page (site/folders.lua) does the same in its script.
+// same. It is what a page that adds its nodes itself does; the demo pages leave it to
+// ASPTreeView::Populate, and the lazy-tree test checks both against whole trees.
 
 #include <functional>
 #include <string>

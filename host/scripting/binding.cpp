@@ -191,17 +191,32 @@ int CallMember(lua_State* L, hx::Object& object, std::string_view member, hx::In
   run.pendingCharge = 0;
   const Failure failure = TryWork(run, [&] {
     run.arguments.clear();
+    const std::size_t lentBefore = run.lentTables.size();
     for (int i = first; i <= top; ++i) {
-      run.arguments.push_back(ToVariant(L, i, run, assigning));
+      // A table goes to a method as a tree source (tree:Populate), lent for the call.
+      if (kind == hx::InvokeKind::Method && lua_type(L, i) == LUA_TTABLE) {
+        run.arguments.push_back(LendTable(L, i, run));
+      } else {
+        run.arguments.push_back(ToVariant(L, i, run, assigning));
+      }
     }
+    // A lent table's functions may call members themselves, which reuse the scratch slots.
+    const std::vector<hx::Variant> arguments = std::move(run.arguments);
+    run.arguments.clear();
+    struct EndLent {
+      PageRun& run;
+      std::size_t from;
+      ~EndLent() { EndLentTables(run, from); }
+    } endLent{run, lentBefore};
+    hx::Variant result;
     if (!resolved) {
-      run.result = hx::Invoke(object, member, kind, run.arguments);
-    } else if (run.arguments.size() > resolved->arity) {
+      result = hx::Invoke(object, member, kind, arguments);
+    } else if (arguments.size() > resolved->arity) {
       throw hx::AutomationError(hx::ErrorCode::WrongArgumentCount);
     } else {
-      run.result = resolved->call(object, run.arguments);
+      result = resolved->call(object, arguments);
     }
-    run.arguments.clear();
+    run.result = std::move(result);
   });
   Charge(L, run.pendingCharge);
   if (failure != Failure::None) RaiseFailure(L, failure);

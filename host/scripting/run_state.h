@@ -12,9 +12,11 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
@@ -63,10 +65,18 @@ struct SharedTable {
 
 }  // namespace hx::scripting
 
+namespace hx::scripting {
+struct SharedTreeIndex;
+}
+
 struct hx::scripting::SharedData {
   std::string error;                // why the module gave no data
   std::vector<SharedTable> tables;  // the first is what the module returned
   std::deque<std::string> names;    // the distinct field names (a deque: their places stay)
+  // The trees pages populated from this data, indexed on first use (tree_sources.cpp): one per
+  // table of roots, built once for every page of every thread.
+  mutable std::mutex treesMutex;
+  mutable std::unordered_map<const SharedTable*, std::shared_ptr<const SharedTreeIndex>> trees;
 };
 
 namespace hx::scripting {
@@ -150,6 +160,7 @@ struct PageRun {
 
   // Scratch slots of the binding (see above).
   std::vector<hx::Variant> arguments;
+  std::vector<std::shared_ptr<bool>> lentTables;  // whether each table lent to the call still is
   hx::Variant result;
   std::string text;
   std::vector<std::string> origins;                  // Response.Redirect's allowed origins
@@ -252,6 +263,18 @@ bool ReadAutomationError(lua_State* L, int index, std::int32_t& number, std::str
 bool FreezeSharedData(lua_State* L, int index, SharedData& data);
 // Pushes the page's view of the data: tables filled from the shared data as the page reads them.
 void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data);
+
+// A Lua table passed to a method (tree:Populate): a data module's table becomes a tree source
+// over the data, indexed once per data version; a table of the functions Roots, Children,
+// Parent and HasChildren a tree source that calls them, lent for the call alone (EndLentTables);
+// a sequence of texts a collection of them (Count, Item).
+// Anything else fails with TypeMismatch. Reads only; never raises a Lua error.
+hx::Variant LendTable(lua_State* L, int index, PageRun& run);
+// After the call: the tables lent to it (from the `from`th on) answer nothing any more.
+void EndLentTables(PageRun& run, std::size_t from) noexcept;
+// The shared table behind the page's table at the index, and the data it belongs to, or none.
+// Reads only.
+const SharedTable* SharedTableOf(lua_State* L, int index, std::shared_ptr<const SharedData>& data);
 
 // Server.Files, when the page has a data folder (files_object.cpp).
 // stack: unchanged (the global Server given its Files)

@@ -396,6 +396,44 @@ bool FreezeSharedData(lua_State* L, int index, SharedData& data) {
   return true;
 }
 
+// stack: unchanged
+const SharedTable* SharedTableOf(lua_State* L, int index, std::shared_ptr<const SharedData>& data) {
+  PageRun& run = RunOf(L);
+  if (run.sharedTablesRef == LUA_NOREF || lua_type(L, index) != LUA_TTABLE) return nullptr;
+  index = lua_absindex(L, index);
+  const int top = lua_gettop(L);
+  const PageTables page = PushPageTables(L);
+  lua_pushvalue(L, index);
+  const SharedTable* source = nullptr;
+  if (lua_rawget(L, page.sources) == LUA_TLIGHTUSERDATA) {
+    source = static_cast<const SharedTable*>(lua_touserdata(L, -1));
+  }
+  lua_pop(L, 1);
+  // A table filled in full is known only the other way round.
+  if (!source) {
+    lua_pushnil(L);
+    while (lua_next(L, page.tables)) {
+      const bool same = lua_rawequal(L, -1, index);
+      lua_pop(L, 1);
+      if (same) {
+        source = static_cast<const SharedTable*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        break;
+      }
+    }
+  }
+  lua_settop(L, top);
+  if (!source) return nullptr;
+  for (const auto& held : run.sharedHeld) {
+    const auto& tables = held->tables;
+    if (!tables.empty() && source >= tables.data() && source < tables.data() + tables.size()) {
+      data = held;
+      return source;
+    }
+  }
+  return nullptr;
+}
+
 // stack: -> data (the page's table of it)
 void PushSharedData(lua_State* L, const std::shared_ptr<const SharedData>& data) {
   KeepStringsOf(L, data);

@@ -17,6 +17,7 @@
 #include "hx/markup.h"
 #include "hx/object.h"
 #include "hx/page_context.h"
+#include "hx/tree_source.h"
 #include "hx/variant.h"
 
 namespace hx {
@@ -157,6 +158,11 @@ class HX_API ASPNode : public Object {
   void Expandable(bool value);
   bool Expandable() const;
   ///@}
+  /// Any value the page keeps with the node (an object by reference); the tree never writes it.
+  ///@{
+  Variant Tag() const;
+  void Tag(Variant value);
+  ///@}
   /// The children in the collection, in collection order (C++ only; Children is the count).
   std::vector<std::shared_ptr<ASPNode>> ChildNodes() const;
 
@@ -194,6 +200,14 @@ class HX_API ASPNodes : public CollectionBase<ASPNodes, ASPNode> {
   /// The same Add with its arguments named; empty texts count as omitted, and the relationship
   /// is tvwChild when a relative is given without one. Fails as Add does.
   std::shared_ptr<ASPNode> Add(const NodeSpec& fields);
+  /// False (the default): keys compare ignoring letter case (hx::KeysEqual), in Item, Remove,
+  /// Add and the request's Node values. True: byte for byte, so `Docs` and `docs` are two
+  /// nodes, each opened and selected by its own links. Switching to False fails with
+  /// DuplicateKey when two keys would then agree, and changes nothing.
+  ///@{
+  bool CaseSensitiveKeys() const;
+  void CaseSensitiveKeys(bool value);
+  ///@}
   /// The class's names, identifiers and members, for late-bound callers.
   const ClassInfo& Describe() const override;
 
@@ -256,6 +270,7 @@ class HX_API ASPRequestedKeys : public Object {
 /// (h) Expandable is set exactly on the added nodes that have children in the full tree but none
 ///     added.
 /// Every node left out then lies under a node that is closed after the request-state pass.
+/// Populate does all of this from a TreeSource that answers for one node at a time.
 /// After ReadState or Show, LinkFor and StateQuery give the page's own links the tree's state.
 class HX_API ASPTreeView : public Object {
  public:
@@ -363,6 +378,17 @@ class HX_API ASPTreeView : public Object {
   std::string ViewSource();
   /// The page's own query text, carried by every toggle link after the tree's state.
   void QueryString(std::string value);
+
+  /// Adds the nodes this request can show, asking the source for them: every root, the children
+  /// of each node the request opens or selects (the sNode and Node values, resolved as the
+  /// request pass resolves them) and of each ancestor of those, and the same for every key in
+  /// `pageKeys`: the nodes the page opens or selects itself after Populate (Expanded, Selected,
+  /// EnsureVisible). A node whose children are not added is marked Expandable when the source
+  /// says it has children. The page then writes exactly what it writes with the whole tree
+  /// added, whatever the request. Call it once, on empty Nodes, after OnStartPage (and after
+  /// StateName, which names the parameters read). Fails as Add fails (a duplicate key), and
+  /// with InvalidArgument for a node without a key.
+  void Populate(const TreeSource& source, const std::vector<std::string>& pageKeys = {});
 
   /// The keys this request may open or select (the sNode text, then the Node values), read from
   /// the Request; needs OnStartPage, not the nodes. See the class notes on lazy building. The

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "hx/keys.h"
 #include "hx/treeview.h"
 
 namespace {
@@ -131,6 +132,32 @@ TEST_P(NodeKeyPairs, DuplicateKey) {
     EXPECT_EQ(nodes.Item(pair.stored), root);
     EXPECT_EQ(nodes.Item(pair.given)->Text(), "second");
   }
+}
+
+// The installed helpers agree with the collection, and the folded text keys a map as well.
+TEST_P(NodeKeyPairs, PublicFold) {
+  const KeyPair& pair = GetParam();
+  EXPECT_EQ(hx::KeysEqual(pair.stored, pair.given), pair.same);
+  EXPECT_EQ(hx::FoldKey(pair.stored) == hx::FoldKey(pair.given), pair.same);
+  EXPECT_TRUE(hx::KeysEqual(hx::FoldKey(pair.stored), pair.stored));
+}
+
+// Compared byte for byte, only the very same bytes are one key.
+TEST_P(NodeKeyPairs, CaseSensitiveKeys) {
+  const KeyPair& pair = GetParam();
+  hx::ASPNodes exact;
+  exact.CaseSensitiveKeys(true);
+  const auto first = exact.Add(kMissing, kMissing, pair.stored, "first");
+  const bool same = pair.stored == pair.given;
+  const auto failure = FailureOf([&] { exact.Add(kMissing, kMissing, pair.given, "second"); });
+  EXPECT_EQ(failure, same ? std::optional(ErrorCode::DuplicateKey) : std::nullopt);
+  EXPECT_EQ(exact.Item(pair.stored), first);
+  if (!same) {
+    EXPECT_EQ(exact.Item(pair.given)->Text(), "second");
+  }
+  // Back to ignoring letter case: refused while the two would be one key.
+  EXPECT_EQ(FailureOf([&] { exact.CaseSensitiveKeys(false); }),
+            pair.same && !same ? std::optional(ErrorCode::DuplicateKey) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, NodeKeyPairs, ::testing::ValuesIn(kKeyPairs), [](const auto& info) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tree_test_support.h"
 
 namespace {
@@ -254,3 +256,50 @@ TEST(ChildNodes, TheChildrenInCollectionOrder) {
 }
 
 }  // namespace
+
+// A source keyed exactly (a map of its own), under Nodes that ignore letter case: a Node value
+// in another letter case names an added node the source cannot find, which the request pass
+// opens all the same; Populate adds its children too, as the whole tree has them.
+class ExactSource : public hx::TreeSource {
+ public:
+  std::vector<hx::TreeNode> Roots() const override { return Of(""); }
+  std::vector<hx::TreeNode> Children(std::string_view key) const override {
+    return Of(std::string(key));
+  }
+  std::optional<hx::TreeNode> Parent(std::string_view key) const override {
+    const auto found = parents_.find(std::string(key));
+    if (found == parents_.end() || found->second.empty()) return std::nullopt;
+    return hx::TreeNode{.key = found->second, .text = found->second};
+  }
+  bool HasChildren(std::string_view key) const override { return !Of(std::string(key)).empty(); }
+
+ private:
+  std::vector<hx::TreeNode> Of(const std::string& parent) const {
+    std::vector<hx::TreeNode> nodes;
+    for (const auto& [key, up] : parents_) {
+      if (up == parent) nodes.push_back({.key = key, .text = key});
+    }
+    return nodes;
+  }
+  std::map<std::string, std::string> parents_{
+      {"docs", ""}, {"docs-a", "docs"}, {"docs-a-1", "docs-a"}, {"news", ""}};
+};
+
+TEST(Populate, OpensAddedNodesTheSourceMatchesOnlyExactly) {
+  const std::vector<std::pair<std::string, std::string>> queries[] = {
+      {{"Node", "DOCS"}},
+      {{"Node", "DOCS"}, {"Node", "Docs-A"}, {"sNode", "news"}, {"Exp", "Y"}},
+  };
+  for (const auto& query : queries) {
+    Page whole(query);
+    Build(whole.Nodes(), {{"", "docs", "docs"},
+                          {"docs", "docs-a", "docs-a"},
+                          {"docs-a", "docs-a-1", "docs-a-1"},
+                          {"", "news", "news"}});
+    whole.tree.Show();
+    Page populated(query);
+    populated.tree.Populate(ExactSource());
+    populated.tree.Show();
+    EXPECT_EQ(populated.Writes(), whole.Writes());
+  }
+}

@@ -67,7 +67,8 @@ TEST_F(TreeByName, ControlInterfaceInSlotOrder) {
           "RequestedKeys get", "StateQuery get", "LinkFor method", "AccessibleMarkup let",
           "AccessibleMarkup get", "ReadState method", "LinkState get", "StateParameters get",
           "StateName let", "StateName get", "NodeLinks let", "NodeLinks get", "PageState set",
-          "PageState get", "EncodeTexts let", "EncodeTexts get", "Markup let", "Markup get"}));
+          "PageState get", "EncodeTexts let", "EncodeTexts get", "Markup let", "Markup get",
+          "Populate method"}));
 }
 
 TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
@@ -79,7 +80,9 @@ TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
   EXPECT_EQ(nodeClass.interfaceName, "_ASPNode");
   EXPECT_EQ(Slots(nodesClass),
             (std::vector<std::string>{"Add method", "Item get default", "Count get",
-                                      "Remove method", "NewEnum method hidden"}));
+                                      "Remove method", "NewEnum method hidden",
+                                      // Additions, after the rest.
+                                      "CaseSensitiveKeys get", "CaseSensitiveKeys let"}));
   EXPECT_EQ(
       Slots(nodeClass),
       (std::vector<std::string>{
@@ -89,7 +92,8 @@ TEST_F(TreeByName, NodeAndCollectionInterfacesInSlotOrder) {
           "Image let", "Image get", "Text let default", "Text get default", "Key let", "Key get",
           "ToolTipText let", "ToolTipText get", "EnsureVisible method", "DHTML let", "DHTML get",
           // Additions, after the rest.
-          "Expandable let", "Expandable get", "Expanded let", "Selected let", "Selected get"}));
+          "Expandable let", "Expandable get", "Expanded let", "Selected let", "Selected get",
+          "Tag get", "Tag let", "Tag set"}));
   // Every class has identifiers of its own.
   EXPECT_NE(nodesClass.classId, nodeClass.classId);
   EXPECT_NE(nodesClass.classId, tree->Describe().classId);

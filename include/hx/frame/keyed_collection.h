@@ -17,6 +17,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,7 +108,8 @@ class KeyedCollection {
   KeyedCollection(KeyedCollection&& other) noexcept
       : slots_(std::move(other.slots_)),
         root_(std::exchange(other.root_, nullptr)),
-        index_(std::move(other.index_)) {
+        index_(std::move(other.index_)),
+        caseSensitive_(other.caseSensitive_) {
     other.index_.clear();
     // The order array stays behind: it is laid out again on the first walk.
     inOrderValid_ = !root_;
@@ -144,7 +146,7 @@ class KeyedCollection {
   // An element that keeps its indexed key must answer `key` from IndexedKey.
   const Slot* AddEntry(Element element, std::string_view key, Placement placement = Placement::End,
                        std::string_view neighbour = {}, std::int32_t level = 0) {
-    const std::size_t hash = KeyHash(key);
+    const std::size_t hash = HashOf(key);
     if (FindSlot(key, hash)) throw AutomationError(ErrorCode::DuplicateKey, std::string(key));
     std::size_t at = SizeOf(root_);
     if (placement != Placement::End) {
@@ -167,9 +169,33 @@ class KeyedCollection {
     return added;
   }
 
-  // The element under a key (ignoring letter case), or nullptr.
+  // Whether keys compare byte for byte instead of ignoring letter case.
+  bool CaseSensitive() const { return caseSensitive_; }
+  // Switches how keys compare, keeping every entry. Switching to ignoring letter case fails
+  // with DuplicateKey, leaving the collection as it was, when two keys would then agree.
+  void CaseSensitive(bool value) {
+    if (value == caseSensitive_) return;
+    std::vector<Slot*> slots;
+    for (Slot* at = root_ ? const_cast<Slot*>(Leftmost(root_)) : nullptr; at; at = Next(at)) {
+      slots.push_back(at);
+    }
+    if (!value) {
+      KeyedCollection<int> folded;
+      for (Slot* slot : slots) {
+        const std::string_view key = KeyOf(*slot);
+        if (folded.Find(key)) throw AutomationError(ErrorCode::DuplicateKey, std::string(key));
+        folded.AddEntry(nullptr, key);
+      }
+    }
+    caseSensitive_ = value;
+    for (Slot* slot : slots) slot->hash = static_cast<std::uint32_t>(HashOf(KeyOf(*slot)));
+    std::fill(index_.begin(), index_.end(), nullptr);
+    for (Slot* slot : slots) Index(slot);
+  }
+
+  // The element under a key (ignoring letter case unless CaseSensitive), or nullptr.
   const T* Find(std::string_view key) const {
-    const Slot* slot = FindSlot(key, KeyHash(key));
+    const Slot* slot = FindSlot(key, HashOf(key));
     return slot ? slot->element.get() : nullptr;
   }
 
@@ -400,15 +426,23 @@ class KeyedCollection {
     const Variant value = indexKey.Resolved();
     const ItemArgument named = ReadItemArgument(value, static_cast<std::size_t>(Count()));
     if (!named.key) return const_cast<Slot*>(SlotAt(named.position));
-    Slot* slot = FindSlot(*named.key, KeyHash(*named.key));
+    Slot* slot = FindSlot(*named.key, HashOf(*named.key));
     if (!slot) throw AutomationError(ErrorCode::NotFound, *named.key);
     return slot;
   }
 
   std::size_t PositionOfKey(std::string_view key) const {
-    const Slot* slot = FindSlot(key, KeyHash(key));
+    const Slot* slot = FindSlot(key, HashOf(key));
     if (!slot) throw AutomationError(ErrorCode::NotFound, std::string(key));
     return PositionOf(slot);
+  }
+
+  // A key's hash and key equality as the collection compares keys.
+  std::size_t HashOf(std::string_view key) const {
+    return caseSensitive_ ? std::hash<std::string_view>()(key) : KeyHash(key);
+  }
+  bool Same(std::string_view a, std::string_view b) const {
+    return caseSensitive_ ? a == b : KeysEqual(a, b);
   }
 
   // The key index: linear probing over a power-of-two table at most half full; removal shifts
@@ -418,14 +452,14 @@ class KeyedCollection {
   Slot* FindSlot(std::string_view key, std::size_t hash) const {
     if (index_.empty()) {
       for (Slot* at = root_ ? const_cast<Slot*>(Leftmost(root_)) : nullptr; at; at = Next(at)) {
-        if (at->hash == static_cast<std::uint32_t>(hash) && KeysEqual(KeyOf(*at), key)) return at;
+        if (at->hash == static_cast<std::uint32_t>(hash) && Same(KeyOf(*at), key)) return at;
       }
       return nullptr;
     }
     for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
       Slot* slot = index_[at];
       if (!slot) return nullptr;
-      if (slot->hash == static_cast<std::uint32_t>(hash) && KeysEqual(KeyOf(*slot), key)) {
+      if (slot->hash == static_cast<std::uint32_t>(hash) && Same(KeyOf(*slot), key)) {
         return slot;
       }
     }
@@ -500,6 +534,7 @@ class KeyedCollection {
   std::vector<Slot*> index_;
   mutable std::vector<const Slot*> inOrder_;
   mutable bool inOrderValid_ = true;
+  bool caseSensitive_ = false;
 };
 
 }  // namespace hx::frame
