@@ -13,6 +13,7 @@ set(HX_IMAGES_DIR ${CMAKE_INSTALL_DATADIR}/halvex/images)
 set(hx_installed
   "hx_platform\;platform\;the automation layer: values, errors, objects, late binding, page context"
   "hx_loader\;loader\;creation by programmatic identifier from the control library files"
+  "hx_httplib\;httplib\;the page context over cpp-httplib (header-only)"
   "hxlist\;list\;the ListView control"
   "hxtree\;tree\;the TreeView control"
   "hxmont\;month\;the MonthView control")
@@ -51,6 +52,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/${HX_PACKAGE}Config.cmak
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${HX_PACKAGE}ConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES
+  ${CMAKE_CURRENT_LIST_DIR}/HalvexHttplib.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/${HX_PACKAGE}Config.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/${HX_PACKAGE}ConfigVersion.cmake
   DESTINATION ${HX_CMAKE_DIR})
@@ -75,14 +77,18 @@ foreach(entry ${hx_installed})
     set(HX_PC_LIBRARY ${target})
   endif()
   set(HX_PC_REQUIRES "")
-  set(HX_PC_EXTRA_LIBS "")
+  set(HX_PC_LIBS "-L\${libdir} -l${HX_PC_LIBRARY}")
   set(HX_PC_CFLAGS "")
   if(target STREQUAL "hx_platform")
     # The headers are C++20; a later -std on the consumer's own command line still wins.
     set(HX_PC_CFLAGS " -std=c++20")
   elseif(target STREQUAL "hx_loader")
     set(HX_PC_REQUIRES "halvex-platform = ${PROJECT_VERSION}")
-    set(HX_PC_EXTRA_LIBS "${HX_PC_DL_LIBS}")
+    string(APPEND HX_PC_LIBS "${HX_PC_DL_LIBS}")
+  elseif(target STREQUAL "hx_httplib")
+    # Headers only: the flags and libraries are the platform's and cpp-httplib's.
+    set(HX_PC_REQUIRES "halvex-platform = ${PROJECT_VERSION}, cpp-httplib")
+    set(HX_PC_LIBS "")
   else()
     set(HX_PC_REQUIRES "halvex-platform = ${PROJECT_VERSION}")
   endif()

@@ -2,8 +2,9 @@
 # Builds the release, installs it into a temporary prefix and uses it as another project would:
 # every example in examples/ built against the installed tree twice, through find_package and
 # through pkg-config; the installed headers hold the public interface alone; print_calendar and
-# tree_to_html run and their output checked; the installed hxhost answers --version, serves its
-# site from the installed defaults and the hello_pages library's pages beside it.
+# tree_to_html run and their output checked; file_browser served and browsed with curl; the
+# installed hxhost answers --version, serves its site from the installed defaults and the
+# hello_pages library's pages beside it.
 #   bash tools/check-install.sh            (JOBS=N to limit the build's parallelism)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,8 +12,10 @@ source_dir=$PWD
 jobs=${JOBS:-$(nproc)}
 work=$(mktemp -d /tmp/hx-check-install.XXXXXX)
 host_pid=
+browser_pid=
 cleanup() {
   [[ -n $host_pid ]] && kill "$host_pid" 2>/dev/null || true
+  [[ -n $browser_pid ]] && kill "$browser_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,7 +59,7 @@ done
 # command line and nowhere in the environment; in a copy of the example's folder, so the source
 # tree stays clean.
 unset PKG_CONFIG_PATH
-for example in print_calendar tree_to_html embed_httplib hello_pages; do
+for example in print_calendar tree_to_html embed_httplib hello_pages file_browser; do
   step "$example through find_package"
   cmake -S "examples/$example" -B "$work/cmake/$example" -G Ninja \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -89,6 +92,59 @@ for expected in '&nbsp;folder<' '&nbsp;Letters<' '&nbsp;offer.txt<' '&nbsp;a &lt
   'SRC="/images/folderopen16.gif"'; do
   grep -qF -- "$expected" "$work/tree.cmake.html" || fail "tree_to_html's page lacks $expected"
 done
+
+# file_browser over a folder with a sparse 5 GiB file (a size beyond 32 bits), a name that is
+# markup, folders that differ only in letter case, a link out of the root and enough files to page.
+step "run file_browser"
+browse=$work/browse
+mkdir -p "$browse/Letters/Old" "$browse/a <b> & c" "$browse/music" "$browse/Music" "$work/outside"
+touch "$work/outside/secret.txt" "$browse/a <b> & c/x.txt"
+ln -s "$work/outside" "$browse/Letters/escape"
+head -c 5000 /dev/zero >"$browse/Letters/offer.txt"
+truncate -s 5G "$browse/Letters/big.iso"
+for i in $(seq -w 1 25); do touch "$browse/Letters/Old/note$i.txt"; done
+"$work/cmake/file_browser/file_browser" "$browse" 0 "$prefix/share/halvex/images" >"$work/browser.out" 2>&1 &
+browser_pid=$!
+for _ in $(seq 50); do
+  grep -q 'serving' "$work/browser.out" && break
+  sleep 0.1
+done
+browser=$(sed -n 's/.*http:\/\/127.0.0.1:\([0-9]*\)\/.*/\1/p' "$work/browser.out")
+[[ -n $browser ]] || fail "file_browser did not start: $(cat "$work/browser.out")"
+page() { curl -s -w '\n%{http_code}' "http://127.0.0.1:$browser/$1"; }
+expect() { # PATH TEXT...: the page answers 200 and holds each text
+  local answer
+  answer=$(page "$1")
+  [[ ${answer##*$'\n'} == 200 ]] || fail "file_browser answered ${answer##*$'\n'} for /$1"
+  for text in "${@:2}"; do
+    grep -qF -- "$text" <<<"$answer" || fail "file_browser's /$1 lacks $text"
+  done
+}
+refuse() { # PATH TEXT...: the page answers 200 and holds none of the texts
+  local answer
+  answer=$(page "$1")
+  for text in "${@:2}"; do
+    ! grep -qF -- "$text" <<<"$answer" || fail "file_browser's /$1 shows $text"
+  done
+}
+expect "" '&nbsp;browse<' '&nbsp;a &lt;b&gt; &amp; c<' '&nbsp;music<' '&nbsp;Music<' \
+  'sNode=%2FLetters&Exp=Y' '<TD' 'Today:'
+expect "?sNode=%2FLetters&Exp=Y" '&nbsp;Old<' '&nbsp;offer.txt' '&nbsp;5000<' '&nbsp;5368709120<'
+refuse "?sNode=%2FLetters&Exp=Y" 'escape' 'secret'
+expect "?Node=%2FLetters&sNode=%2FLetters%2FOld&Exp=N&LVPage=3" '&nbsp;note21.txt' '&nbsp;note25.txt'
+expect "?sNode=%2FLetters%2FOld&LVSort=0&LVOrder=D" '&nbsp;note25.txt'
+refuse "?sNode=%2FLetters%2FOld&LVSort=0&LVOrder=D" '&nbsp;note01.txt'
+for hostile in "?sNode=%2F..&Exp=Y" "?sNode=%2FLetters%2Fescape&Exp=Y" "?Node=%2F..%2F..%2F" \
+  "?sNode=%2FLetters%2F..%2F..&Exp=Y" "?sNode=%2FLetters%00x&Exp=Y" "?sNode=Letters&Exp=Y" \
+  "?sNode=%2FLetters%2F%2Fescape&Exp=Y" "?sNode=%2F%2Fetc&Exp=Y"; do
+  expect "$hostile" '&nbsp;browse<'
+  refuse "$hostile" 'secret' 'outside'
+done
+status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$browser/images/tv_plus.gif")
+[[ $status == 200 ]] || fail "file_browser answered $status for its tree lines"
+kill "$browser_pid"
+wait "$browser_pid" || true
+browser_pid=
 
 # A consumer that adds the source tree with add_subdirectory gets only the libraries: no lookup
 # of the host's, the tests' or the benchmarks' packages, and no -Werror in its build.

@@ -28,6 +28,16 @@ inline constexpr std::array<bool, 256> kUnreservedBytes = [] {
   return unreserved;
 }();
 
+/// What may stand in a URL path as it is (RFC 3986): the unreserved characters, the
+/// sub-delimiters ! $ & ' ( ) * + , ; =, and : @ /. A % stays when two hexadecimal digits follow.
+inline constexpr std::array<bool, 256> kPathBytes = [] {
+  std::array<bool, 256> path = kUnreservedBytes;
+  for (const char c : std::string_view("!$&'()*+,;=:@/")) {
+    path[static_cast<unsigned char>(c)] = true;
+  }
+  return path;
+}();
+
 /// The character references of markup text, by the index kMarkupReferenceOf gives a byte
 /// (0: none, the byte stays).
 inline constexpr std::array<std::string_view, 6> kMarkupReferences = {"",     "&amp;",  "&lt;",
@@ -86,6 +96,13 @@ inline void AppendPercentEncoded(std::string& out, std::string_view text) {
   out.append(text.data() + run, text.size() - run);
 }
 
+/// Whether text[at] is a hexadecimal digit.
+inline bool IsHexDigitAt(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return false;
+  const char c = text[at];
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 }  // namespace detail
 
 /// Text for markup: & < > " ' become character references.
@@ -102,6 +119,28 @@ inline std::string PercentEncodeComponent(std::string_view text) {
   std::string encoded;
   encoded.reserve(text.size());
   detail::AppendPercentEncoded(encoded, text);
+  return encoded;
+}
+
+/// A URL path as a client may have sent it, made fit for a link: every byte that may not stand
+/// in a path (a blank, a quote, an angle bracket, a byte above 127, a % without two hexadecimal
+/// digits) as %XX, the rest as it is. A path that was fit already comes back unchanged, and the
+/// result names the same resource.
+inline std::string PercentEncodePath(std::string_view path) {
+  std::string encoded;
+  encoded.reserve(path.size());
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < path.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(path[at]);
+    if (detail::kPathBytes[byte]) continue;
+    if (byte == '%' && detail::IsHexDigitAt(path, at + 1) && detail::IsHexDigitAt(path, at + 2)) {
+      continue;
+    }
+    encoded.append(path.data() + run, at - run);
+    detail::AppendHexEscape(encoded, "%", byte);
+    run = at + 1;
+  }
+  encoded.append(path.data() + run, path.size() - run);
   return encoded;
 }
 

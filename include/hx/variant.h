@@ -3,6 +3,7 @@
 /// \file
 /// Automation values: Variant, Date and the number rules they convert by.
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,6 +84,13 @@ class HX_API Variant {
 
   /// An Int.
   Variant(std::int32_t value) : value_(value) {}
+  /// Any other whole number (long, std::size_t, std::uintmax_t, a character's code...): an Int
+  /// where it fits in 32 bits, else a Double, as a page script's numbers go. A Double holds
+  /// every whole number up to 2^53 exactly; beyond that it keeps the nearest one it can, so a
+  /// value such as 2^53 + 1 loses its last digits.
+  template <std::integral T>
+  requires(!std::same_as<T, bool> && !std::same_as<T, std::int32_t>) Variant(T value)
+      : value_(WholeNumber(value)) {}
   /// A Double.
   Variant(double value) : value_(value) {}
   /// A Bool.
@@ -155,6 +163,15 @@ class HX_API Variant {
                                std::string, Date, ObjectRef>;
   static_assert(std::is_nothrow_move_constructible_v<Storage> &&
                 std::is_nothrow_move_assignable_v<Storage> && std::is_nothrow_swappable_v<Storage>);
+
+  // std::in_range takes no character types: compare as the widest type of the same sign.
+  template <std::integral T>
+  static Storage WholeNumber(T value) {
+    using Widest = std::conditional_t<std::is_signed_v<T>, std::intmax_t, std::uintmax_t>;
+    const Widest wide = value;
+    if (std::in_range<std::int32_t>(wide)) return Storage(static_cast<std::int32_t>(wide));
+    return Storage(static_cast<double>(wide));
+  }
 
   static Storage CopyOf(const Storage& value) {
     return std::visit(

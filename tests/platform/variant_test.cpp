@@ -45,6 +45,53 @@ TEST(VariantToText, RefusesValuesWithoutText) {
   }
 }
 
+// Every whole-number type converts without a cast: an Int where the value fits in 32 bits, a
+// Double beyond (exact up to 2^53, the nearest double past it).
+struct WholeNumberCase {
+  const char* type;
+  Variant value;
+  hx::VarType held;
+  double number;
+  const char* text;
+};
+
+TEST(VariantFromWholeNumber, IsAnIntWhereItFitsElseADouble) {
+  using hx::VarType;
+  const WholeNumberCase cases[] = {
+      {"int8_t", Variant(std::int8_t{-128}), VarType::Int, -128, "-128"},
+      {"uint8_t", Variant(std::uint8_t{255}), VarType::Int, 255, "255"},
+      {"int16_t", Variant(std::int16_t{-32768}), VarType::Int, -32768, "-32768"},
+      {"uint16_t", Variant(std::uint16_t{65535}), VarType::Int, 65535, "65535"},
+      {"uint32_t fits", Variant(std::uint32_t{2147483647}), VarType::Int, 2147483647, "2147483647"},
+      {"uint32_t beyond", Variant(std::uint32_t{4294967295}), VarType::Double, 4294967295.0,
+       "4294967295"},
+      {"int64_t lowest Int", Variant(std::int64_t{-2147483648LL}), VarType::Int, -2147483648.0,
+       "-2147483648"},
+      {"int64_t below", Variant(std::int64_t{-2147483649LL}), VarType::Double, -2147483649.0,
+       "-2147483649"},
+      {"int64_t 2^53 + 1", Variant(std::int64_t{9007199254740993LL}), VarType::Double,
+       9007199254740992.0, "9.00719925474099E+15"},
+      {"uint64_t max", Variant(std::uint64_t{18446744073709551615ULL}), VarType::Double,
+       18446744073709551616.0, "1.84467440737096E+19"},
+      {"size_t", Variant(std::size_t{2147483648U}), VarType::Double, 2147483648.0, "2147483648"},
+      {"long", Variant(-7L), VarType::Int, -7, "-7"},
+      {"unsigned long", Variant(0UL), VarType::Int, 0, "0"},
+      {"long long", Variant(1099511627776LL), VarType::Double, 1099511627776.0, "1099511627776"},
+      {"uintmax_t", Variant(std::uintmax_t{4096}), VarType::Int, 4096, "4096"},
+      {"char", Variant('A'), VarType::Int, 65, "65"},
+      {"char8_t", Variant(u8'a'), VarType::Int, 97, "97"},
+      {"char16_t", Variant(u'\u00e9'), VarType::Int, 233, "233"},
+      {"char32_t", Variant(U'\U0001F600'), VarType::Int, 128512, "128512"},
+      {"wchar_t", Variant(L'z'), VarType::Int, 122, "122"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(c.value.Type(), c.held);
+    EXPECT_EQ(c.value.ToDouble(), c.number);
+    EXPECT_EQ(c.value.ToText(), c.text);
+  }
+}
+
 struct IntCase {
   Variant value;
   std::int32_t expected;
