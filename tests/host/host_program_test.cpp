@@ -581,17 +581,29 @@ TEST(HostProgram, MetricsPassPromtoolAndNeverLabelARequestPath) {
     hxtest::Exchange(host.Port(), hxtest::Get(target));
   }
   hxtest::Exchange(host.Port(), "HEAD /style.css HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
-  const auto reply = hxtest::Exchange(host.Port(), hxtest::Get("/metrics"));
+  // A connection the client has closed may still count as open for a moment, until the host's
+  // thread notices the close: the metrics are read again (each read an answer of "other")
+  // until the gauge shows this connection alone.
+  int metricsReads = 0;
+  hxtest::RawReply reply;
+  do {
+    if (metricsReads > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    reply = hxtest::Exchange(host.Port(), hxtest::Get("/metrics"));
+    ++metricsReads;
+  } while (reply.body.find("hxhost_connections_open 1\n") == std::string::npos &&
+           metricsReads < 250);
   ASSERT_EQ(reply.status, 200);
   EXPECT_NE(reply.head.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
   const std::string& text = reply.body;
+  const std::string otherAnswers =  // the health path and the earlier reads of the metrics
+      "hxhost_http_requests_total{page=\"other\",status=\"2xx\"} " + std::to_string(metricsReads);
+  EXPECT_NE(text.find(otherAnswers), std::string::npos) << otherAnswers << "\n" << text;
   for (const char* expected : {
            "# TYPE hxhost_http_requests_total counter",
            "hxhost_http_requests_total{page=\"/treeview\",status=\"2xx\"} 2",
            "hxhost_http_requests_total{page=\"/\",status=\"2xx\"} 1",
            "hxhost_http_requests_total{page=\"static\",status=\"2xx\"} 3",  // HEAD too
            "hxhost_http_requests_total{page=\"other\",status=\"4xx\"} 2",
-           "hxhost_http_requests_total{page=\"other\",status=\"2xx\"} 1",  // the health path
            "# TYPE hxhost_http_request_duration_seconds histogram",
            "hxhost_http_request_duration_seconds_bucket{page=\"/treeview\",le=\"+Inf\"} 2",
            "hxhost_http_request_duration_seconds_count{page=\"/treeview\"} 2",
