@@ -100,28 +100,29 @@ function Settings:Set(name, value)
   end
   self.values[name] = text
   self.encoded[place] = name .. "=" .. Server.URLEncode(text)
-  self.around = {}
+  if next(self.around) ~= nil then self.around = {} end
 end
 -- The joined settings before the one at place (with its "&") and after it (with its "&").
 local function Around(self, place)
-  local around = self.around[place]
-  if around == nil then
-    local encoded = self.encoded
-    local before = place > 1 and table.concat(encoded, "&", 1, place - 1) .. "&" or ""
-    local after = place < #encoded and "&" .. table.concat(encoded, "&", place + 1) or ""
-    around = {before, after}
-    self.around[place] = around
-  end
+  local encoded = self.encoded
+  local before = place > 1 and table.concat(encoded, "&", 1, place - 1) .. "&" or ""
+  local after = place < #encoded and "&" .. table.concat(encoded, "&", place + 1) or ""
+  local around = {before, after}
+  self.around[place] = around
   return around
+end
+-- The query of every setting, with the setting name's value given as value instead.
+function Settings:With(name, value)
+  local place = self.places[name]
+  if not place then return table.concat(self.encoded, "&") end
+  local around = self.around[place] or Around(self, place)
+  return around[1] .. name .. "=" .. Server.URLEncode(tostring(value)) .. around[2]
 end
 -- The query of every setting; with changed given, that setting's value is value instead.
 function Settings:Query(changed, value)
-  local place = changed ~= nil and self.places[changed]
-  if not place then return table.concat(self.encoded, "&") end
-  local around = Around(self, place)
-  return around[1] .. changed .. "=" .. Server.URLEncode(tostring(value)) .. around[2]
+  if changed == nil then return table.concat(self.encoded, "&") end
+  return self:With(changed, value)
 end
-function Settings:With(name, value) return self:Query(name, value) end
 function Settings:Copy()
   local copy = Settings.new()
   for _, name in ipairs(self.names) do copy:Set(name, self.values[name]) end
