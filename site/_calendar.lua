@@ -121,4 +121,6 @@ local function Switches(s, target)
   Response.Write('</div>\n')
 end
 
-return {ReadSettings = ReadSettings, ShowCalendar = ShowCalendar, Switches = Switches}
+-- The layout this module ran, for a page that would otherwise include it a second time.
+return {ReadSettings = ReadSettings, ShowCalendar = ShowCalendar, Switches = Switches,
+        layout = layout}

@@ -28,21 +28,28 @@ local function QueryNumber(name, minimum, maximum, fallback)
   return value
 end
 
+-- The frame's switches, read from the query on their first use in this page (the module runs
+-- once per include, so each page reads its own request).
+local accessible, markup
+
 -- The controls' AccessibleMarkup: on unless the query says a11y=0; every link carries it.
-local function Accessible() return QueryNumber("a11y", 0, 1, 1) end
+local function Accessible()
+  if accessible == nil then accessible = QueryNumber("a11y", 0, 1, 1) end
+  return accessible
+end
 
 -- The controls' Markup: hxModern (1) unless the query says markup=classic; every link carries
 -- it. MarkupName gives the value the links carry.
-local function Markup() return Request.QueryString("markup") == "classic" and 0 or 1 end
+local function Markup()
+  if markup == nil then markup = Request.QueryString("markup") == "classic" and 0 or 1 end
+  return markup
+end
 local function MarkupName() return Markup() == 0 and "classic" or "modern" end
 
 -- The query the navigation links carry: the switches of the frame that are not at their default.
-local function FrameQuery()
-  local parts = {}
-  if Accessible() == 0 then parts[#parts + 1] = "a11y=0" end
-  if Markup() == 0 then parts[#parts + 1] = "markup=classic" end
-  return #parts > 0 and "?" .. table.concat(parts, "&") or ""
-end
+local frameQueries = {[0] = {[0] = "?a11y=0&markup=classic", [1] = "?a11y=0"},
+                      [1] = {[0] = "?markup=classic", [1] = ""}}
+local function FrameQuery() return frameQueries[Accessible()][Markup()] end
 
 -- The frame's fixed texts are each one literal (\z joins the lines): a constant of the loaded
 -- chunk, made once per version of this file rather than joined on every page.
@@ -80,11 +87,13 @@ local function SwitchRow(label, choices)
 end
 
 -- Settings that travel in the query string, in order; values percent-encoded. Each setting is
--- kept as its encoded name=value, so a link that changes one setting encodes that one only.
+-- kept as its encoded name=value, so a link that changes one setting encodes that one only; the
+-- settings before and after each one are joined once, on the first link that changes it, since a
+-- switch row makes a link for each of its choices.
 local Settings = {}
 Settings.__index = Settings
 function Settings.new()
-  return setmetatable({names = {}, values = {}, places = {}, encoded = {}}, Settings)
+  return setmetatable({names = {}, values = {}, places = {}, encoded = {}, around = {}}, Settings)
 end
 function Settings:Set(name, value)
   local text = tostring(value)
@@ -95,19 +104,29 @@ function Settings:Set(name, value)
   end
   self.values[name] = text
   self.encoded[place] = name .. "=" .. Server.URLEncode(text)
+  if next(self.around) ~= nil then self.around = {} end
+end
+-- The joined settings before the one at place (with its "&") and after it (with its "&").
+local function Around(self, place)
+  local encoded = self.encoded
+  local before = place > 1 and table.concat(encoded, "&", 1, place - 1) .. "&" or ""
+  local after = place < #encoded and "&" .. table.concat(encoded, "&", place + 1) or ""
+  local around = {before, after}
+  self.around[place] = around
+  return around
+end
+-- The query of every setting, with the setting name's value given as value instead.
+function Settings:With(name, value)
+  local place = self.places[name]
+  if not place then return table.concat(self.encoded, "&") end
+  local around = self.around[place] or Around(self, place)
+  return around[1] .. name .. "=" .. Server.URLEncode(tostring(value)) .. around[2]
 end
 -- The query of every setting; with changed given, that setting's value is value instead.
 function Settings:Query(changed, value)
-  local place = changed ~= nil and self.places[changed]
-  if not place then return table.concat(self.encoded, "&") end
-  local encoded = self.encoded
-  local own, kept = changed .. "=" .. Server.URLEncode(tostring(value)), encoded[place]
-  encoded[place] = own
-  local query = table.concat(encoded, "&")
-  encoded[place] = kept
-  return query
+  if changed == nil then return table.concat(self.encoded, "&") end
+  return self:With(changed, value)
 end
-function Settings:With(name, value) return self:Query(name, value) end
 function Settings:Copy()
   local copy = Settings.new()
   for _, name in ipairs(self.names) do copy:Set(name, self.values[name]) end

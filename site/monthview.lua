@@ -1,6 +1,5 @@
-local layout = Server.Include("_layout.lua")
-local BeginPage, EndPage = layout.BeginPage, layout.EndPage
 local calendar = Server.Include("_calendar.lua")
+local BeginPage, EndPage = calendar.layout.BeginPage, calendar.layout.EndPage
 local ReadSettings, ShowCalendar, Switches = calendar.ReadSettings, calendar.ShowCalendar,
   calendar.Switches
 
