@@ -179,5 +179,5 @@ else
                  '</dd></dl>')
 end
 Response.Write('<p class="note">', nodes.Count,
-               ' nodes, rebuilt by the page on every request.</p></aside></div>\n')
+               ' nodes in the demo\'s tree.</p></aside></div>\n')
 EndPage()

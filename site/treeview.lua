@@ -83,5 +83,5 @@ else
                  '</dd></dl>')
 end
 Response.Write('<p class="note">', treeData.Count,
-               ' nodes, rebuilt by the page on every request.</p></aside></div>\n')
+               ' nodes in the demo\'s tree.</p></aside></div>\n')
 EndPage()

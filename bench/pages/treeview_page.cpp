@@ -207,7 +207,7 @@ void TreeViewPage(Page& page) {
   }
   page.Write("<p class=\"note\">");
   page.WriteText(std::to_string(nodes.Get("Count").Int()));
-  page.Write(" nodes, rebuilt by the page on every request.</p></aside></div>\n");
+  page.Write(" nodes in the demo's tree.</p></aside></div>\n");
   EndPage(page);
 }
 
