@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The host beside three peers on loopback, in one run (a measuring tool, not part of `make test`).
 # The host serves the fragment site (tools/compare/site: each control of a demo page alone, from
-# the demo's data, classic markup, --today 2026-12-24); the peers answer the same three addresses
-# with the same bytes:
+# the demo's data, classic markup, --today 2026-12-24) and, under /cpp/, the same three pages as
+# C++ pages (tools/compare/cpp_pages, loaded with --pages: the "host C++" column); the peers
+# answer the same three addresses with the same bytes:
 #   nginx static     the host's answers saved as files;
 #   nginx + LuaJIT   tools/compare/peers/fragments.lua under Debian's libnginx-mod-http-lua
 #                    (content_by_lua_file), the markup built on every request;
 #   PHP-FPM          tools/compare/peers/fragments.php under php8.2-fpm behind nginx over a Unix
 #                    socket, the markup built on every request.
-# Every peer's answer is checked byte for byte (cmp) against the host's before anything is timed.
+# Every peer's answer, and the C++ pages', is checked byte for byte (cmp) against the host's Lua
+# page before anything is timed.
 # The host runs THREADS request threads, nginx THREADS workers, PHP-FPM THREADS workers (pm static;
 # as nobody when this runs as root, else as the caller); wrk runs 4 threads, 64 connections,
 # SECONDS s per page and server, the servers in turn, over ROUNDS rounds. The host's static file
@@ -44,6 +46,9 @@ for number in "$threads" "$seconds" "$rounds"; do
 done
 program=${1:-build/release/host/hxhost}
 [ -x "$program" ] || { echo "no $program: cmake --preset release && cmake --build --preset release"; exit 2; }
+# The C++ fragment pages of the same build (or $CPP_PAGES).
+cpp_pages=${CPP_PAGES:-$(dirname "$program")/../tools/compare/cpp_pages/libhxfragmentpages.so}
+[ -f "$cpp_pages" ] || { echo "no $cpp_pages: build the target hxfragmentpages"; exit 2; }
 
 lua_module=/usr/lib/nginx/modules/ngx_http_lua_module.so
 php_fpm=php-fpm8.2
@@ -97,7 +102,7 @@ wait_for() {  # url: until it answers 200, at most 5 s
 mkdir -p "$work/site" "$work/peers" "$work/root" "$work/expect" "$work/tmp"
 cp tools/compare/site/*.lua site/_demo_data.lua site/style.css "$work/site/"
 cp tools/compare/peers/* "$work/peers/"
-"$program" --site "$work/site" --today 2026-12-24 --port 0 --threads "$threads" \
+"$program" --site "$work/site" --pages "$cpp_pages" --today 2026-12-24 --port 0 --threads "$threads" \
   >"$work/host.out" 2>"$work/host.err" &
 host_pid=$!
 host_port=
@@ -192,17 +197,18 @@ for _ in $(seq 50); do [ -S "$work/php.sock" ] && break; sleep 0.1; done
 address() {  # server index
   case "$1" in
     host) echo "$host${targets[$2]}" ;;
+    cpp) host_only "$2" || echo "$host/cpp${targets[$2]}" ;;
     static) echo "http://127.0.0.1:$static_port/${names[$2]}" ;;
     luajit) host_only "$2" || echo "http://127.0.0.1:$lua_port${targets[$2]}" ;;
     php) host_only "$2" || echo "http://127.0.0.1:$php_port${targets[$2]}" ;;
   esac
 }
-servers=(host static luajit php)
+servers=(host cpp static luajit php)
 
-echo "byte identity (cmp with the host's answer, each peer asked twice):"
+echo "byte identity (cmp with the host's Lua page, each peer and the C++ page asked twice):"
 for i in "${!names[@]}"; do
   checked=()
-  for server in static luajit php; do
+  for server in cpp static luajit php; do
     url=$(address "$server" "$i")
     [ -n "$url" ] || continue
     for _ in 1 2; do
@@ -229,7 +235,8 @@ echo "host: $threads request threads; nginx: $threads workers; PHP-FPM: $threads
 declare -A rates
 for round in $(seq "$rounds"); do
   echo "round $round of $rounds (requests/s)"
-  printf '  %-9s %9s %9s %9s %9s %11s %11s %8s\n' page host static luajit php host/static host/luajit host/php
+  printf '  %-9s %9s %9s %9s %9s %9s %11s %11s %8s %10s %10s\n' page host 'host C++' static luajit \
+    php host/static host/luajit host/php C++/static C++/luajit
   for i in "${!names[@]}"; do
     for server in "${servers[@]}"; do
       url=$(address "$server" "$i")
@@ -237,10 +244,12 @@ for round in $(seq "$rounds"); do
       if [ -n "$url" ]; then rates[$round,$i,$server]=$(rate "$url"); fi
     done
     h=${rates[$round,$i,host]}
-    printf '  %-9s %9s %9s %9s %9s %11s %11s %8s\n' "${names[$i]}" "$h" "${rates[$round,$i,static]}" \
-      "${rates[$round,$i,luajit]:--}" "${rates[$round,$i,php]:--}" \
+    c=${rates[$round,$i,cpp]}
+    printf '  %-9s %9s %9s %9s %9s %9s %11s %11s %8s %10s %10s\n' "${names[$i]}" "$h" "${c:--}" \
+      "${rates[$round,$i,static]}" "${rates[$round,$i,luajit]:--}" "${rates[$round,$i,php]:--}" \
       "$(ratio "$h" "${rates[$round,$i,static]}")" "$(ratio "$h" "${rates[$round,$i,luajit]}")" \
-      "$(ratio "$h" "${rates[$round,$i,php]}")"
+      "$(ratio "$h" "${rates[$round,$i,php]}")" "$(ratio "$c" "${rates[$round,$i,static]}")" \
+      "$(ratio "$c" "${rates[$round,$i,luajit]}")"
   done
 done
 
@@ -250,21 +259,23 @@ range() {  # values... -> "least-greatest" (one value alone when they agree)
     END { if (NR == 0) print "-"; else if (a == b) print a; else print a "-" b }'
 }
 echo "over $rounds rounds (least-greatest; ratios within each round)"
-printf '  %-9s %15s %15s %15s %15s %11s %11s %11s %11s %11s\n' page static luajit php host \
-  luajit/static php/static host/static host/luajit host/php
+printf '  %-9s %15s %15s %15s %15s %15s %11s %11s %11s %11s %11s %11s %11s\n' page static \
+  luajit php host 'host C++' luajit/static php/static host/static host/luajit host/php \
+  C++/static C++/luajit
 for i in "${!names[@]}"; do
   cells=()
-  for server in static luajit php host; do
+  for server in static luajit php host cpp; do
     values=()
     for round in $(seq "$rounds"); do values+=("${rates[$round,$i,$server]:--}"); done
     cells+=("$(range "${values[@]}")")
   done
-  for pair in luajit/static php/static host/static host/luajit host/php; do
+  for pair in luajit/static php/static host/static host/luajit host/php cpp/static cpp/luajit; do
     values=()
     for round in $(seq "$rounds"); do
       values+=("$(ratio "${rates[$round,$i,${pair%/*}]}" "${rates[$round,$i,${pair#*/}]}")")
     done
     cells+=("$(range "${values[@]}")")
   done
-  printf '  %-9s %15s %15s %15s %15s %11s %11s %11s %11s %11s\n' "${names[$i]}" "${cells[@]}"
+  printf '  %-9s %15s %15s %15s %15s %15s %11s %11s %11s %11s %11s %11s %11s\n' "${names[$i]}" \
+    "${cells[@]}"
 done

@@ -20,6 +20,7 @@
 
 #include "demo_pages.h"
 #include "demo_site.h"
+#include "fragment_pages.h"
 #include "hx/server_dates.h"
 #include "hx/variant.h"
 #include "site.h"
@@ -558,6 +559,18 @@ TEST_F(DemoPages, PageChoosesItsLocale) {
 // The comparison's fragment site (tools/compare/site) serves each control of a demo page alone:
 // the very bytes the control writes on the demo page with the classic markup, from the demo's
 // data, so that the peers of tools/load_compare.sh can be held to them with cmp.
+// The C++ fragment pages (tools/compare/cpp_pages) added to a site, as `--pages` adds them.
+class SiteRegistry : public hx::PageRegistry {
+ public:
+  explicit SiteRegistry(hx::host::Site& site) : site_(site) {}
+  void Add(std::string_view path, hx::PageHandler handler) override {
+    site_.Add({std::string(path), std::string(path), {}, std::move(handler)});
+  }
+
+ private:
+  hx::host::Site& site_;
+};
+
 TEST_F(DemoPages, FragmentSiteServesTheDemoPagesControlsAlone) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("hx-fragment-site-" + std::to_string(::getpid()));
@@ -568,13 +581,17 @@ TEST_F(DemoPages, FragmentSiteServesTheDemoPagesControlsAlone) {
   std::filesystem::copy_file(std::filesystem::path(HX_SITE_SOURCE) / "_demo_data.lua",
                              folder / "_demo_data.lua");
   hx::host::Site fragments(loader, folder);
+  SiteRegistry registry(fragments);
+  hx::host::fragments::RegisterFragmentPages(registry, "/cpp");
   hx::SetTodaySource([] { return hx::Date::FromYmd(2026, 12, 24); });
   const std::tuple<const char*, const char*, const char*> pages[] = {
       {"/monthview?a11y=0", "<TABLE WIDTH=\"180\" HEIGHT=\"180\"", "</TABLE>"},
       {"/monthview?a11y=0&MV=2/29/2024", "<TABLE WIDTH=\"180\"", "</TABLE>"},
       {"/treeview?Node=computer&Node=c&Node=d&Node=net&a11y=0", "<NOBR><SPAN", "</NOBR>"},
       {"/treeview?Node=fav&Node=c-users-anna&Node=gone&a11y=0", "<NOBR><SPAN", "</NOBR>"},
+      {"/treeview?Node=NET&Node=%22%3E%3Cb%3E&sNode=net-print&a11y=1", "<NOBR><SPAN", "</NOBR>"},
       {"/listview?a11y=0", "<TABLE WIDTH=620", "</TABLE>"},
+      {"/listview?a11y=1&LVSort=2&LVOrder=1", "<TABLE WIDTH=620", "</TABLE>"},
   };
   for (const auto& [target, opening, closing] : pages) {
     if (std::string_view(target).starts_with("/listview") && !ListBuilt()) continue;
@@ -584,6 +601,9 @@ TEST_F(DemoPages, FragmentSiteServesTheDemoPagesControlsAlone) {
     EXPECT_TRUE(fragment.body.ends_with(closing)) << target << fragment.body;
     const HttpReply page = Fetch(Classic(target));
     EXPECT_NE(page.body.find(fragment.body), std::string::npos) << target;
+    // The C++ fragment page writes the Lua one's bytes.
+    EXPECT_EQ(fragments.Handle({"GET", "/cpp" + std::string(target)}).body, fragment.body)
+        << target;
     // The tree populated from its data writes what the page adding every node from Lua writes,
     // but for the page's name in its links.
     if (std::string_view(target).starts_with("/treeview")) {

@@ -1,6 +1,6 @@
--- What the fragment pages share: the demo's settings of a control, at their defaults but for
--- AccessibleMarkup (a11y in the query, as on the demo pages) and the classic markup, so that each
--- page writes the very markup its control writes on the demo page at ?a11y=0&markup=classic.
+-- What treeview_adding.lua (the page adding every node from Lua) takes from the demo's settings:
+-- AccessibleMarkup (a11y in the query, as on the demo pages) and the query its links carry. The
+-- other fragment pages write these as literals, made once per version of their script.
 local function Accessible()
   local text = Request.QueryString("a11y")
   if text == "0" then return 0 end

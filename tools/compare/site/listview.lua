@@ -1,48 +1,39 @@
 -- The list of the ListView demo page alone: the demo's default folder (the Apollo project) in
 -- the Report view, no grid lines, headers shown, labels wrapped, a white background.
-local fragment = Server.Include("_fragment.lua")
-local accessible = fragment.Accessible()
+-- Every fixed text is a literal, made once per version of the script; a request joins only what
+-- depends on an entry. (A bound list, list.Bind, would be quicker still, but its rows are texts
+-- alone: no pictures, links, tool tips or colours per item.)
+local accessible = Request.QueryString("a11y") ~= "0"
 local demo = Server.SharedData("_demo_data.lua")
 
-local function IsFolder(entry)
-  return entry.icon == "folder" or entry.icon == "drive" or entry.icon == "computer"
-end
-
 local lvwLeft, lvwRight, lvwCenter = 0, 1, 2
-local folderKey = "d-projects-apollo"
-local settings = {{"folder", folderKey}, {"view", 3}, {"grid", 0}, {"headers", 0},
-                  {"picture", 0}, {"wrap", 1}, {"a11y", accessible}, {"markup", "classic"}}
 
 -- A folder's link: the page's settings with the folder changed.
-local function FolderLink(key)
-  settings[1][2] = key
-  local query = fragment.Query(settings)
-  settings[1][2] = folderKey
-  return "listview?" .. query
-end
-
-local function SizeText(entry)
-  if IsFolder(entry) then return #entry.children .. " items" end
-  return entry.sizeKb .. " KB"
-end
+local linkTail = accessible and
+                 "&view=3&grid=0&headers=0&picture=0&wrap=1&a11y=1&markup=classic" or
+                 "&view=3&grid=0&headers=0&picture=0&wrap=1&a11y=0&markup=classic"
 
 local function AddItem(items, entry)
+  local icon = entry.icon
+  local folder = icon == "folder" or icon == "drive" or icon == "computer"
+  local size = folder and #entry.children .. " items" or entry.sizeKb .. " KB"
   -- Index, Key, Text, Icon, SmallIcon, URL, Target, ToolTipText.
-  local url = IsFolder(entry) and FolderLink(entry.key) or ""
-  local item = items.Add(nil, entry.key, entry.name, entry.icon .. "32.gif",
-                         entry.icon .. "16.gif", url, nil,
-                         entry.type .. (IsFolder(entry) and "" or ", " .. SizeText(entry)))
+  local item = items.Add(nil, entry.key, entry.name, icon .. "32.gif", icon .. "16.gif",
+                         folder and "listview?folder=" .. entry.key .. linkTail or "", nil,
+                         folder and entry.type or entry.type .. ", " .. size)
   if entry.hidden then item.Ghosted = true end
   if entry.recent then item.Bold = true end
-  if entry.icon == "archive" then item.ForeColor = "#8B5A2B" end
+  if icon == "archive" then item.ForeColor = "#8B5A2B" end
 
   -- Index, Key, Text, ReportIcon, ToolTipText.
   local subItems = item.ListSubItems
-  subItems.Add(nil, "size", SizeText(entry))
-  subItems.Add(nil, "type", entry.type, entry.icon .. "16.gif")
-  local modified = subItems.Add(nil, "modified", entry.modified, nil,
-                                entry.recent and "Changed this month" or "")
-  if entry.recent then modified.ForeColor = "#C0392B" end
+  subItems.Add(nil, "size", size)
+  subItems.Add(nil, "type", entry.type, icon .. "16.gif")
+  if entry.recent then
+    subItems.Add(nil, "modified", entry.modified, nil, "Changed this month").ForeColor = "#C0392B"
+  else
+    subItems.Add(nil, "modified", entry.modified, nil, "")
+  end
 end
 
 local list = Server.CreateObject("HXLIST.ASPListView")
@@ -55,7 +46,7 @@ list.LabelWrap = true
 list.Class = "lv"
 list.GridLines = false
 list.HideColumnHeaders = false
-list.AccessibleMarkup = accessible == 1
+list.AccessibleMarkup = accessible
 list.Markup = 0
 list.BackColor = "#FFFFFF"
 -- Index, Key, Text, Width, Alignment, Icon.
@@ -65,5 +56,5 @@ headers.Add(nil, "size", "Size", 90, lvwRight)
 headers.Add(nil, "type", "Type", 170, lvwCenter)
 headers.Add(nil, "modified", "Modified", 130, lvwLeft, "calendar16.gif")
 local items = list.ListItems
-for _, entry in ipairs(demo.folders[folderKey].children) do AddItem(items, entry) end
+for _, entry in ipairs(demo.folders["d-projects-apollo"].children) do AddItem(items, entry) end
 list.Show()
