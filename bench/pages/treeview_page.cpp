@@ -1,18 +1,19 @@
 // The TreeView demo: about two hundred nodes (the demo computer, a network, favourites, help)
 // with pictures, links, targets, tool tips, bold and coloured nodes, and links that switch the
-// control's Style, LineStyle, SingleSelect, AutoScrolling and Class.
+// control's Style, LineStyle, SingleSelect, AutoScrolling and Class. The tree is built once and
+// shared (demo_tree.h); each request adds only the nodes it shows.
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "demo_data.h"
 #include "demo_pages.h"
+#include "demo_tree.h"
 #include "layout.h"
 
 namespace hx::host::demo {
 namespace {
-
-constexpr int tvwChild = 4;
 
 constexpr std::array<std::string_view, 8> kStyleNames{"0 Text only",
                                                       "1 Picture, text",
@@ -25,101 +26,6 @@ constexpr std::array<std::string_view, 8> kStyleNames{"0 Text only",
 
 // The classes the site's style sheet gives the tree.
 constexpr std::array<std::string_view, 3> kClasses{"", "serif", "roomy"};
-
-std::string ToolTip(const Entry& file) {
-  return file.type + ", " + std::to_string(file.sizeKb) + " KB, changed " + file.modified;
-}
-
-// A file-system entry and everything below it, as a page script adds it: parent key, relation,
-// key, text, picture, open picture, address, target, tool tip.
-void AddEntry(const Dispatch& nodes, const std::string& parent, const Entry& entry) {
-  const std::string image = entry.icon + "16.gif";
-  Dispatch node;
-  if (entry.IsFolder()) {
-    node = nodes.Call("Add", parent, tvwChild, entry.key, entry.name, image,
-                      entry.icon == "folder" ? "folderopen16.gif" : "",
-                      "listview?folder=" + entry.key, Omit, "Show " + entry.name + " as a list");
-  } else {
-    node = nodes.Call("Add", parent, tvwChild, entry.key, entry.name, image, Omit, Omit, Omit,
-                      ToolTip(entry));
-  }
-  if (entry.recent) node.Let("Bold", true);
-  if (entry.hidden) node.Let("ForeColor", "#6E6E6E");
-  for (const auto& child : entry.children) AddEntry(nodes, entry.key, child);
-}
-
-void AddComputer(const Dispatch& nodes) {
-  const Entry& computer = Computer();
-  Dispatch root = nodes.Call("Add", Omit, Omit, computer.key, computer.name, "computer16.gif", Omit,
-                             "listview?folder=computer", Omit, "Everything on this machine");
-  root.Let("Bold", true);
-  for (const auto& drive : computer.children) AddEntry(nodes, computer.key, drive);
-}
-
-void AddNetwork(const Dispatch& nodes) {
-  nodes.Call("Add", Omit, Omit, "net", "Network", "globe16.gif");
-  nodes.Call("Add", "net", tvwChild, "net-files", "File server", "drive16.gif");
-  nodes.Call("Add", "net-files", tvwChild, "net-public", "public", "folder16.gif",
-             "folderopen16.gif");
-  for (const char* name : {"price-list.csv", "floor-plan.png", "visitors.txt"}) {
-    nodes.Call("Add", "net-public", tvwChild, std::string("net-public-") + name, name,
-               name[0] == 'f'   ? "picture16.gif"
-               : name[0] == 'p' ? "sheet16.gif"
-                                : "document16.gif",
-               Omit, Omit, Omit, "On the file server, readable by everyone");
-  }
-  nodes.Call("Add", "net-files", tvwChild, "net-backup", "backup", "folder16.gif",
-             "folderopen16.gif");
-  for (const char* name : {"monday.zip", "tuesday.zip", "wednesday.zip"}) {
-    nodes.Call("Add", "net-backup", tvwChild, std::string("net-backup-") + name, name,
-               "archive16.gif", Omit, Omit, Omit, "Nightly backup");
-  }
-  Dispatch printer = nodes.Call("Add", "net", tvwChild, "net-print", "Print server",
-                                "computer16.gif", Omit, Omit, Omit, "Two jobs waiting");
-  printer.Let("ForeColor", "#C0392B");
-  nodes.Call("Add", "net-print", tvwChild, "net-print-1", "quarterly-report.doc", "document16.gif");
-  nodes.Call("Add", "net-print", tvwChild, "net-print-2", "poster.png", "picture16.gif");
-}
-
-void AddFavourites(const Dispatch& nodes) {
-  struct Favourite {
-    const char* key;
-    const char* text;
-    const char* image;
-    const char* url;
-    const char* target;
-    const char* tip;
-    const char* colour;
-  };
-  const Favourite favourites[] = {
-      {"fav-apollo", "Apollo, report view", "folder16.gif",
-       "listview?folder=d-projects-apollo&view=3", "", "The Apollo project as a table", "#1F3F66"},
-      {"fav-pictures", "Anna's pictures as icons", "picture16.gif",
-       "listview?folder=c-users-anna-pictures&view=0", "", "Large icons", "#2E6B2A"},
-      {"fav-calendar", "This month", "calendar16.gif", "monthview", "_blank",
-       "Opens the calendar in a new window", "#C0392B"},
-      {"fav-overview", "Overview of the controls", "book16.gif", "/", "", "The start page", ""},
-  };
-  Dispatch root = nodes.Call("Add", Omit, Omit, "fav", "Favourites", "star16.gif");
-  root.Let("Bold", true);
-  for (const auto& f : favourites) {
-    Dispatch node = nodes.Call("Add", "fav", tvwChild, f.key, f.text, f.image, Omit, f.url,
-                               *f.target ? Dispatch(hx::Variant(f.target)) : Dispatch(), f.tip);
-    if (*f.colour) node.Let("ForeColor", f.colour);
-  }
-}
-
-void AddHelp(const Dispatch& nodes) {
-  nodes.Call("Add", Omit, Omit, "help", "Help", "help16.gif");
-  nodes.Call("Add", "help", tvwChild, "help-start", "Getting started", "book16.gif", Omit, "/",
-             "_blank", "Opens in a new window");
-  nodes.Call("Add", "help", tvwChild, "help-state", "How the tree keeps its state", "book16.gif",
-             Omit, Omit, Omit,
-             "Every toggle link carries the open nodes in its query string: no session");
-  Dispatch contact = nodes.Call("Add", "help", tvwChild, "help-mail", "Write to support",
-                                "mail16.gif", Omit, Omit, Omit, "support@example.invalid");
-  contact.Let("ForeColor", "#8E5BA8");
-}
 
 }  // namespace
 
@@ -184,11 +90,8 @@ void TreeViewPage(Page& page) {
   tree.Let("AccessibleMarkup", accessible == 1);
   tree.Let("Markup", Markup(page));
 
-  Dispatch nodes = tree.Get("Nodes");
-  AddComputer(nodes);
-  AddNetwork(nodes);
-  AddFavourites(nodes);
-  AddHelp(nodes);
+  const std::shared_ptr<DemoTree>& source = SharedDemoTree();
+  tree.Call("Populate", source);
 
   page.Write("<div class=\"demo\"><div class=\"panel tree\" id=\"tree\">");
   tree.Call("Show");
@@ -206,7 +109,7 @@ void TreeViewPage(Page& page) {
     page.Write("</dd></dl>");
   }
   page.Write("<p class=\"note\">");
-  page.WriteText(std::to_string(nodes.Get("Count").Int()));
+  page.WriteText(std::to_string(source->Count()));
   page.Write(" nodes in the demo's tree.</p></aside></div>\n");
   EndPage(page);
 }
