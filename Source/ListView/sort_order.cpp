@@ -10,35 +10,6 @@
 namespace hx::list {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-void AppendFolded(std::string& out, std::string_view text) {
-  for (frame::FoldedKeyReader units(text); !units.AtEnd();) {
-    const char32_t unit = units.Next();
-    if (unit >= frame::kStrayByte) {
-      out += static_cast<char>(unit - frame::kStrayByte);
-    } else {
-      AppendUtf8(out, unit);
-    }
-  }
-}
-
 int Sign(int order) {
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
@@ -47,7 +18,7 @@ int Sign(int order) {
 
 std::string FoldedText(std::string_view text) {
   std::string folded;
-  AppendFolded(folded, text);
+  frame::AppendFoldedKey(folded, text);
   return folded;
 }
 
@@ -97,7 +68,7 @@ void SortValues::AddText(std::string_view text) {
   Value value;
   value.text = text;
   value.foldedStart = folded_.size();
-  AppendFolded(folded_, text);
+  frame::AppendFoldedKey(folded_, text);
   value.foldedSize = folded_.size() - value.foldedStart;
   values_.push_back(value);
 }

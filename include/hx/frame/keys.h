@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "hx/frame/key_fold_table.h"
@@ -105,6 +106,32 @@ constexpr bool KeysEqual(std::string_view a, std::string_view b) {
     if (x.Next() != y.Next()) return false;
   }
   return x.AtEnd() && y.AtEnd();
+}
+
+// Appends the key in its folded form: two keys fold to the same text exactly when KeysEqual
+// holds. A stray byte goes out as itself: it cannot join the bytes around it into a sequence,
+// since a folded code point never starts with a continuation byte.
+inline void AppendFoldedKey(std::string& out, std::string_view key) {
+  for (FoldedKeyReader units(key); !units.AtEnd();) {
+    const char32_t c = units.Next();
+    if (c >= kStrayByte) {
+      out += static_cast<char>(c - kStrayByte);
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
 }
 
 // A hash over exactly the units that KeysEqual compares (64-bit FNV-1a, one unit per step).
